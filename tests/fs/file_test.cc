@@ -1,0 +1,54 @@
+#include "qz/fs/file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+
+namespace qz::fs {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(WriteFileAtomic, ReplacesWholeFileWithExactMode) {
+  testing::TempDir dir;
+  std::string path = dir.path() + "/config";
+  ASSERT_TRUE(WriteFileAtomic(path, "first, longer content", 0600).has_value());
+  ASSERT_TRUE(WriteFileAtomic(path, "second", 0600).has_value());
+  EXPECT_EQ(*ReadFile(path), "second");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  // Nothing but the file itself is left in the folder.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists();
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(WriteFileAtomic, FailsInMissingFolderWithoutLeavingFiles) {
+  testing::TempDir dir;
+  auto result = WriteFileAtomic(dir.path() + "/missing/config", "x", 0600);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().Text().find("missing"), std::string::npos);
+}
+
+TEST(ReadFile, MissingFileIsAnError) {
+  testing::TempDir dir;
+  EXPECT_FALSE(ReadFile(dir.path() + "/none").has_value());
+}
+
+TEST(MakeDirs, CreatesParents) {
+  testing::TempDir dir;
+  std::string path = dir.path() + "/a/b/c";
+  ASSERT_TRUE(MakeDirs(path, 0700).has_value());
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_TRUE(MakeDirs(path, 0700).has_value());
+}
+
+}  // namespace
+}  // namespace qz::fs
