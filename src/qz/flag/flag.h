@@ -1,0 +1,29 @@
+// Flags are not declared anywhere: code that wants one asks for it by name,
+// and the lookup scans the whole process argument list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::flag {
+
+// Sets the process argument list that the lookups scan: the program's path
+// first, then every argument (command words and those after "--" included).
+void SetArgs(std::vector<std::string> args);
+const std::vector<std::string>& Args();
+
+// The text after the first "=" of the first argument that starts with
+// "-<name>" or "--<name>" and contains "="; empty if there is none.
+std::string GetFlag(std::string_view name);
+
+// The first argument that starts with "-<name>" or "--<name>", with or
+// without "=": its text after the first "=" (empty without one), or nothing
+// if no argument matches.
+std::optional<std::string> CheckFlag(std::string_view name);
+
+// The entries that do not begin with "-", in order (empty entries stay).
+std::vector<std::string> ArgsNoFlags(const std::vector<std::string>& args);
+
+}  // namespace qz::flag

@@ -1,0 +1,32 @@
+// The logging settings, read once at start-up from the global flags
+// "log-file", "log-level" and "log-output".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qz::log {
+
+// Where log lines go, by the value of `LogFlags::Output`.
+inline constexpr int64_t kOutputStdout = 1;
+inline constexpr int64_t kOutputFile = 2;
+
+struct LogFlags {
+  // Path of the log file, used only when Output is kOutputFile.
+  std::string File;
+  // Highest level written: 1 errors, 2 also warnings, 3 also information;
+  // 0 or less writes nothing.
+  int64_t Level = 1;
+  // 1 standard output, 2 the log file, anything else nowhere.
+  int64_t Output = 0;
+};
+
+// Reads the three flags. Never fails: a value that does not parse falls
+// back to its default, and a level above 3 becomes 1.
+LogFlags InitLogFlags();
+
+// The user's home directory: $HOME, else the password database; empty if
+// neither knows it.
+std::string HomeDir();
+
+}  // namespace qz::log

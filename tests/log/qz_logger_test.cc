@@ -1,0 +1,98 @@
+#include "qz/log/qz_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+namespace qz::log {
+namespace {
+
+std::string Contents(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  char buffer[256];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  return out;
+}
+
+// The lines' tags and messages, with the "[LOG] date time " header checked
+// and removed.
+std::string Bodies(const std::string& text) {
+  static const std::regex header(R"(\[LOG\] \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) return out + "unterminated line";
+    std::string line = text.substr(start, end - start);
+    std::smatch m;
+    if (!std::regex_search(line, m, header) || m.position(0) != 0) return "bad line: " + line;
+    out += line.substr(m.length(0)) + "|";
+    start = end + 1;
+  }
+  return out;
+}
+
+struct LevelCase {
+  int64_t level;
+  std::string expected;
+};
+
+class LoggerLevels : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(LoggerLevels, WritesWhatTheLevelAllows) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  auto logger = NewLogger(f, LogFlags{.File = "", .Level = GetParam().level, .Output = kOutputFile});
+  logger->LogErr(Error("plain failure"));
+  logger->LogErr(Error::Qz(401, "Unauthorized"));
+  logger->LogErrString("text error");
+  logger->LogWarn("a warning");
+  logger->LogInfo("some info");
+  EXPECT_EQ(Bodies(Contents(f)), GetParam().expected);
+  std::fclose(f);
+}
+
+const std::string kErrors = "(ERROR) plain failure|(ERROR) 401: Unauthorized|(ERROR) text error|";
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LoggerLevels,
+    ::testing::Values(LevelCase{-3, ""}, LevelCase{0, ""}, LevelCase{1, kErrors},
+                      LevelCase{2, kErrors + "(WARN) a warning|"},
+                      LevelCase{3, kErrors + "(WARN) a warning|(INFO) some info|"}));
+
+TEST(NewLogger, OutputFollowsTheSetting) {
+  std::FILE* f = std::tmpfile();
+  struct Case {
+    int64_t output;
+    std::FILE* file;
+    std::FILE* expected;
+  } cases[] = {
+      {kOutputFile, f, f},           {kOutputFile, nullptr, nullptr}, {kOutputStdout, f, stdout},
+      {kOutputStdout, nullptr, stdout}, {0, f, nullptr},                {5, f, nullptr},
+      {-1, f, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto logger = NewLogger(c.file, LogFlags{.File = "x", .Level = 3, .Output = c.output});
+    EXPECT_EQ(logger->Logger.Output(), c.expected) << c.output;
+    EXPECT_EQ(logger->Flags->Output, c.output);
+  }
+  std::fclose(f);
+}
+
+TEST(QZLogger, MessageEndingInLineBreakGetsNoSecond) {
+  std::FILE* f = std::tmpfile();
+  auto logger = NewLogger(f, LogFlags{.File = "", .Level = 1, .Output = kOutputFile});
+  logger->LogErrString("done\n");
+  std::string out = Contents(f);
+  EXPECT_TRUE(out.ends_with(" (ERROR) done\n")) << out;
+  EXPECT_EQ(out.find("\n\n"), std::string::npos);
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace qz::log
