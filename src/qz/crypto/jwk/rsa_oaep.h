@@ -1,0 +1,48 @@
+// An RSA key pair used with RSA-OAEP: the key pair of every key set.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "qz/crypto/jwk/fingerprint.h"
+#include "qz/crypto/jwk/jwk_message.h"
+#include "qz/crypto/jwk/pub_key.h"
+#include "qz/crypto/jwk/rsa_oaep_alg.h"
+#include "qz/crypto/jwk/rsa_pkey.h"
+#include "qz/error.h"
+
+namespace qz::crypto::jwk {
+
+// All parts are unsigned big-endian bytes.
+struct RsaOaep {
+  RsaOaepAlg alg = RsaOaepAlg::kNone;
+  std::string kid;
+  Bytes e;   // public exponent
+  Bytes n;   // modulus
+  Bytes d;   // private exponent
+  Bytes dp;  // d mod (p - 1)
+  Bytes dq;  // d mod (q - 1)
+  Bytes p;   // first prime
+  Bytes q;   // second prime
+  Bytes qi;  // q^-1 mod p
+
+  // The OpenSSL private key built on first use; not part of the value.
+  RsaPkeyCache pkey_cache;
+
+  // The public part: alg, kid, e and n.
+  PubKey PublicKey() const;
+  // Encrypts to the public part.
+  Result<JwkMessage> Encrypt(std::string_view plaintext) const;
+  // Checks the key ID (before any RSA work), decodes "data" (padded or not)
+  // and opens it. "enc" and "iv" are not examined.
+  Result<Bytes> Decrypt(const JwkMessage& message) const;
+  // NewRSAFingerprint of e and n, with the default use.
+  jwk::Fingerprint Fingerprint() const;
+
+  bool operator==(const RsaOaep&) const = default;
+};
+
+// A new 2048-bit pair with exponent 65537 under a new random Short UUID.
+Result<RsaOaep> NewRsaOaep(RsaOaepAlg alg);
+
+}  // namespace qz::crypto::jwk
