@@ -1,0 +1,178 @@
+#include "qz/transport/http_client.h"
+
+#include <optional>
+
+#include "qz/transport/http_connection.h"
+#include "qz/transport/http_response_reader.h"
+#include "qz/transport/http_url.h"
+
+namespace qz::transport {
+
+// Where a request goes: the target, and the proxy in between if any.
+struct HttpClient::Route {
+  HttpURL url;
+  std::optional<ProxyAddress> proxy;
+
+  // Requests with equal keys can share a connection.
+  std::string Key() const {
+    std::string key = url.scheme + " " + url.Authority();
+    if (proxy)
+      key += " via " + BracketHost(proxy->host) + ":" + std::to_string(proxy->port) + " " +
+             proxy->authorization.value_or("");
+    return key;
+  }
+  // Plain HTTP through a proxy sends absolute-form request targets.
+  bool AbsoluteForm() const { return proxy && !url.IsTls(); }
+};
+
+namespace {
+
+// "GET" becomes "Get", as the start of an error message.
+std::string methodForError(const std::string& method) {
+  std::string text;
+  for (char c : method) {
+    if (!IsHttpToken(std::string_view(&c, 1))) break;
+    text += text.empty() ? c : static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  }
+  return text.empty() ? "Request" : text;
+}
+
+Status checkHeaders(const HttpHeaders& headers) {
+  for (const auto& header : headers) {
+    if (!IsHttpToken(header.name)) return Fail("invalid header name");
+    if (!IsValidHeaderValue(header.value))
+      return Fail("invalid value for header " + header.name);
+    // The client frames the body itself.
+    if (EqualsIgnoreCase(header.name, "Content-Length") ||
+        EqualsIgnoreCase(header.name, "Transfer-Encoding"))
+      return Fail("header " + header.name + " is set by the client");
+  }
+  return {};
+}
+
+std::string serializeRequest(const HttpRequest& request, const HttpURL& url,
+                             const std::optional<ProxyAddress>& proxy, bool absoluteForm) {
+  std::string target = absoluteForm ? url.scheme + "://" + url.HostHeader() + url.target
+                                    : url.target;
+  std::string text = request.method + " " + target + " HTTP/1.1\r\n";
+  text += "Host: " + FindHeader(request.headers, "Host").value_or(url.HostHeader()) + "\r\n";
+  for (const auto& header : request.headers)
+    if (!EqualsIgnoreCase(header.name, "Host"))
+      text += header.name + ": " + header.value + "\r\n";
+  if (absoluteForm && proxy->authorization)
+    text += "Proxy-Authorization: " + *proxy->authorization + "\r\n";
+  if (request.body) text += "Content-Length: " + std::to_string(request.body->size()) + "\r\n";
+  text += "\r\n";
+  if (request.body) text += *request.body;
+  return text;
+}
+
+// Opens a tunnel to the target through the proxy's CONNECT method.
+Status connectTunnel(HttpConnection& connection, const HttpURL& url, const ProxyAddress& proxy) {
+  std::string authority = url.Authority();
+  std::string text = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+  if (proxy.authorization) text += "Proxy-Authorization: " + *proxy.authorization + "\r\n";
+  text += "\r\n";
+  QZ_RETURN_IF_ERROR(connection.Write(text));
+  HttpReader reader(connection);
+  bool http10 = false;
+  auto head = ReadResponseHead(reader, http10);
+  if (!head) return Fail("proxyconnect: " + head.error().Message());
+  if (head->status < 200 || head->status > 299)
+    return Fail("proxyconnect: proxy refused the tunnel: " + std::to_string(head->status) +
+                (head->reason.empty() ? "" : " " + head->reason));
+  // The TLS server cannot speak before our hello: extra bytes are garbage.
+  if (reader.Buffered() > 0) return Fail("proxyconnect: unexpected data after proxy response");
+  return {};
+}
+
+}  // namespace
+
+HttpClient::HttpClient(ProxySettings proxies) : proxies_(std::move(proxies)) {}
+
+HttpClient::~HttpClient() {
+  connection_.reset();
+  if (tls_) FreeTlsClientContext(tls_);
+}
+
+Result<HttpResponse> HttpClient::Do(const HttpRequest& request) {
+  SigpipeBlock block;
+  auto response = send(request);
+  if (!response)
+    return Fail(methodForError(request.method) + " " + QuoteURLForError(request.url) + ": " +
+                response.error().Message());
+  return response;
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
+  if (!IsHttpToken(request.method)) return Fail("invalid method");
+  Route route;
+  QZ_ASSIGN_OR_RETURN(route.url, ParseHttpURL(request.url));
+  QZ_RETURN_IF_ERROR(checkHeaders(request.headers));
+  QZ_ASSIGN_OR_RETURN(route.proxy, ProxyFor(proxies_, route.url));
+  std::string wire = serializeRequest(request, route.url, route.proxy, route.AbsoluteForm());
+
+  std::string key = route.Key();
+  bool reused = connection_ && connectionKey_ == key && connection_->IsIdleAndOpen();
+  if (!reused) connection_.reset();
+
+  while (true) {
+    if (!connection_) {
+      QZ_ASSIGN_OR_RETURN(connection_, open(route));
+      connectionKey_ = key;
+    }
+    HttpReader reader(*connection_);
+    auto written = connection_->Write(wire);
+    auto received = written ? ReadHttpResponse(reader)
+                            : Result<ReceivedResponse>(std::unexpected(written.error()));
+    if (!received) {
+      connection_.reset();
+      // A kept connection that the server closed while idle fails before any
+      // reply byte: the request was not processed, so send it once more on a
+      // new connection. Nothing else is retried.
+      if (reused && reader.Received() == 0) {
+        reused = false;
+        continue;
+      }
+      return std::unexpected(received.error());
+    }
+    auto connectionHeader = FindHeader(request.headers, "Connection");
+    bool callerCloses = connectionHeader && EqualsIgnoreCase(*connectionHeader, "close");
+    if (!received->reusable || reader.Buffered() > 0 || callerCloses) connection_.reset();
+    return std::move(received->response);
+  }
+}
+
+Result<std::unique_ptr<HttpConnection>> HttpClient::open(const Route& route) {
+  if (!route.proxy) {
+    QZ_ASSIGN_OR_RETURN(auto connection, HttpConnection::Dial(route.url.host, route.url.port));
+    if (route.url.IsTls()) {
+      QZ_ASSIGN_OR_RETURN(SSL_CTX * context, tlsContext());
+      QZ_RETURN_IF_ERROR(connection->StartTls(context, route.url.host));
+    }
+    return connection;
+  }
+  auto dialed = HttpConnection::Dial(route.proxy->host, route.proxy->port);
+  if (!dialed) return Fail("proxyconnect tcp: " + dialed.error().Message());
+  std::unique_ptr<HttpConnection> connection = std::move(*dialed);
+  if (route.url.IsTls()) {
+    QZ_RETURN_IF_ERROR(connectTunnel(*connection, route.url, *route.proxy));
+    QZ_ASSIGN_OR_RETURN(SSL_CTX * context, tlsContext());
+    QZ_RETURN_IF_ERROR(connection->StartTls(context, route.url.host));
+  }
+  return connection;
+}
+
+Result<SSL_CTX*> HttpClient::tlsContext() {
+  if (!tls_) {
+    QZ_ASSIGN_OR_RETURN(tls_, NewTlsClientContext());
+  }
+  return tls_;
+}
+
+HttpClient& DefaultHttpClient() {
+  static HttpClient* client = new HttpClient();
+  return *client;
+}
+
+}  // namespace qz::transport

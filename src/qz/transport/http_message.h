@@ -1,0 +1,52 @@
+// The request and response records of the HTTP client.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/error.h"
+
+namespace qz::transport {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+// Headers in the order they were given or received; names keep their case.
+using HttpHeaders = std::vector<HttpHeader>;
+
+// The value of the first header with this name (compared without case).
+std::optional<std::string> FindHeader(const HttpHeaders& headers, std::string_view name);
+
+struct HttpRequest {
+  std::string method = {};  // "GET", "POST", ... as sent on the wire
+  std::string url = {};     // absolute http:// or https:// URL
+  HttpHeaders headers = {};
+  // No body sends no Content-Length; an empty body sends "Content-Length: 0".
+  std::optional<Bytes> body = {};
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string reason;
+  HttpHeaders headers;
+  HttpHeaders trailers;  // sent after a chunked body
+  Bytes body;
+
+  std::optional<std::string> Header(std::string_view name) const {
+    return FindHeader(headers, name);
+  }
+};
+
+// Header names are tokens; names and values never hold line breaks, so a
+// caller's text cannot smuggle headers or requests into the stream.
+bool IsHttpToken(std::string_view text);
+bool IsValidHeaderValue(std::string_view text);
+
+// ASCII case-insensitive comparison, for header names and schemes.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+}  // namespace qz::transport

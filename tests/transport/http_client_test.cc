@@ -1,0 +1,364 @@
+#include "qz/transport/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include "transport/http_test_server.h"
+
+namespace qz::transport {
+namespace {
+
+using testing::OkResponse;
+using testing::ReceivedRequest;
+using testing::Respond;
+using testing::ServerConnection;
+using testing::TestServer;
+
+std::string base(const TestServer& server) {
+  return "http://127.0.0.1:" + std::to_string(server.port());
+}
+
+std::string repeat(std::string_view text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// Replies once with fixed bytes, then closes.
+TestServer::Handler replyOnce(std::string bytes) {
+  return [bytes](ServerConnection& connection) {
+    if (connection.ReadRequest()) connection.Write(bytes);
+  };
+}
+
+TEST(HttpClient, SendsOnlyWhatTheCallerAsks) {
+  std::vector<std::string> heads;
+  std::vector<std::string> bodies;
+  std::mutex mutex;
+  TestServer server(Respond([&](const ReceivedRequest& request) {
+    std::lock_guard lock(mutex);
+    heads.push_back(request.head);
+    bodies.push_back(request.body);
+    return OkResponse("ok");
+  }));
+  HttpClient client(ProxySettings{});
+  std::string host = "127.0.0.1:" + std::to_string(server.port());
+
+  ASSERT_TRUE(client.Do({.method = "GET",
+                         .url = base(server) + "/api/v1/vaults?x=%2F#ignored",
+                         .headers = {{"X-Quillbrae-Session-ID", ""}, {"User-Agent", "qz/1"}}}));
+  ASSERT_TRUE(client.Do({.method = "POST", .url = base(server) + "/empty", .body = ""}));
+  ASSERT_TRUE(client.Do({.method = "PUT",
+                         .url = base(server) + "/p",
+                         .headers = {{"host", "override.example"}},
+                         .body = std::string("a\0b", 3)}));
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_EQ(heads[0], "GET /api/v1/vaults?x=%2F HTTP/1.1\r\nHost: " + host +
+                          "\r\nX-Quillbrae-Session-ID: \r\nUser-Agent: qz/1\r\n\r\n");
+  EXPECT_EQ(heads[1], "POST /empty HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(heads[2], "PUT /p HTTP/1.1\r\nHost: override.example\r\nContent-Length: 3\r\n\r\n");
+  EXPECT_EQ(bodies[2], std::string("a\0b", 3));
+}
+
+TEST(HttpClient, KeepsOneConnectionAlive) {
+  TestServer server(Respond([](const ReceivedRequest& request) {
+    return OkResponse("you asked " + request.requestLine.substr(0, request.requestLine.find(" H")));
+  }));
+  HttpClient client(ProxySettings{});
+  for (std::string path : {"/a", "/b", "/c"}) {
+    auto response = client.Do({.method = "GET", .url = base(server) + path});
+    ASSERT_TRUE(response.has_value()) << response.error().Text();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->reason, "OK");
+    EXPECT_EQ(response->body, "you asked GET " + path);
+  }
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(HttpClient, ReconnectsWhenTheServerClosedAnIdleConnection) {
+  // Serves one request per connection without saying so.
+  TestServer server([](ServerConnection& connection) {
+    if (auto request = connection.ReadRequest()) connection.Write(OkResponse(request->body));
+  });
+  HttpClient client(ProxySettings{});
+  for (std::string body : {"one", "two", "three"}) {
+    auto response = client.Do({.method = "POST", .url = base(server) + "/", .body = body});
+    ASSERT_TRUE(response.has_value()) << response.error().Text();
+    EXPECT_EQ(response->body, body);
+  }
+  EXPECT_EQ(server.connections(), 3);
+}
+
+TEST(HttpClient, ResendsOnceWhenAKeptConnectionDiesBeforeTheReply) {
+  // The first connection answers one request, then drops the next one
+  // unanswered, as a server does when its idle time-out strikes while the
+  // request is under way. Later connections answer normally.
+  std::atomic<int> seen = 0;
+  TestServer server([&](ServerConnection& connection) {
+    bool first = seen == 0;
+    while (auto request = connection.ReadRequest()) {
+      ++seen;
+      if (first && seen == 2) return;
+      connection.Write(OkResponse(request->body));
+    }
+  });
+  HttpClient client(ProxySettings{});
+  ASSERT_TRUE(client.Do({.method = "POST", .url = base(server) + "/", .body = "1"}));
+  auto response = client.Do({.method = "POST", .url = base(server) + "/", .body = "2"});
+  ASSERT_TRUE(response.has_value()) << response.error().Text();
+  EXPECT_EQ(response->body, "2");
+  EXPECT_EQ(server.connections(), 2);
+  EXPECT_EQ(seen, 3);
+}
+
+TEST(HttpClient, NeverRetriesOtherwise) {
+  struct Case {
+    std::string name;
+    std::function<void(ServerConnection&, int request)> serve;
+  };
+  const Case cases[] = {
+      {"fresh connection closed without a reply",
+       [](ServerConnection&, int) {}},
+      {"kept connection closed in the middle of a reply",
+       [](ServerConnection& connection, int request) {
+         if (request == 1)
+           connection.Write(OkResponse("1"));
+         else
+           connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab");
+       }},
+  };
+  for (const auto& c : cases) {
+    std::atomic<int> requests = 0;
+    TestServer server([&](ServerConnection& connection) {
+      while (connection.ReadRequest()) {
+        int number = ++requests;
+        c.serve(connection, number);
+        if (number > 1 || c.name.starts_with("fresh")) return;
+      }
+    });
+    HttpClient client(ProxySettings{});
+    if (!c.name.starts_with("fresh")) {
+      ASSERT_TRUE(client.Do({.method = "GET", .url = base(server) + "/"})) << c.name;
+    }
+    auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+    EXPECT_FALSE(response.has_value()) << c.name;
+    EXPECT_EQ(requests, c.name.starts_with("fresh") ? 1 : 2) << c.name;
+    EXPECT_EQ(server.connections(), 1) << c.name;
+  }
+}
+
+TEST(HttpClient, ReadsEveryBodyFraming) {
+  struct Case {
+    std::string name, reply, body;
+    int status;
+    bool reusable;
+  };
+  const Case cases[] = {
+      {"content length", "HTTP/1.1 201 Created\r\nContent-Length: 5\r\n\r\nhello", "hello", 201,
+       true},
+      {"empty", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "", 200, true},
+      {"repeated equal lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\nContent-Length: 2\r\n\r\nab",
+       "ab", 200, true},
+      {"chunked with extension and trailers",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "5;name=value\r\nhello\r\nA \r\n, chunked!\r\n0\r\nX-Trailer: t\r\n\r\n",
+       "hello, chunked!", 200, true},
+      {"chunked with bare line feeds",
+       "HTTP/1.1 200 OK\nTransfer-Encoding: Chunked\n\n3\nabc\n0\n\n", "abc", 200, true},
+      {"no content", "HTTP/1.1 204 No Content\r\n\r\n", "", 204, true},
+      {"interim responses skipped",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+       "ok", 200, true},
+      {"connection close", "HTTP/1.1 200 OK\r\nConnection: keep-alive, close\r\nContent-Length: 1\r\n\r\nx",
+       "x", 200, false},
+      {"HTTP/1.0", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\ny", "y", 200, false},
+      {"error status and no reason", "HTTP/1.1 404\r\nContent-Length: 3\r\n\r\n{a}", "{a}", 404,
+       true},
+  };
+  for (const auto& c : cases) {
+    TestServer server(Respond([&](const ReceivedRequest&) { return c.reply; }));
+    HttpClient client(ProxySettings{});
+    for (int i = 0; i < 2; ++i) {
+      auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+      ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().Text();
+      EXPECT_EQ(response->status, c.status) << c.name;
+      EXPECT_EQ(response->body, c.body) << c.name;
+    }
+    EXPECT_EQ(server.connections(), c.reusable ? 1 : 2) << c.name;
+  }
+}
+
+TEST(HttpClient, ReadsHeadersAndTrailers) {
+  TestServer server(replyOnce(
+      "HTTP/1.1 200 OK\r\nX-One:  spaced value \t\r\nx-two:\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "1\r\nz\r\n0\r\nDigest: abc\r\n\r\n"));
+  HttpClient client(ProxySettings{});
+  auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+  ASSERT_TRUE(response.has_value()) << response.error().Text();
+  EXPECT_EQ(response->Header("x-one"), "spaced value");
+  EXPECT_EQ(response->Header("X-TWO"), "");
+  EXPECT_EQ(response->Header("missing"), std::nullopt);
+  ASSERT_EQ(response->trailers.size(), 1u);
+  EXPECT_EQ(response->trailers[0].name, "Digest");
+  EXPECT_EQ(response->trailers[0].value, "abc");
+}
+
+TEST(HttpClient, ReadsUntilCloseWithoutFraming) {
+  std::string big(300000, 'b');
+  TestServer server(replyOnce("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + big));
+  HttpClient client(ProxySettings{});
+  for (int i = 0; i < 2; ++i) {
+    auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+    ASSERT_TRUE(response.has_value()) << response.error().Text();
+    EXPECT_EQ(response->body, big);
+  }
+  EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(HttpClient, RefusesMalformedReplies) {
+  struct Case {
+    std::string reply, error;
+  };
+  const Case cases[] = {
+      {"", "server closed the connection without a response"},
+      {"HTTP/1.1 200 OK\r\nA: b", "unexpected EOF in response headers"},
+      {"garbage\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/2 200 OK\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/1.1 20 OK\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/1.1 2000 OK\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/1.1 099 Low\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/1.1 200 O\x01K\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/1.1 200 OK\r\nNo colon\r\n\r\n", "malformed HTTP response header"},
+      {"HTTP/1.1 200 OK\r\nName : v\r\n\r\n", "malformed HTTP response header"},
+      {"HTTP/1.1 200 OK\r\nA: b\r\n folded\r\n\r\n", "malformed HTTP response header"},
+      {"HTTP/1.1 200 OK\r\nA: b\rc\r\n\r\n", "malformed HTTP response header"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", "malformed Content-Length header"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", "malformed Content-Length header"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       "malformed Content-Length header"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
+       "conflicting Content-Length headers"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", "unexpected EOF: response body truncated"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", "unsupported transfer encoding"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "malformed chunk size"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\r\n", "malformed chunk size"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n",
+       "malformed chunk size"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab", "unexpected EOF: response body truncated"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello",
+       "unexpected EOF in chunked body"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY\r\n0\r\n\r\n",
+       "malformed chunked encoding"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n", "unexpected EOF in chunked body"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'),
+       "malformed chunk size"},
+      {"HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'x') + "\r\n\r\n",
+       "response headers exceed 65536 bytes"},
+      {"HTTP/1.1 200 OK\r\n" + repeat("A: b\r\n", 12000), "response headers exceed 65536 bytes"},
+      {repeat("HTTP/1.1 100 Continue\r\n\r\n", 3000), "response headers exceed 65536 bytes"},
+      {"HTTP/1.1 101 Switching Protocols\r\n\r\n", "unexpected 101 Switching Protocols response"},
+  };
+  for (const auto& c : cases) {
+    TestServer server(replyOnce(c.reply));
+    HttpClient client(ProxySettings{});
+    auto response = client.Do({.method = "GET", .url = base(server) + "/x"});
+    ASSERT_FALSE(response.has_value()) << c.error;
+    EXPECT_EQ(response.error().Text(), "Get \"" + base(server) + "/x\": " + c.error);
+  }
+}
+
+TEST(HttpClient, ErrorsCarryNoSecrets) {
+  TestServer server(replyOnce("HTTP/1.1 200 OK\r\nSet-Cookie: s3cret-cookie\r\nbroken\r\n\r\n"));
+  HttpClient client(ProxySettings{});
+  const HttpRequest requests[] = {
+      {.method = "POST",
+       .url = base(server) + "/",
+       .headers = {{"Authorization", "s3cret-token"}},
+       .body = "s3cret-body"},
+      {.method = "POST", .url = base(server) + "/", .headers = {{"X-Key", "s3cret\r\nX: y"}}},
+      {.method = "POST", .url = base(server) + "/", .headers = {{"Content-Length", "s3cret"}}},
+      {.method = "POST", .url = "http://user:s3cret@127.0.0.1/"},
+  };
+  for (const auto& request : requests) {
+    auto response = client.Do(request);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().Text().find("s3cret"), std::string::npos) << response.error().Text();
+  }
+}
+
+TEST(HttpClient, RefusesBadRequests) {
+  HttpClient client(ProxySettings{});
+  struct Case {
+    HttpRequest request;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{.method = "GET", .url = "ftp://host/"}, "Get \"ftp://host/\": unsupported protocol scheme \"ftp\""},
+      {{.method = "G ET", .url = "http://host/"}, "G \"http://host/\": invalid method"},
+      {{.method = "", .url = "http://host/"}, "Request \"http://host/\": invalid method"},
+      {{.method = "GET", .url = "http://host/", .headers = {{"Bad Name", "v"}}},
+       "Get \"http://host/\": invalid header name"},
+      {{.method = "GET", .url = "http://host/", .headers = {{"X", "a\nb"}}},
+       "Get \"http://host/\": invalid value for header X"},
+      {{.method = "POST", .url = "http://host/", .headers = {{"Transfer-Encoding", "chunked"}}},
+       "Post \"http://host/\": header Transfer-Encoding is set by the client"},
+  };
+  for (const auto& c : cases) {
+    auto response = client.Do(c.request);
+    ASSERT_FALSE(response.has_value()) << c.error;
+    EXPECT_EQ(response.error().Text(), c.error);
+  }
+}
+
+TEST(HttpClient, ReportsConnectionFailures) {
+  uint16_t closedPort;
+  {
+    TestServer server([](ServerConnection&) {});
+    closedPort = server.port();
+  }
+  HttpClient client(ProxySettings{});
+  std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+  auto refused = client.Do({.method = "GET", .url = url});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().Text(), "Get \"" + url + "\": dial tcp 127.0.0.1:" +
+                                        std::to_string(closedPort) +
+                                        ": connect: Connection refused");
+
+  auto unknown = client.Do({.method = "GET", .url = "http://nosuchhost.invalid/"});
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_TRUE(unknown.error().Text().starts_with(
+      "Get \"http://nosuchhost.invalid/\": dial tcp: lookup nosuchhost.invalid: "))
+      << unknown.error().Text();
+}
+
+TEST(HttpClient, SurvivesAPeerThatStopsReading) {
+  // Closing while the client still writes raises SIGPIPE on a plain write;
+  // the client must turn it into an error.
+  TestServer server([](ServerConnection&) {});
+  HttpClient client(ProxySettings{});
+  auto response =
+      client.Do({.method = "PUT", .url = base(server) + "/", .body = std::string(32 << 20, 'x')});
+  EXPECT_FALSE(response.has_value());
+}
+
+TEST(HttpClient, ConnectsToIPv6Literals) {
+  TestServer server(Respond([](const ReceivedRequest& request) {
+                      return OkResponse(request.Header("Host").value_or(""));
+                    }),
+                    nullptr, /*ipv6=*/true);
+  if (!server.ok()) GTEST_SKIP() << "no IPv6 loopback here";
+  HttpClient client(ProxySettings{});
+  std::string host = "[::1]:" + std::to_string(server.port());
+  auto response = client.Do({.method = "GET", .url = "http://" + host + "/"});
+  ASSERT_TRUE(response.has_value()) << response.error().Text();
+  EXPECT_EQ(response->body, host);
+}
+
+TEST(HttpClient, DefaultClientIsOneInstance) {
+  EXPECT_EQ(&DefaultHttpClient(), &DefaultHttpClient());
+}
+
+}  // namespace
+}  // namespace qz::transport
