@@ -1,1 +1,8 @@
-int main() { return 1; }
+#include <string>
+#include <vector>
+
+#include "qz/command/entry.h"
+
+int main(int argc, char** argv) {
+  return qz::command::Main(std::vector<std::string>(argv, argv + argc));
+}

@@ -1,0 +1,88 @@
+#include "qz/command/entry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "qz/command/command.h"
+#include "qz/command/command_table.h"
+#include "qz/command/dispatcher.h"
+#include "qz/flag/flag.h"
+#include "qz/log/log_flags.h"
+#include "qz/log/qz_logger.h"
+
+namespace qz::command {
+namespace {
+
+// Opens the log file for appending, creating it owner-only.
+Result<std::FILE*> OpenLogFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail("open " + path + ": " + std::strerror(errno));
+  std::FILE* file = fdopen(fd, "a+");
+  if (!file) {
+    int err = errno;
+    close(fd);
+    return Fail("open " + path + ": " + std::strerror(err));
+  }
+  return file;
+}
+
+}  // namespace
+
+int ExitStatus(int status, const std::optional<Error>& reported) {
+  if (!reported) return status;
+  if (reported->IsQzError()) {
+    int code = reported->Code();
+    return (code & 0xFF) == 0 ? 1 : code;
+  }
+  return status != 0 ? status : 1;
+}
+
+int Main(std::vector<std::string> args) {
+  flag::SetArgs(args);
+  log::LogFlags flags = log::InitLogFlags();
+
+  std::FILE* logFile = nullptr;
+  if (flags.Output == log::kOutputFile) {
+    auto opened = OpenLogFile(flags.File);
+    if (!opened) {
+      std::string line = log::DateTimeHeader(std::time(nullptr)) + opened.error().Text() + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      return 1;
+    }
+    logFile = *opened;
+  }
+  std::shared_ptr<log::QZLogger> logger = log::NewLogger(logFile, flags);
+
+  std::optional<Error> reported;
+  auto callBack = std::make_shared<CommandCallBack>([&reported](const Error& err) { reported = err; });
+  auto meta = std::make_shared<CommandMeta>(CommandMeta{logger, std::move(callBack)});
+
+  DispatcherConfig config{
+      .program = kProgramName,
+      .version = kProgramVersion,
+      .out = stdout,
+      .args = std::vector<std::string>(args.size() > 1 ? args.begin() + 1 : args.end(), args.end()),
+      .commands = CommandTable(),
+      .meta = meta,
+  };
+  int status = Dispatcher(std::move(config)).Run();
+
+  if (reported) {
+    logger->LogErr(*reported);
+    if (flags.Output != log::kOutputStdout) {
+      logger->Logger.SetOutput(stderr);
+      logger->LogErr(*reported);
+    }
+  }
+  if (logFile) std::fclose(logFile);
+  return ExitStatus(status, reported);
+}
+
+}  // namespace qz::command

@@ -1,0 +1,22 @@
+#include "qz/command/template.h"
+
+#include "qz/command/not_available.h"
+
+namespace qz::command {
+
+int TemplateCommand::Run(const std::vector<std::string>& /*args*/) {
+  return NotAvailable(*this, "get template");
+}
+
+std::string TemplateCommand::Synopsis() const { return "Get item template."; }
+
+std::string TemplateCommand::Help() const {
+  return "Usage: qz get template [options]\n"
+         "\n"
+         "The qz get template command returns a item template.\n"
+         "\n"
+         "Options:\n"
+         "  item-type-name (example: \"login\" or \"credit card\")";
+}
+
+}  // namespace qz::command

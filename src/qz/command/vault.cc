@@ -1,0 +1,22 @@
+#include "qz/command/vault.h"
+
+#include "qz/command/not_available.h"
+
+namespace qz::command {
+
+int VaultCommand::Run(const std::vector<std::string>& /*args*/) {
+  return NotAvailable(*this, "get vault");
+}
+
+std::string VaultCommand::Synopsis() const { return "Get vault attributes."; }
+
+std::string VaultCommand::Help() const {
+  return "Usage: qz get vault [options]\n"
+         "\n"
+         "The qz get vault command returns vault attributes.\n"
+         "\n"
+         "Options:\n"
+         "  query   (example: an 26-character vault uuid, or a vault name)";
+}
+
+}  // namespace qz::command

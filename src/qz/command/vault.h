@@ -1,0 +1,17 @@
+// The "get vault" command.
+#pragma once
+
+#include "qz/command/command.h"
+
+namespace qz::command {
+
+class VaultCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
+
+}  // namespace qz::command

@@ -1,0 +1,179 @@
+#include "qz/command/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qz/command/command_table.h"
+
+namespace qz::command {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ScanCase {
+  std::string name;
+  Args args;
+  std::string command;
+  Args commandArgs;
+  bool help = false;
+  bool version = false;
+  Args misplaced = {};
+};
+
+class Scan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(Scan, FindsCommandAndRequests) {
+  const ScanCase& c = GetParam();
+  Invocation inv = ScanArguments(c.args, CommandTable());
+  EXPECT_EQ(inv.name, c.command);
+  EXPECT_EQ(inv.args, c.commandArgs);
+  EXPECT_EQ(inv.help, c.help);
+  EXPECT_EQ(inv.version, c.version);
+  EXPECT_EQ(inv.misplacedFlags, c.misplaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Scan,
+    ::testing::Values(
+        ScanCase{"Nothing", {}, "", {}},
+        ScanCase{"OneWord", {"encode"}, "encode", {}},
+        ScanCase{"TwoWords", {"get", "item", "foo"}, "get item", {"foo"}},
+        ScanCase{"NoWordBoundary", {"get", "items"}, "get", {"items"}},
+        ScanCase{"FlagBetweenWords", {"get", "--vault=x", "item", "foo"}, "get", {"--vault=x", "item", "foo"}},
+        ScanCase{"FlagsAfterWords", {"list", "items", "--vault=x", "-v"}, "list items", {"--vault=x", "-v"}},
+        ScanCase{"UnknownFirstWord", {"access", "add", "u", "v"}, "access", {"add", "u", "v"}},
+        ScanCase{"UnknownSecondWord", {"get", "nosuch"}, "get", {"nosuch"}},
+        ScanCase{"HelpAnywhere", {"get", "item", "x", "--help"}, "get item", {"x", "--help"}, true},
+        ScanCase{"HelpForms", {"-h", "-help", "get"}, "get", {}, true},
+        ScanCase{"VersionBefore", {"-v", "get", "item", "x"}, "get item", {"x"}, false, true},
+        ScanCase{"VersionForms", {"-version"}, "", {}, false, true},
+        ScanCase{"VersionAfterIsArgument", {"get", "item", "--version"}, "get item", {"--version"}},
+        ScanCase{"Misplaced", {"--log-level=3", "list", "items"}, "list items", {}, false, false, {"--log-level=3"}},
+        ScanCase{"DoubleDashEndsScan", {"get", "item", "x", "--", "--help"}, "get item", {"x", "--", "--help"}},
+        ScanCase{"DoubleDashBeforeWords", {"--", "get"}, "", {}},
+        ScanCase{"LoneDashIsMisplaced", {"-", "get"}, "get", {}, false, false, {"-"}},
+        ScanCase{"EmptyArgumentsSkipped", {"", "get", "", "item"}, "get", {"", "item"}},
+        ScanCase{"WordsInOneArgument", {"get item", "x"}, "get item", {"x"}},
+        ScanCase{"NameEndsInsideArgument", {"get", "item x", "y"}, "get item", {"y"}},
+        ScanCase{"ThreeWordsText", {"list", "vaults", "vaults"}, "list vaults", {"vaults"}}),
+    [](const auto& info) { return info.param.name; });
+
+// Runs the dispatcher with the real table, capturing what it writes.
+struct Dispatch {
+  int status = -1;
+  std::string out;
+  std::vector<Error> errors;
+
+  explicit Dispatch(Args args) {
+    std::FILE* f = std::tmpfile();
+    auto meta = std::make_shared<CommandMeta>(CommandMeta{
+        nullptr, std::make_shared<CommandCallBack>([this](const Error& e) { errors.push_back(e); })});
+    Dispatcher dispatcher(DispatcherConfig{.program = "qz",
+                                           .version = "0.3",
+                                           .out = f,
+                                           .args = std::move(args),
+                                           .commands = CommandTable(),
+                                           .meta = meta});
+    status = dispatcher.Run();
+    std::rewind(f);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    std::fclose(f);
+  }
+};
+
+const std::string kListing =
+    "usage: qz [--version] [--help] <command> [<args>]\n"
+    "\n"
+    "Available commands are:\n"
+    "    add           Grant access to a vault or group.\n"
+    "    create        Create a new object in your account.\n"
+    "    delete        Delete an object in your account.\n"
+    "    encode        Encodes item JSON before uploading using qz create item.\n"
+    "    get           Get the details of an object in your account.\n"
+    "    list          Get a list of objects in your account.\n"
+    "    reactivate    Re-activates a suspended user.\n"
+    "    remove        Revoke access to a vault or group.\n"
+    "    signin        Sign in to the Vantrel service and obtain a session.\n"
+    "    signout       Log out of Vantrel by removing or invalidating a session.\n"
+    "    suspend       Suspends a user.\n"
+    "    update        Check for new version.\n"
+    "\n";
+
+TEST(Dispatcher, ListingVersionAndHelpAnswers) {
+  const std::string listHelp =
+      "Use one of the 'list' subcommands available to get a list of objects in your account\n"
+      "\n"
+      "Subcommands:\n"
+      "\n"
+      "    documents    Get a list of documents.\n"
+      "    events       Get audit events.\n"
+      "    groups       Get a list of groups.\n"
+      "    items        Get a list of items.\n"
+      "    templates    Get a list of templates.\n"
+      "    users        Get a list of users.\n"
+      "    vaults       Get a list of vaults.\n"
+      "\n";
+  const std::string notice =
+      "Invalid flags before the subcommand. If these flags are for\n"
+      "the subcommand, please put them after the subcommand.\n\n";
+  struct Case {
+    Args args;
+    std::string out;
+  } cases[] = {
+      {{}, kListing},
+      {{"--help"}, kListing},
+      {{"nosuch", "--help"}, kListing},
+      {{"-x"}, kListing},
+      {{"--version", "nosuch"}, "0.3\n"},
+      {{"-v", "get", "item", "x"}, "0.3\n"},
+      {{"list", "-h"}, listHelp},
+      {{"--log-level=3", "list"}, notice + listHelp},
+      {{"--log-level=3", "list", "groups"}, notice + "Usage: qz list groups\n"},
+      {{"-x", "list", "groups", "--help"}, "Usage: qz list groups\n"},
+  };
+  for (const auto& c : cases) {
+    Dispatch d(c.args);
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.out, c.out);
+    EXPECT_TRUE(d.errors.empty());
+  }
+}
+
+TEST(Dispatcher, RunsTheCommandWithItsArguments) {
+  Dispatch d({"delete", "vault", "x", "--", "--help"});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_EQ(d.out, "");
+  ASSERT_EQ(d.errors.size(), 1u);
+  EXPECT_EQ(d.errors[0].Text(), "qz delete vault is not available in this build yet");
+}
+
+TEST(CommandTable, HoldsTheProgramsNames) {
+  std::vector<std::string> names;
+  for (const auto& entry : CommandTable()) names.emplace_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "add",           "create",         "create document", "create group",
+                       "create item",   "create vault",   "delete",          "delete group",
+                       "delete item",   "delete user",    "delete vault",    "encode",
+                       "get",           "get account",    "get document",    "get item",
+                       "get template",  "get totp",       "get user",        "get vault",
+                       "list",          "list documents", "list events",     "list groups",
+                       "list items",    "list templates", "list users",      "list vaults",
+                       "reactivate",    "remove",         "signin",          "signout",
+                       "suspend",       "update"}));
+  auto meta = std::make_shared<CommandMeta>();
+  for (const auto& entry : CommandTable()) {
+    auto command = entry.factory(meta);
+    ASSERT_NE(command, nullptr) << entry.name;
+    EXPECT_FALSE(command->Synopsis().empty()) << entry.name;
+    EXPECT_FALSE(command->Help().empty()) << entry.name;
+  }
+}
+
+}  // namespace
+}  // namespace qz::command
