@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <regex>
+#include <string>
+
+#include "integration/qz_runner.h"
+#include "support/process.h"
+
+namespace qz::testing {
+namespace {
+
+struct EncodeCase {
+  std::string name;
+  std::string input;
+  std::string out;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
+RunOptions Piped(std::string input) {
+  RunOptions options;
+  options.input = std::move(input);
+  return options;
+}
+
+class Encode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(Encode, PipedTextToBase64Url) {
+  QzRunner qz;
+  RunResult r = qz({"encode"}, Piped(GetParam().input));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, Encode,
+    ::testing::Values(EncodeCase{"ThreeLinesSecondEmpty", "abc\n\ndef\n", "YWJj\n"},
+                      EncodeCase{"BlanksTrimmed", " \tab \n cd\t\n", "YWJjZA\n"},
+                      EncodeCase{"ItemJson",
+                                 "{\n  \"type\": \"login\",\n  \"title\": \"x\"\n}\n",
+                                 "eyJ0eXBlIjogImxvZ2luIiwidGl0bGUiOiAieCJ9\n"},
+                      EncodeCase{"NoFinalLineBreak", "{\"a\": 1}", "eyJhIjogMX0\n"},
+                      EncodeCase{"EmptyPipe", "", "\n"},
+                      EncodeCase{"EmptyFirstLine", "\nabc\n", "\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Encode, ArgumentsAndFlagsIgnored) {
+  QzRunner qz;
+  RunResult r = qz({"encode", "extra", "--vault=x"}, Piped("abc\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "YWJj\n");
+}
+
+TEST(Encode, NoPipeIsAnError) {
+  QzRunner qz;
+  RunOptions options;
+  options.stdinKind = Stdin::kNull;
+  RunResult r = qz({"encode"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  std::regex line(kLogHeader + R"(\(ERROR\) No input found in pipe\n)");
+  EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+}
+
+}  // namespace
+}  // namespace qz::testing
