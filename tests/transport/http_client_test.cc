@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz/transport/http_connection.h"
 #include "transport/http_test_server.h"
 
 namespace qz::transport {
@@ -354,6 +355,22 @@ TEST(HttpClient, ConnectsToIPv6Literals) {
   auto response = client.Do({.method = "GET", .url = "http://" + host + "/"});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->body, host);
+}
+
+TEST(SigpipeBlock, SwallowsTheSignalOfABrokenPipe) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  close(fds[1]);
+  {
+    SigpipeBlock block;
+    // A plain write() to a closed peer raises SIGPIPE, as OpenSSL's does.
+    EXPECT_EQ(write(fds[0], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+  }
+  close(fds[0]);
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);  // the thread's mask is restored
 }
 
 TEST(HttpClient, DefaultClientIsOneInstance) {

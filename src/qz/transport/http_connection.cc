@@ -51,10 +51,12 @@ std::string addressText(const sockaddr* address) {
 
 HttpConnection::~HttpConnection() {
   if (ssl_) {
-    // Tell the peer we are done; we do not wait for its answer.
-    SigpipeBlock block;
-    ERR_clear_error();
-    SSL_shutdown(ssl_);
+    if (tlsUsable_) {
+      // Tell the peer we are done; we do not wait for its answer.
+      SigpipeBlock block;
+      ERR_clear_error();
+      SSL_shutdown(ssl_);
+    }
     SSL_free(ssl_);
     ERR_clear_error();
   }
@@ -129,7 +131,10 @@ Status HttpConnection::StartTls(SSL_CTX* context, const std::string& host) {
 
   int result = SSL_connect(ssl_);
   int savedErrno = errno;
-  if (result == 1) return {};
+  if (result == 1) {
+    tlsUsable_ = true;
+    return {};
+  }
   long verify = SSL_get_verify_result(ssl_);
   int error = SSL_get_error(ssl_, result);
   if (verify != X509_V_OK) {
@@ -167,11 +172,13 @@ Result<size_t> HttpConnection::Read(char* buffer, size_t size) {
       case SSL_ERROR_SYSCALL:
         if (ERR_peek_error() == 0) {
           if (savedErrno == EINTR) continue;
+          tlsUsable_ = false;
           if (savedErrno == 0) return 0;
           return Fail("read: " + systemError(savedErrno));
         }
         [[fallthrough]];
       default:
+        tlsUsable_ = false;
         return Fail("tls: read: " + tlsErrorReason());
     }
   }
@@ -203,10 +210,12 @@ Status HttpConnection::Write(std::string_view data) {
       case SSL_ERROR_SYSCALL:
         if (ERR_peek_error() == 0) {
           if (savedErrno == EINTR) continue;
+          tlsUsable_ = false;
           return Fail("write: " + systemError(savedErrno == 0 ? EPIPE : savedErrno));
         }
         [[fallthrough]];
       default:
+        tlsUsable_ = false;
         return Fail("tls: write: " + tlsErrorReason());
     }
   }

@@ -50,6 +50,8 @@ class HttpConnection : public ByteSource {
 
   int fd_ = -1;
   SSL* ssl_ = nullptr;
+  // Whether TLS is up and unbroken, so a close_notify may be sent at the end.
+  bool tlsUsable_ = false;
 };
 
 // A TLS client context with the platform's certificate store (honouring
