@@ -127,9 +127,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
                             : Result<ReceivedResponse>(std::unexpected(written.error()));
     if (!received) {
       connection_.reset();
-      // A kept connection that the server closed while idle fails before any
-      // reply byte: the request was not processed, so send it once more on a
-      // new connection. Nothing else is retried.
+      // A kept connection that the server dropped as idle fails before any
+      // reply byte; that one case is sent once more on a new connection.
+      // Nothing else is retried.
       if (reused && reader.Received() == 0) {
         reused = false;
         continue;
