@@ -1,0 +1,133 @@
+#include "qz/server/model/key_set.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "qz/crypto/derivation.h"
+#include "qz/crypto/jwk/rsa_oaep_message.h"
+#include "qz/json/reader.h"
+
+namespace qz::server::model {
+namespace {
+
+using crypto::KeySet;
+using crypto::SymmetricKey;
+using crypto::jwk::RsaOaepMessage;
+
+void writeRaw(json::Writer& w, std::string_view key, const std::string& raw) {
+  w.Key(key);
+  if (raw.empty()) {
+    w.Null();
+  } else {
+    w.Raw(raw);
+  }
+}
+
+// Any JSON value is carried; it is written back compactly, not byte for byte.
+std::string readRaw(const json::ObjectReader& r, std::string_view key) {
+  const nlohmann::json* v = r.Find(key);
+  if (!v || v->is_null()) return "";
+  return v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Steps shared by both ways of opening: the symmetric key's JSON opens the
+// private key, which gives the pair. The stored public key is not consulted.
+Result<KeySet> openWithSymmetricKeyJson(const EncryptedKeySet& set, std::string_view symKeyJson) {
+  QZ_ASSIGN_OR_RETURN(SymmetricKey symKey, json::Decode<SymmetricKey>(symKeyJson));
+  QZ_ASSIGN_OR_RETURN(Bytes priKeyJson, symKey.Decrypt(set.EncPriKey));
+  QZ_ASSIGN_OR_RETURN(RsaOaepMessage priKey, json::Decode<RsaOaepMessage>(priKeyJson));
+  QZ_ASSIGN_OR_RETURN(crypto::jwk::RsaOaep pair, priKey.Key());
+  std::string kid = symKey.kid;
+  return KeySet{std::move(kid), std::move(symKey), std::move(pair)};
+}
+
+EncryptedKeySet assembleKeySet(const KeySet& keySet, const RsaOaepMessage& priKey,
+                               crypto::jwk::JwkMessage encSymKey, crypto::jwk::JwkMessage encPriKey) {
+  EncryptedKeySet set;
+  set.UUID = keySet.KID;
+  set.EncryptedBy = encSymKey.kid;
+  set.SN = 1;
+  static_cast<crypto::jwk::JwkMessage&>(set.EncSymKey) = std::move(encSymKey);
+  set.EncPriKey = std::move(encPriKey);
+  set.PubKey = priKey.Public();
+  return set;
+}
+
+// The private key under the set's own symmetric key, with the already
+// encrypted symmetric key.
+Result<EncryptedKeySet> sealKeySet(const KeySet& keySet, crypto::jwk::JwkMessage encSymKey) {
+  RsaOaepMessage priKey = crypto::jwk::RsaOaepMessageFromKey(keySet.KeyPair);
+  QZ_ASSIGN_OR_RETURN(auto encPriKey, keySet.SymKey.Encrypt(priKey.Bytes()));
+  return assembleKeySet(keySet, priKey, std::move(encSymKey), std::move(encPriKey));
+}
+
+// PBKDF2 runs at least once; counts beyond 32 bits stay too large, which
+// the derivation reports.
+uint32_t iterationCount(int64_t p2c) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(p2c, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+}  // namespace
+
+void EncryptedKeySet::WriteJson(json::Writer& w) const {
+  w.BeginObject()
+      .Member("uuid", UUID)
+      .Member("encryptedBy", EncryptedBy)
+      .Member("sn", SN)
+      .Member("encSymKey", EncSymKey)
+      .Member("encPriKey", EncPriKey)
+      .Member("pubKey", PubKey);
+  writeRaw(w, "encSPriKey", EncSPriKey);
+  writeRaw(w, "spubKey", SPubKey);
+  w.EndObject();
+}
+
+Result<EncryptedKeySet> EncryptedKeySet::FromJson(const nlohmann::json& j) {
+  QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "EncryptedKeySet"));
+  EncryptedKeySet set;
+  QZ_RETURN_IF_ERROR(r.Read("uuid", set.UUID));
+  QZ_RETURN_IF_ERROR(r.Read("encryptedBy", set.EncryptedBy));
+  QZ_RETURN_IF_ERROR(r.Read("sn", set.SN));
+  QZ_RETURN_IF_ERROR(r.Read("encSymKey", set.EncSymKey));
+  QZ_RETURN_IF_ERROR(r.Read("encPriKey", set.EncPriKey));
+  QZ_RETURN_IF_ERROR(r.Read("pubKey", set.PubKey));
+  set.EncSPriKey = readRaw(r, "encSPriKey");
+  set.SPubKey = readRaw(r, "spubKey");
+  return set;
+}
+
+Result<Bytes> EncryptedKeySet::ComputeMUK(std::string_view email, std::string_view password,
+                                          const crypto::AccountKey& accountKey) const {
+  return crypto::ComputeMUK(EncSymKey.Alg, email, password, accountKey, EncSymKey.Salt(),
+                            iterationCount(EncSymKey.P2C));
+}
+
+Result<KeySet> EncryptedKeySet::DecryptWithSymmetricKey(const SymmetricKey& key) const {
+  QZ_ASSIGN_OR_RETURN(Bytes symKeyJson, key.Decrypt(EncSymKey));
+  return openWithSymmetricKeyJson(*this, symKeyJson);
+}
+
+Result<KeySet> EncryptedKeySet::DecryptWithKeyPairKey(const crypto::jwk::RsaOaep& keyPair) const {
+  QZ_ASSIGN_OR_RETURN(Bytes symKeyJson, keyPair.Decrypt(EncSymKey));
+  return openWithSymmetricKeyJson(*this, symKeyJson);
+}
+
+Result<EncryptedKeySet> EncryptKeySetWithSymmetricKey(const KeySet& keySet, const SymmetricKey& key) {
+  QZ_ASSIGN_OR_RETURN(auto encSymKey, key.Encrypt(keySet.SymKey.Bytes()));
+  return sealKeySet(keySet, std::move(encSymKey));
+}
+
+Result<EncryptedKeySet> EncryptKeySetWithKeyPair(const KeySet& keySet,
+                                                 const crypto::jwk::RsaOaep& keyPair) {
+  return EncryptKeySetWithPubKey(keySet, keyPair.PublicKey());
+}
+
+Result<EncryptedKeySet> EncryptKeySetWithPubKey(const KeySet& keySet,
+                                                const crypto::jwk::PubKey& pubKey) {
+  RsaOaepMessage priKey = crypto::jwk::RsaOaepMessageFromKey(keySet.KeyPair);
+  QZ_ASSIGN_OR_RETURN(auto encPriKey, keySet.SymKey.Encrypt(priKey.Bytes()));
+  QZ_ASSIGN_OR_RETURN(auto encSymKey, pubKey.Encrypt(keySet.SymKey.Bytes()));
+  return assembleKeySet(keySet, priKey, std::move(encSymKey), std::move(encPriKey));
+}
+
+}  // namespace qz::server::model
