@@ -1,0 +1,49 @@
+#include "qz/server/device/qz_device.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include "qz/fs/file.h"
+#include "qz/server/client/qz_client.h"
+
+namespace qz::server::device {
+
+std::string QzDevice::Name() const {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return kDefaultDeviceName;
+  return name;
+}
+
+std::string QzDevice::File() const { return client::New().Dir() + "/.device"; }
+
+std::optional<uuid::UUID> QzDevice::UUID() const {
+  std::string path = File();
+  if (auto bytes = fs::ReadFile(path)) return uuid::NewFromBytes(*bytes);
+  auto fresh = uuid::New();
+  if (!fresh) return std::nullopt;
+  // Not being able to keep the UUID only makes the device new to the server
+  // again at the next sign-in.
+  (void)fs::WriteFileAtomic(path, fresh->Bytes(), 0600);
+  return *fresh;
+}
+
+model::Device QzDevice::ToModel() const {
+  const client::QzClient& client = client::New();
+  model::Device d;
+  if (auto id = UUID()) d.UUID = id->Short();
+  d.ClientName = client.Name();
+  d.ClientVersion = client.BuildNumber();
+  d.Name = Name();
+  d.Model = std::string(client::BuildArch());
+  d.OsName = client.OsName();
+  d.OsVersion = kOsVersion;
+  d.UserAgent = client.UserAgent();
+  return d;
+}
+
+const QzDevice& New() {
+  static const QzDevice instance;
+  return instance;
+}
+
+}  // namespace qz::server::device
