@@ -1,11 +1,23 @@
 #include "qz/command/update.h"
 
-#include "qz/command/not_available.h"
+#include <cstdio>
+#include <string>
+
+#include "qz/flag/flag.h"
+#include "qz/json/writer.h"
+#include "qz/server/update/check.h"
 
 namespace qz::command {
 
 int UpdateCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "update");
+  auto response = server::update::Check(flag::GetFlag("beta"));
+  if (!response) return ReturnError(response.error());
+  std::string out = flag::GetFlag("output") == "raw"
+                        ? json::Encode(*response)
+                        : server::update::FormatUpdateResponse(&*response);
+  out += "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
 }
 
 std::string UpdateCommand::Synopsis() const { return "Check for new version."; }
