@@ -1,0 +1,37 @@
+// The embedded store: one SQLite file in WAL mode, shared by the server's
+// worker threads (a small pool of connections) and by the admin verbs.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qzd/store/sqlite_connection.h"
+#include "qzd/store/store.h"
+
+namespace qz::qzd::store {
+
+class SqliteStore final : public Store {
+ public:
+  // Opens the file (creating it if needed) and migrates its schema.
+  static Result<std::unique_ptr<SqliteStore>> Open(const std::string& path);
+
+  // Each transaction begins IMMEDIATE: it takes the write lock at once, so
+  // two requests never deadlock upgrading a read to a write; waiting
+  // writers are held off by the busy timeout.
+  Status Transact(const std::function<Status(Tx&)>& work) override;
+  Result<int> SchemaVersion() override;
+
+ private:
+  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+
+  Result<std::unique_ptr<Connection>> acquire();
+  void release(std::unique_ptr<Connection> connection);
+
+  std::string path_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace qz::qzd::store
