@@ -1,0 +1,48 @@
+// The account server's API: routes a request to its handler and runs the
+// handler in one store transaction. Holds no per-request state, so any
+// number of threads (and processes sharing the store) can serve at once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qz/error.h"
+#include "qzd/api/request.h"
+#include "qzd/api/settings.h"
+#include "qzd/store/store.h"
+
+namespace qz::qzd::api {
+
+class Api {
+ public:
+  // Loads the server secret from the store, making it on first start.
+  static Result<std::unique_ptr<Api>> Create(store::Store& store, Settings settings);
+
+  // Never fails: refusals and internal failures become error replies.
+  Response Handle(const Request& request) const;
+
+  // Receives the text of internal failures (store errors and the like),
+  // which the reply does not reveal. Silent when not set.
+  void SetErrorSink(std::function<void(std::string_view)> sink) { errorSink_ = std::move(sink); }
+
+  // The download address the update check offers when the settings name
+  // none (the server's own base URL). Call before serving.
+  void SetDefaultUpdateUrl(std::string url) {
+    if (settings_.updateUrl.empty()) settings_.updateUrl = std::move(url);
+  }
+
+  const Settings& settings() const { return settings_; }
+
+ private:
+  Api(store::Store& store, Settings settings, Bytes secret)
+      : store_(store), settings_(std::move(settings)), secret_(std::move(secret)) {}
+
+  store::Store& store_;
+  Settings settings_;
+  Bytes secret_;
+  std::function<void(std::string_view)> errorSink_;
+};
+
+}  // namespace qz::qzd::api

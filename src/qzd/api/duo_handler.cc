@@ -1,0 +1,74 @@
+// Duo second factor with simulated devices: a push (or call) opens a
+// transaction; its status is whatever the device's configured decision is.
+#include <algorithm>
+#include <cctype>
+
+#include "qz/json/writer.h"
+#include "qz/uuid/uuid.h"
+#include "qzd/api/body.h"
+#include "qzd/api/error_reply.h"
+#include "qzd/api/handlers.h"
+#include "qzd/api/second_factor.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signin_messages.h"
+
+namespace qz::qzd::api {
+namespace {
+
+Result<std::optional<store::DuoDeviceRecord>> findDuoDevice(Context& ctx, std::string_view userUuid,
+                                                            std::string_view deviceId) {
+  QZ_ASSIGN_OR_RETURN(auto devices, ctx.tx.ListDuoDevices(userUuid));
+  for (auto& d : devices)
+    if (d.id == deviceId) return std::optional<store::DuoDeviceRecord>(std::move(d));
+  return std::optional<store::DuoDeviceRecord>();
+}
+
+Result<Response> statusReply(const store::SessionRecord& session, std::string_view status,
+                             std::string_view message) {
+  json::Writer w;
+  w.BeginObject().Member("status", status).Member("message", message).EndObject();
+  return EncryptedReply(session, w.str());
+}
+
+}  // namespace
+
+Result<Response> HandleDuoPush(Context& ctx, const Request& request, const Segments&) {
+  QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSecondFactor));
+  if (session.state != store::SessionState::kMfaPending) return BadRequest("No second factor is pending.");
+  QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<DuoPushRequest>(plaintext));
+  QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUuid, input.DeviceID));
+  if (!device) return BadRequest("Unknown Duo device.");
+  if (std::find(device->capabilities.begin(), device->capabilities.end(), input.Method) ==
+      device->capabilities.end())
+    return BadRequest("The Duo device does not support this method.");
+
+  QZ_ASSIGN_OR_RETURN(uuid::UUID id, uuid::New());
+  store::DuoTransactionRecord tx{id.Long(), session.id, device->id, input.Method, ctx.now};
+  std::transform(tx.txid.begin(), tx.txid.end(), tx.txid.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  QZ_RETURN_IF_ERROR(ctx.tx.InsertDuoTransaction(tx));
+
+  json::Writer w;
+  w.BeginObject().Member("txid", tx.txid).EndObject();
+  return EncryptedReply(session, w.str());
+}
+
+Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segments&) {
+  QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSecondFactor));
+  QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<DuoCheckRequest>(plaintext));
+  QZ_ASSIGN_OR_RETURN(auto tx, ctx.tx.FindDuoTransaction(input.TxID));
+  if (!tx || tx->sessionId != session.id) return BadRequest("Unknown Duo transaction.");
+  QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUuid, tx->deviceId));
+  if (!device) return BadRequest("Unknown Duo device.");
+
+  if (device->decision == store::kDuoAllow) {
+    if (session.state == store::SessionState::kMfaPending) QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
+    return statusReply(session, "allow", "Success. Logging you in...");
+  }
+  if (device->decision == store::kDuoDeny) return statusReply(session, "deny", "Login request denied.");
+  return statusReply(session, "pending", "Pushed a login request to your device...");
+}
+
+}  // namespace qz::qzd::api

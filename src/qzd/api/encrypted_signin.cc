@@ -1,0 +1,38 @@
+#include "qzd/api/encrypted_signin.h"
+
+#include "qz/crypto/jwk/jwk_message.h"
+#include "qzd/api/error_reply.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signin_failures.h"
+
+namespace qz::qzd::api {
+
+constexpr char kWrongSecrets[] = "Incorrect master password or secret key.";
+
+std::unexpected<Error> RefuseSignin(Context& ctx, store::SessionRecord& session, bool end,
+                                    std::string_view message) {
+  if (Status recorded = RecordSigninFailure(ctx, session.owner); !recorded) return Fail(recorded.error());
+  if (end) {
+    session.state = store::SessionState::kEnded;
+    if (Status updated = ctx.tx.UpdateSession(session); !updated) return Fail(updated.error());
+  }
+  return Unauthenticated(message);
+}
+
+Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, store::SessionState expected,
+                                         bool endOnFailure) {
+  auto message = crypto::jwk::InitJwkMessage(request.body);
+  if (!message) return BadRequest("The request body is not an encrypted message.");
+  std::string sessionId = request.Header(kSessionIdHeader);
+  if (sessionId.empty()) sessionId = message->kid;
+  QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, sessionId, expected));
+  if (session.key.empty()) return Unauthenticated("The SRP exchange has not run.");
+  QZ_ASSIGN_OR_RETURN(bool locked, IsLockedOut(ctx, session.owner));
+  if (locked) return TooManyAttempts();
+
+  auto plaintext = SessionKey(session).Decrypt(*message);
+  if (!plaintext) return RefuseSignin(ctx, session, endOnFailure, kWrongSecrets);
+  return OpenedSignin{std::move(session), std::move(*plaintext)};
+}
+
+}  // namespace qz::qzd::api

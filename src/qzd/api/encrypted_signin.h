@@ -1,0 +1,32 @@
+// The verification and one-time-password requests: sent before the session
+// is complete, without a MAC, their bodies encrypted under the SRP key.
+#pragma once
+
+#include <string>
+
+#include "qz/error.h"
+#include "qzd/api/context.h"
+#include "qzd/api/request.h"
+#include "qzd/store/signin_records.h"
+
+namespace qz::qzd::api {
+
+struct OpenedSignin {
+  store::SessionRecord session;
+  std::string plaintext;
+};
+
+// Finds the sign-in session (the session header, else the message's key
+// ID) in the expected state, refuses a locked-out user with 429, and
+// decrypts the body. A body that does not decrypt under the SRP key means
+// a wrong password or secret key: the failure is counted and the reply is
+// 401; `endOnFailure` also ends the session.
+Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, store::SessionState expected,
+                                         bool endOnFailure);
+
+// Counts a failed attempt for the session's owner and refuses with 401;
+// with `end` the session is ended too.
+std::unexpected<Error> RefuseSignin(Context& ctx, store::SessionRecord& session, bool end,
+                                    std::string_view message);
+
+}  // namespace qz::qzd::api

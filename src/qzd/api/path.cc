@@ -1,0 +1,45 @@
+#include "qzd/api/path.h"
+
+namespace qz::qzd::api {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Result<std::string> PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+    int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return Fail("invalid URL escape in the request path");
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+Result<std::vector<std::string>> PathSegments(std::string_view rawPath) {
+  std::vector<std::string> segments;
+  if (rawPath.starts_with('/')) rawPath.remove_prefix(1);
+  while (true) {
+    size_t slash = rawPath.find('/');
+    QZ_ASSIGN_OR_RETURN(std::string segment, PercentDecode(rawPath.substr(0, slash)));
+    segments.push_back(std::move(segment));
+    if (slash == std::string_view::npos) break;
+    rawPath.remove_prefix(slash + 1);
+  }
+  return segments;
+}
+
+}  // namespace qz::qzd::api

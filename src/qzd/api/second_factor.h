@@ -1,0 +1,25 @@
+// The second factors a user has, as the verification reply offers them,
+// and completing a sign-in once every factor is in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "qz/error.h"
+#include "qzd/api/context.h"
+#include "qzd/store/account_records.h"
+#include "qzd/store/signin_records.h"
+
+namespace qz::qzd::api {
+
+// The JSON of the verification reply's "mfa" object: "totp" when one-time
+// passwords are enabled, "duo" with the user's Duo devices; none when the
+// user has no second factor.
+Result<std::optional<std::string>> SecondFactorOffer(Context& ctx, const store::UserRecord& user,
+                                                     const store::SessionRecord& session);
+
+// Marks the session signed in: active, failures forgotten, the user's last
+// sign-in time set, an audit event written.
+Status CompleteSignin(Context& ctx, store::SessionRecord& session);
+
+}  // namespace qz::qzd::api

@@ -1,0 +1,72 @@
+#include "qzd/api/session_request.h"
+
+#include "qz/crypto/jwk/jwk_message.h"
+#include "qz/json/writer.h"
+#include "qzd/api/error_reply.h"
+#include "qzd/api/request_mac.h"
+
+namespace qz::qzd::api {
+namespace {
+
+using store::SessionRecord;
+using store::SessionState;
+
+// Ends a session that has been idle too long; true when it did.
+Result<bool> expireIfIdle(Context& ctx, SessionRecord& session) {
+  if (ctx.now - session.lastUsedAt <= ctx.settings.sessionIdleSeconds) return false;
+  if (session.state != SessionState::kEnded) {
+    session.state = SessionState::kEnded;
+    QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+  }
+  return true;
+}
+
+bool allows(SessionUse use, SessionState state) {
+  if (state == SessionState::kActive) return true;
+  return use == SessionUse::kSecondFactor && state == SessionState::kMfaPending;
+}
+
+}  // namespace
+
+Result<SessionRecord> SigninSession(Context& ctx, std::string_view sessionId, SessionState expected) {
+  if (sessionId.empty()) return Unauthenticated("Missing sign-in session.");
+  QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionId));
+  if (!session) return Unauthenticated("Unknown sign-in session.");
+  QZ_ASSIGN_OR_RETURN(bool expired, expireIfIdle(ctx, *session));
+  if (expired) return Unauthenticated("Sign-in session expired.");
+  if (session->state != expected) return Unauthenticated("Sign-in session is not at this step.");
+  return std::move(*session);
+}
+
+Result<SessionRecord> OpenSessionRequest(Context& ctx, const Request& request, SessionUse use) {
+  std::string sessionId = request.Header(kSessionIdHeader);
+  if (sessionId.empty()) return Unauthenticated();
+  QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionId));
+  if (!session || session->key.empty()) return Unauthenticated();
+  if (!CheckRequestMac(request, session->id, session->key)) return Unauthenticated();
+  QZ_ASSIGN_OR_RETURN(bool expired, expireIfIdle(ctx, *session));
+  if (expired) return Unauthenticated("Session expired.");
+  if (!allows(use, session->state)) return Unauthenticated();
+  session->lastUsedAt = ctx.now;
+  QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(*session));
+  return std::move(*session);
+}
+
+crypto::SymmetricKey SessionKey(const SessionRecord& session) {
+  return crypto::NewSessionSymmetricKey(session.id, session.key);
+}
+
+Result<std::string> DecryptBody(const SessionRecord& session, std::string_view body) {
+  auto message = crypto::jwk::InitJwkMessage(body);
+  if (!message) return BadRequest("The request body is not an encrypted message.");
+  auto plaintext = SessionKey(session).Decrypt(*message);
+  if (!plaintext) return Unauthenticated();
+  return std::move(*plaintext);
+}
+
+Result<Response> EncryptedReply(const SessionRecord& session, std::string_view json) {
+  QZ_ASSIGN_OR_RETURN(auto message, SessionKey(session).Encrypt(json));
+  return Response{200, json::Encode(message)};
+}
+
+}  // namespace qz::qzd::api

@@ -1,0 +1,35 @@
+// The server's tunable numbers and what the update check offers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qz::qzd::api {
+
+// PBKDF2-HMAC-SHA256 iterations for new users and for decoy replies.
+// OWASP's 2023 guidance for PBKDF2-HMAC-SHA256 is 600,000; we stay a little
+// above it.
+inline constexpr uint32_t kDefaultIterations = 650000;
+
+struct Settings {
+  // A session unused for this long has expired.
+  int64_t sessionIdleSeconds = 30 * 60;
+  // This many failed sign-ins of one user within the window make further
+  // lookups and verifications for that user answer 429 until the oldest
+  // failure leaves the window.
+  int signinFailureLimit = 5;
+  int64_t signinFailureWindowSeconds = 15 * 60;
+  // The iteration count that decoy lookups announce: what real users get.
+  uint32_t decoyIterations = kDefaultIterations;
+  // The newest client version the update check offers (empty: none), and
+  // where to get it.
+  std::string updateVersion;
+  std::string updateUrl;
+  // Unix seconds; the system clock when empty. Tests move time here.
+  std::function<int64_t()> clock;
+
+  int64_t Now() const;
+};
+
+}  // namespace qz::qzd::api

@@ -1,0 +1,79 @@
+// The SRP exchange: the client's A in, the server's B out. Both sides then
+// hold the session key; the server keeps it in the sign-in session, since
+// no handler keeps state of its own.
+#include "qz/crypto/derivation.h"
+#include "qz/json/reader.h"
+#include "qz/json/writer.h"
+#include "qz/srp/srp.h"
+#include "qzd/api/body.h"
+#include "qzd/api/decoy.h"
+#include "qzd/api/error_reply.h"
+#include "qzd/api/handlers.h"
+#include "qzd/api/session_id.h"
+#include "qzd/api/session_request.h"
+
+namespace qz::qzd::api {
+namespace {
+
+constexpr int kDecoyGroup = 5;  // 4096 bits, the group of real users
+
+struct SrpExchangeRequest {
+  std::string SessionID;
+  std::string UserA;
+
+  static Result<SrpExchangeRequest> FromJson(const nlohmann::json& j) {
+    QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "SRPRequest"));
+    SrpExchangeRequest out;
+    QZ_RETURN_IF_ERROR(r.Read("sessionID", out.SessionID));
+    QZ_RETURN_IF_ERROR(r.Read("userA", out.UserA));
+    return out;
+  }
+};
+
+struct Verifier {
+  const srp::Group* group;
+  big::Int v;
+};
+
+Result<Verifier> verifierFor(Context& ctx, const store::SessionRecord& session) {
+  if (session.userUuid.empty()) {
+    const srp::Group* group = srp::KnownGroup(kDecoyGroup);
+    if (!group) return Fail("the 4096-bit SRP group is missing");
+    QZ_ASSIGN_OR_RETURN(big::Int v, DecoyVerifier(ctx.serverSecret, session.owner, *group));
+    return Verifier{group, std::move(v)};
+  }
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUuid(session.userUuid));
+  if (!user) return Unauthenticated();
+  QZ_ASSIGN_OR_RETURN(const srp::Group* group, crypto::srpGroupForUserAuth(user->auth));
+  return Verifier{group, big::BigIntFromString(user->verifierHex)};
+}
+
+}  // namespace
+
+Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const Segments&) {
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<SrpExchangeRequest>(request.body));
+  std::string header = request.Header(kSessionIdHeader);
+  if (!header.empty() && header != input.SessionID) return BadRequest("Session IDs do not match.");
+  QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, input.SessionID, store::SessionState::kSrpPending));
+  if (!session.key.empty()) return Refuse(409, "The SRP exchange of this session has already run.");
+
+  QZ_ASSIGN_OR_RETURN(Verifier verifier, verifierFor(ctx, session));
+  srp::SRP server = srp::NewSRPServer(verifier.group, verifier.v, SessionMultiplier(session.id));
+  Status accepted = server.SetOthersPublic(srp::NumberFromString(input.UserA));
+  Result<Bytes> key = accepted ? server.Key() : Result<Bytes>(std::unexpected(accepted.error()));
+  if (!key) {
+    // A bad A ends the attempt; the client starts over with a new lookup.
+    session.state = store::SessionState::kEnded;
+    QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+    return BadRequest("Invalid SRP public value.");
+  }
+  session.key = *key;
+  session.lastUsedAt = ctx.now;
+  QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+
+  json::Writer w;
+  w.BeginObject().Member("sessionID", session.id).Member("userB", server.EphemeralPublic().Hex()).EndObject();
+  return Response{200, w.Take()};
+}
+
+}  // namespace qz::qzd::api

@@ -1,0 +1,63 @@
+// Verification: the client proves the SRP key (its request decrypts) and
+// that it saw the lookup reply (the client hash); the server answers with
+// its own hash, the user's identity and the second factors still due.
+#include "qz/base64/base64.h"
+#include "qz/crypto/sha/sha.h"
+#include "qz/json/writer.h"
+#include "qzd/api/body.h"
+#include "qzd/api/encrypted_signin.h"
+#include "qzd/api/error_reply.h"
+#include "qzd/api/handlers.h"
+#include "qzd/api/second_factor.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signin_messages.h"
+#include "qzd/api/verify_hashes.h"
+
+namespace qz::qzd::api {
+namespace {
+
+// A stable, opaque name for the user's notification channel.
+std::string notifierOf(Context& ctx, std::string_view userUuid) {
+  Bytes mac = crypto::sha::HmacSha256(ctx.serverSecret, "notifier|" + std::string(userUuid));
+  return base64::RawURLEncode(std::string_view(mac).substr(0, 16));
+}
+
+}  // namespace
+
+Result<Response> HandleVerify(Context& ctx, const Request& request, const Segments&) {
+  QZ_ASSIGN_OR_RETURN(auto opened,
+                      OpenEncryptedSignin(ctx, request, store::SessionState::kSrpPending, /*endOnFailure=*/true));
+  store::SessionRecord& session = opened.session;
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<VerifyRequest>(opened.plaintext));
+  // Only a decoy's key is unknown to everyone, so a decoy never gets here.
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUuid(session.userUuid));
+  if (!user) return RefuseSignin(ctx, session, true, kNotAuthenticated);
+  std::string clientHash = ClientVerifyHash(user->keyId, session.id);
+  if (input.SessionID != session.id || input.ClientVerifyHash != clientHash)
+    return RefuseSignin(ctx, session, true, "Login failed. Please verify your email address and secret key.");
+  if (user->state == store::kUserStateSuspended) {
+    session.state = store::SessionState::kEnded;
+    QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+    return Refuse(403, "This user is suspended.");
+  }
+
+  QZ_ASSIGN_OR_RETURN(auto mfa, SecondFactorOffer(ctx, *user, session));
+  if (mfa) {
+    session.state = store::SessionState::kMfaPending;
+    session.lastUsedAt = ctx.now;
+    QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+  } else {
+    QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
+  }
+
+  json::Writer w;
+  w.BeginObject()
+      .Member("notifier", notifierOf(ctx, user->uuid))
+      .Member("accountUuid", user->accountUuid)
+      .Member("userUuid", user->uuid);
+  if (mfa) w.Key("mfa").Raw(*mfa);
+  w.Member("serverVerifyHash", ServerVerifyHash(session.id, clientHash)).EndObject();
+  return EncryptedReply(session, w.str());
+}
+
+}  // namespace qz::qzd::api

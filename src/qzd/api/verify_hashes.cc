@@ -1,0 +1,24 @@
+#include "qzd/api/verify_hashes.h"
+
+#include "qz/base64/base64.h"
+#include "qz/crypto/sha/sha.h"
+
+namespace qz::qzd::api {
+namespace {
+
+std::string hashOfHashes(std::string_view first, std::string_view second) {
+  using crypto::sha::Sha256;
+  return base64::RawURLEncode(Sha256(Sha256(first) + Sha256(second)));
+}
+
+}  // namespace
+
+std::string ClientVerifyHash(std::string_view accountKeyUuid, std::string_view sessionId) {
+  return hashOfHashes(accountKeyUuid, sessionId);
+}
+
+std::string ServerVerifyHash(std::string_view sessionId, std::string_view clientVerifyHash) {
+  return hashOfHashes(sessionId, clientVerifyHash);
+}
+
+}  // namespace qz::qzd::api
