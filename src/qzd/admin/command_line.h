@@ -1,0 +1,38 @@
+// The flags of qzd's verbs: "--name value" or "--name=value", and bare
+// switches. An unknown flag, a missing value or a missing required flag is
+// a usage error.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/error.h"
+
+namespace qz::qzd::admin {
+
+struct FlagSpec {
+  std::string name;  // without the leading "--"
+  bool takesValue = true;
+  bool required = false;
+};
+
+class Flags {
+ public:
+  bool Has(std::string_view name) const { return values_.find(std::string(name)) != values_.end(); }
+  // The value, or `fallback` when the flag is absent.
+  std::string Get(std::string_view name, std::string_view fallback = {}) const;
+
+ private:
+  friend Result<Flags> ParseFlags(const std::vector<std::string>&, const std::vector<FlagSpec>&);
+  std::map<std::string, std::string> values_;
+};
+
+// Parses the arguments that follow the verb's words.
+Result<Flags> ParseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec>& specs);
+
+// Reads an unsigned number in 1..max; the error names the flag.
+Result<uint64_t> PositiveNumber(std::string_view flag, std::string_view text, uint64_t max);
+
+}  // namespace qz::qzd::admin

@@ -1,0 +1,43 @@
+// Creating accounts and users on the server's machine, doing what a client
+// does at registration: a new secret key, the SRP verifier, a primary key
+// set encrypted with the master unlock key, a personal vault, and for a new
+// account its recovery and owners groups. The password and the secret key
+// are used here and never stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "qz/error.h"
+#include "qzd/store/store.h"
+
+namespace qz::qzd::admin {
+
+struct NewUser {
+  std::string email;
+  std::string name;      // "first last"; may be empty
+  std::string password;  // the master password
+  uint32_t iterations = 0;
+  bool admin = false;    // joins the owners group (new users only)
+};
+
+// What the verbs print once: the new identifiers and the secret key.
+struct Provisioned {
+  std::string accountUuid;
+  std::string userUuid;
+  std::string email;
+  std::string secretKey;  // display form, A3-...
+};
+
+// A new account (type "B") owned by the user.
+Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int64_t now);
+
+// A new user of an existing account.
+Result<Provisioned> AddUser(store::Store& store, std::string_view accountUuid, const NewUser& user,
+                            int64_t now);
+
+// Checks an e-mail address for provisioning: not empty, one "@", no white
+// space or control characters.
+Status ValidateEmail(std::string_view email);
+
+}  // namespace qz::qzd::admin

@@ -1,0 +1,175 @@
+#include "qzd/admin/verbs.h"
+
+#include <chrono>
+#include <istream>
+#include <ostream>
+
+#include "qzd/admin/devices.h"
+#include "qzd/admin/email_change.h"
+#include "qzd/admin/provisioning.h"
+#include "qzd/admin/second_factors.h"
+#include "qzd/api/settings.h"
+#include "qzd/store/open_store.h"
+
+namespace qz::qzd::admin {
+namespace {
+
+FlagSpec required(std::string name) { return FlagSpec{std::move(name), true, true}; }
+FlagSpec optional(std::string name) { return FlagSpec{std::move(name), true, false}; }
+FlagSpec toggle(std::string name) { return FlagSpec{std::move(name), false, false}; }
+
+int64_t now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int failed(VerbIo io, const Error& error) {
+  io.err << "qzd: " << error.Text() << "\n";
+  return 1;
+}
+
+// The next line of standard input without its line break; an error names
+// what was expected.
+Result<std::string> readLine(std::istream& in, std::string_view what) {
+  std::string line;
+  if (!std::getline(in, line)) return Fail("expected the " + std::string(what) + " on standard input");
+  if (line.ends_with('\r')) line.pop_back();
+  return line;
+}
+
+Result<NewUser> newUserFrom(const Flags& flags, VerbIo io) {
+  NewUser user;
+  user.email = flags.Get("email");
+  user.name = flags.Get("name");
+  user.admin = flags.Has("admin");
+  user.iterations = api::kDefaultIterations;
+  if (flags.Has("iterations")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t n, PositiveNumber("iterations", flags.Get("iterations"), 0x7FFFFFFF));
+    user.iterations = static_cast<uint32_t>(n);
+  }
+  QZ_ASSIGN_OR_RETURN(user.password, readLine(io.in, "master password"));
+  return user;
+}
+
+void printProvisioned(VerbIo io, const Provisioned& p) {
+  io.out << "account: " << p.accountUuid << "\n"
+         << "user: " << p.userUuid << "\n"
+         << "email: " << p.email << "\n"
+         << "secret key: " << p.secretKey << "\n";
+  io.out.flush();
+}
+
+std::vector<std::string> splitCommas(std::string_view text) {
+  std::vector<std::string> out;
+  while (true) {
+    size_t comma = text.find(',');
+    out.emplace_back(text.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<FlagSpec> AccountCreateFlags() {
+  return {required("db"), required("email"), optional("name"), optional("iterations")};
+}
+std::vector<FlagSpec> UserAddFlags() {
+  return {required("db"), required("account"), required("email"), optional("name"), toggle("admin"),
+          optional("iterations")};
+}
+std::vector<FlagSpec> UserSetEmailFlags() { return {required("db"), required("email"), required("new-email")}; }
+std::vector<FlagSpec> MfaTotpFlags() { return {required("db"), required("email")}; }
+std::vector<FlagSpec> MfaDuoFlags() {
+  return {required("db"), required("email"), required("name"), required("number"), required("capabilities"),
+          required("decision")};
+}
+std::vector<FlagSpec> MfaDuoDecisionFlags() {
+  return {required("db"), required("email"), required("device"), required("decision")};
+}
+std::vector<FlagSpec> DeviceListFlags() { return {required("db"), required("email")}; }
+std::vector<FlagSpec> DeviceRemoveFlags() { return {required("db"), required("email"), required("device")}; }
+
+int RunAccountCreate(const Flags& flags, VerbIo io) {
+  auto user = newUserFrom(flags, io);
+  if (!user) return failed(io, user.error());
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  auto made = CreateAccount(**store, *user, now());
+  if (!made) return failed(io, made.error());
+  printProvisioned(io, *made);
+  return 0;
+}
+
+int RunUserAdd(const Flags& flags, VerbIo io) {
+  auto user = newUserFrom(flags, io);
+  if (!user) return failed(io, user.error());
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  auto made = AddUser(**store, flags.Get("account"), *user, now());
+  if (!made) return failed(io, made.error());
+  printProvisioned(io, *made);
+  return 0;
+}
+
+int RunUserSetEmail(const Flags& flags, VerbIo io) {
+  auto password = readLine(io.in, "master password");
+  if (!password) return failed(io, password.error());
+  auto secretKey = readLine(io.in, "secret key");
+  if (!secretKey) return failed(io, secretKey.error());
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  std::string oldEmail = flags.Get("email"), newEmail = flags.Get("new-email");
+  Status changed = ChangeEmail(**store, EmailChange{oldEmail, newEmail, *password, *secretKey}, now());
+  if (!changed) return failed(io, changed.error());
+  io.out << "email: " << newEmail << "\n";
+  return 0;
+}
+
+int RunMfaTotp(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  auto address = EnableTotp(**store, flags.Get("email"));
+  if (!address) return failed(io, address.error());
+  io.out << *address << "\n";
+  return 0;
+}
+
+int RunMfaDuo(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  NewDuoDevice device{flags.Get("name"), flags.Get("number"), splitCommas(flags.Get("capabilities")),
+                      flags.Get("decision")};
+  auto id = AddDuoDevice(**store, flags.Get("email"), device);
+  if (!id) return failed(io, id.error());
+  io.out << "device: " << *id << "\n";
+  return 0;
+}
+
+int RunMfaDuoDecision(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  Status set = SetDuoDecision(**store, flags.Get("email"), flags.Get("device"), flags.Get("decision"));
+  if (!set) return failed(io, set.error());
+  return 0;
+}
+
+int RunDeviceList(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  auto devices = ListDevices(**store, flags.Get("email"));
+  if (!devices) return failed(io, devices.error());
+  for (const auto& d : *devices) io.out << d.uuid << "\t" << d.name << "\t" << d.state << "\n";
+  return 0;
+}
+
+int RunDeviceRemove(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  Status removed = RemoveDevice(**store, flags.Get("email"), flags.Get("device"), now());
+  if (!removed) return failed(io, removed.error());
+  return 0;
+}
+
+}  // namespace qz::qzd::admin

@@ -1,0 +1,42 @@
+// The admin verbs: each works on the --db store directly, without a running
+// server, and prints what it made. Each returns the exit status; errors go
+// to `err` as "qzd: <message>".
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "qzd/admin/command_line.h"
+
+namespace qz::qzd::admin {
+
+struct VerbIo {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// The flags each verb accepts.
+std::vector<FlagSpec> AccountCreateFlags();
+std::vector<FlagSpec> UserAddFlags();
+std::vector<FlagSpec> UserSetEmailFlags();
+std::vector<FlagSpec> MfaTotpFlags();
+std::vector<FlagSpec> MfaDuoFlags();
+std::vector<FlagSpec> MfaDuoDecisionFlags();
+std::vector<FlagSpec> DeviceListFlags();
+std::vector<FlagSpec> DeviceRemoveFlags();
+
+// account create: the master password is the first line of standard input.
+int RunAccountCreate(const Flags& flags, VerbIo io);
+// user add: the master password is the first line of standard input.
+int RunUserAdd(const Flags& flags, VerbIo io);
+// user set-email: the master password and the secret key are the first two
+// lines of standard input.
+int RunUserSetEmail(const Flags& flags, VerbIo io);
+int RunMfaTotp(const Flags& flags, VerbIo io);
+int RunMfaDuo(const Flags& flags, VerbIo io);
+int RunMfaDuoDecision(const Flags& flags, VerbIo io);
+int RunDeviceList(const Flags& flags, VerbIo io);
+int RunDeviceRemove(const Flags& flags, VerbIo io);
+
+}  // namespace qz::qzd::admin
