@@ -1,0 +1,113 @@
+#include "qzd/http/serve.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "qzd/api/api.h"
+#include "qzd/http/http_server.h"
+#include "qzd/store/open_store.h"
+
+namespace qz::qzd::http {
+namespace {
+
+int failed(const Error& error) {
+  std::fprintf(stderr, "qzd: %s\n", error.Text().c_str());
+  return 1;
+}
+
+Result<api::Settings> settingsFrom(const admin::Flags& flags) {
+  api::Settings settings;
+  settings.updateVersion = flags.Get("update-version");
+  settings.updateUrl = flags.Get("update-url");
+  if (flags.Has("session-idle")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("session-idle", flags.Get("session-idle"), 1u << 30));
+    settings.sessionIdleSeconds = static_cast<int64_t>(v);
+  }
+  if (flags.Has("signin-failure-limit")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("signin-failure-limit",
+                                                          flags.Get("signin-failure-limit"), 1u << 20));
+    settings.signinFailureLimit = static_cast<int>(v);
+  }
+  if (flags.Has("signin-failure-window")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("signin-failure-window",
+                                                          flags.Get("signin-failure-window"), 1u << 30));
+    settings.signinFailureWindowSeconds = static_cast<int64_t>(v);
+  }
+  return settings;
+}
+
+Result<std::optional<TlsFiles>> tlsFrom(const admin::Flags& flags) {
+  bool cert = flags.Has("tls-cert"), key = flags.Has("tls-key");
+  if (cert != key) return Fail("--tls-cert and --tls-key go together");
+  if (!cert) return std::optional<TlsFiles>();
+  return std::optional<TlsFiles>(TlsFiles{flags.Get("tls-cert"), flags.Get("tls-key")});
+}
+
+}  // namespace
+
+std::vector<admin::FlagSpec> ServeFlags() {
+  return {{"listen", true, true},       {"db", true, true},
+          {"tls-cert", true, false},    {"tls-key", true, false},
+          {"update-version", true, false}, {"update-url", true, false},
+          {"session-idle", true, false}, {"signin-failure-limit", true, false},
+          {"signin-failure-window", true, false}};
+}
+
+int RunServe(const admin::Flags& flags) {
+  // The signals are taken by one waiting thread; every thread started from
+  // here on inherits the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  auto address = ParseListenAddress(flags.Get("listen"));
+  if (!address) return failed(address.error());
+  auto settings = settingsFrom(flags);
+  if (!settings) return failed(settings.error());
+  auto tls = tlsFrom(flags);
+  if (!tls) return failed(tls.error());
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(store.error());
+  auto api = api::Api::Create(**store, *settings);
+  if (!api) return failed(api.error());
+  (*api)->SetErrorSink([](std::string_view text) {
+    std::string line = "qzd: internal error: " + std::string(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  });
+
+  auto server = HttpServer::Create(**api, *tls);
+  if (!server) return failed(server.error());
+  auto port = (*server)->Bind(*address);
+  if (!port) return failed(port.error());
+  std::string baseUrl = (*server)->BaseUrl();
+  // The update check offers this server itself unless told otherwise.
+  (*api)->SetDefaultUpdateUrl(baseUrl);
+  std::printf("%s\n", baseUrl.c_str());
+  std::fflush(stdout);
+
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    timespec tick{0, 200 * 1000 * 1000};
+    while (!done) {
+      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+        (*server)->Stop();
+        return;
+      }
+    }
+  });
+  Status ran = (*server)->Run();
+  done = true;
+  waiter.join();
+  if (!ran) return failed(ran.error());
+  return 0;
+}
+
+}  // namespace qz::qzd::http

@@ -1,0 +1,91 @@
+// qzd: the reference account server, and the admin verbs that provision it.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qzd/admin/command_line.h"
+#include "qzd/admin/verbs.h"
+#include "qzd/http/serve.h"
+
+namespace {
+
+using qz::qzd::admin::Flags;
+using qz::qzd::admin::FlagSpec;
+
+constexpr char kUsage[] = R"(Usage:
+  qzd serve --listen HOST:PORT --db sqlite:PATH [--tls-cert FILE --tls-key FILE]
+            [--update-version V] [--update-url URL] [--session-idle SECONDS]
+            [--signin-failure-limit N] [--signin-failure-window SECONDS]
+  qzd account create --db sqlite:PATH --email E [--name N] [--iterations N]
+                                                  (master password on stdin)
+  qzd user add --db sqlite:PATH --account UUID --email E [--name N] [--admin]
+               [--iterations N]                   (master password on stdin)
+  qzd user set-email --db sqlite:PATH --email OLD --new-email NEW
+                                   (master password, then secret key, on stdin)
+  qzd mfa totp --db sqlite:PATH --email E
+  qzd mfa duo --db sqlite:PATH --email E --name N --number TEXT
+              --capabilities push,phone[,...] --decision allow|deny|never
+  qzd mfa duo-decision --db sqlite:PATH --email E --device ID --decision allow|deny|never
+  qzd device list --db sqlite:PATH --email E
+  qzd device remove --db sqlite:PATH --email E --device UUID
+)";
+
+struct Verb {
+  std::vector<std::string_view> words;
+  std::vector<FlagSpec> (*flags)();
+  int (*run)(const Flags&);
+};
+
+int withStdio(int (*verb)(const Flags&, qz::qzd::admin::VerbIo), const Flags& flags) {
+  return verb(flags, qz::qzd::admin::VerbIo{std::cin, std::cout, std::cerr});
+}
+
+const std::vector<Verb>& verbs() {
+  using namespace qz::qzd;
+  static const std::vector<Verb> table{
+      {{"serve"}, http::ServeFlags, http::RunServe},
+      {{"account", "create"}, admin::AccountCreateFlags,
+       [](const Flags& f) { return withStdio(admin::RunAccountCreate, f); }},
+      {{"user", "add"}, admin::UserAddFlags, [](const Flags& f) { return withStdio(admin::RunUserAdd, f); }},
+      {{"user", "set-email"}, admin::UserSetEmailFlags,
+       [](const Flags& f) { return withStdio(admin::RunUserSetEmail, f); }},
+      {{"mfa", "totp"}, admin::MfaTotpFlags, [](const Flags& f) { return withStdio(admin::RunMfaTotp, f); }},
+      {{"mfa", "duo"}, admin::MfaDuoFlags, [](const Flags& f) { return withStdio(admin::RunMfaDuo, f); }},
+      {{"mfa", "duo-decision"}, admin::MfaDuoDecisionFlags,
+       [](const Flags& f) { return withStdio(admin::RunMfaDuoDecision, f); }},
+      {{"device", "list"}, admin::DeviceListFlags, [](const Flags& f) { return withStdio(admin::RunDeviceList, f); }},
+      {{"device", "remove"}, admin::DeviceRemoveFlags,
+       [](const Flags& f) { return withStdio(admin::RunDeviceRemove, f); }},
+  };
+  return table;
+}
+
+int usage(std::string_view problem) {
+  if (!problem.empty()) std::fprintf(stderr, "qzd: %.*s\n", static_cast<int>(problem.size()), problem.data());
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage("");
+  if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  for (const Verb& verb : verbs()) {
+    if (args.size() < verb.words.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < verb.words.size(); ++i) same = same && args[i] == verb.words[i];
+    if (!same) continue;
+    std::vector<std::string> rest(args.begin() + static_cast<long>(verb.words.size()), args.end());
+    auto flags = qz::qzd::admin::ParseFlags(rest, verb.flags());
+    if (!flags) return usage(flags.error().Text());
+    return verb.run(*flags);
+  }
+  return usage("unknown verb " + args[0]);
+}
