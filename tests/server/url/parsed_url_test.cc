@@ -155,3 +155,36 @@ TEST(ParseURL, QueryValues) {
 
 }  // namespace
 }  // namespace qz::server::url
+
+namespace qz::server::url {
+namespace {
+
+// Arbitrary texts made of the characters that matter to the parser: the
+// parser never fails hard, and whatever it accepts it writes back as text
+// that parses to the same parts.
+TEST(ParseURL, WrittenFormParsesBackToTheSameParts) {
+  const std::string alphabet = "ab:/?#@%2F[]. +\x01\xc3\xa9";
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = i % 2 ? "https://" : "";
+    for (uint32_t n = next() % 12; n > 0; --n) text += alphabet[next() % alphabet.size()];
+    auto u = ParseURL(text);
+    if (!u) continue;
+    auto again = ParseURL(u->String());
+    ASSERT_TRUE(again) << text << " -> " << u->String() << ": " << again.error().Text();
+    EXPECT_EQ(again->Scheme, u->Scheme) << text;
+    EXPECT_EQ(again->Opaque, u->Opaque) << text;
+    EXPECT_EQ(again->Host, u->Host) << text;
+    EXPECT_EQ(again->Path, u->Path) << text;
+    EXPECT_EQ(again->RawQuery, u->RawQuery) << text;
+    EXPECT_EQ(again->Fragment, u->Fragment) << text;
+    EXPECT_EQ(again->User, u->User) << text;
+  }
+}
+
+}  // namespace
+}  // namespace qz::server::url
