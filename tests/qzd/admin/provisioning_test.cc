@@ -1,0 +1,196 @@
+#include "qzd/admin/provisioning.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "qz/base64/base64.h"
+#include "qz/crypto/account_key.h"
+#include "qz/crypto/derivation.h"
+#include "qz/crypto/srp_client.h"
+#include "qz/json/reader.h"
+#include "qz/server/model/key_set.h"
+#include "qzd/admin/verbs.h"
+#include "qzd/store/sqlite_store.h"
+#include "support/process.h"
+
+namespace qz::qzd::admin {
+namespace {
+
+using server::model::EncryptedKeySet;
+
+constexpr char kPassword[] = "pässword with ümlauts";
+
+EncryptedKeySet keySetOf(const store::KeySetRecord& r) {
+  EncryptedKeySet k;
+  k.UUID = r.uuid;
+  k.EncryptedBy = r.encryptedBy;
+  k.SN = r.sn;
+  k.EncSymKey = *json::Decode<server::model::EncryptedSymmetricKey>(r.encSymKeyJson);
+  k.EncPriKey = *json::Decode<crypto::jwk::JwkMessage>(r.encPriKeyJson);
+  k.PubKey = *json::Decode<crypto::jwk::PubKeyMsg>(r.pubKeyJson);
+  return k;
+}
+
+class ProvisioningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = std::move(*store::SqliteStore::Open(dir_.path() + "/db.sqlite"));
+    auto made = CreateAccount(*store_, NewUser{"Owner@Example.com", "Olive Owner", kPassword, 1000, false}, 100);
+    ASSERT_TRUE(made) << made.error().Text();
+    owner_ = *made;
+  }
+  void tx(const std::function<void(store::Tx&)>& work) {
+    ASSERT_TRUE(store_->Transact([&](store::Tx& t) -> Status {
+      work(t);
+      return {};
+    }));
+  }
+  // The primary key set opened the way a client opens it.
+  crypto::KeySet openPrimary(store::Tx& t, const std::string& userUuid, const std::string& email,
+                             const std::string& secretKey) {
+    auto records = *t.ListKeySets(userUuid);
+    EXPECT_FALSE(records.empty());
+    EncryptedKeySet primary = keySetOf(records.front());
+    EXPECT_EQ(primary.EncryptedBy, "mp");
+    auto key = *crypto::FindAccountKey(secretKey);
+    auto muk = primary.ComputeMUK(email, kPassword, *key);
+    auto opened = primary.DecryptWithSymmetricKey(crypto::NewSymmetricKey("mp", *muk));
+    EXPECT_TRUE(opened) << opened.error().Text();
+    return opened ? *opened : crypto::KeySet{};
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<store::SqliteStore> store_;
+  Provisioned owner_;
+};
+
+TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
+  EXPECT_TRUE(std::regex_match(owner_.secretKey, std::regex("A3-[2-9A-HJ-NP-TV-Z]{6}-[2-9A-HJ-NP-TV-Z]{6}(-[2-9A-HJ-NP-TV-Z]{5}){4}")))
+      << owner_.secretKey;
+  tx([&](store::Tx& t) {
+    auto user = **t.FindUserByEmail("owner@example.com");
+    EXPECT_EQ(user.type, store::kUserTypeOwner);
+    EXPECT_EQ(user.firstName, "Olive");
+    EXPECT_EQ(user.lastName, "Owner");
+    EXPECT_EQ(user.auth.Method, "SRPg-4096");
+    EXPECT_EQ(user.auth.AlgString, "PBES2g-HS256");
+    EXPECT_EQ(user.auth.Iterations, 1000u);
+    EXPECT_EQ(base64::RawURLDecodeStrict(user.auth.Salt)->size(), 16u);
+    // The verifier is g^x for the x a client derives (the e-mail's case
+    // does not matter to x).
+    auto key = *crypto::FindAccountKey(owner_.secretKey);
+    EXPECT_EQ(user.keyId, key->UUID());
+    EXPECT_EQ(crypto::ComputeVerifier("owner@example.com", kPassword, *key, user.auth)->Hex(), user.verifierHex);
+
+    crypto::KeySet primary = openPrimary(t, user.uuid, "owner@example.com", owner_.secretKey);
+
+    // The personal vault: one access entry whose key opens the attributes.
+    auto vaults = *t.ListVaults(owner_.accountUuid);
+    ASSERT_EQ(vaults.size(), 1u);
+    EXPECT_EQ(vaults[0].type, "P");
+    auto access = *t.ListVaultAccess(vaults[0].uuid);
+    ASSERT_EQ(access.size(), 1u);
+    EXPECT_EQ(access[0].accessorUuid, user.uuid);
+    EXPECT_EQ(access[0].encryptedBy, primary.KID);
+    EXPECT_EQ(access[0].acl, 0x7FFFFFFFu);
+    auto vaultKeyJson = primary.KeyPair.Decrypt(*json::Decode<crypto::jwk::JwkMessage>(access[0].encVaultKeyJson));
+    ASSERT_TRUE(vaultKeyJson);
+    auto vaultKey = *json::Decode<crypto::SymmetricKey>(*vaultKeyJson);
+    auto attrs = vaultKey.Decrypt(*json::Decode<crypto::jwk::JwkMessage>(vaults[0].encAttrsJson));
+    ASSERT_TRUE(attrs);
+    EXPECT_EQ(*attrs, R"({"uuid":")" + vaults[0].uuid + R"(","name":"Personal","type":"P","desc":"","color":"","avatar":""})");
+
+    // Both groups: the owner is a member and holds their key sets.
+    auto recovery = **t.FindGroupByType(owner_.accountUuid, "R");
+    auto owners = **t.FindGroupByType(owner_.accountUuid, "O");
+    auto memberships = *t.ListMemberships(user.uuid);
+    ASSERT_EQ(memberships.size(), 2u);
+    auto records = *t.ListKeySets(user.uuid);
+    ASSERT_EQ(records.size(), 3u);
+    std::map<std::string, crypto::KeySet> groupSets;
+    for (const auto& m : memberships) {
+      EXPECT_EQ(m.state, store::kMembershipActive);
+      EXPECT_EQ(m.role, "A");
+      for (const auto& r : records)
+        if (r.uuid == m.keysetUuid) groupSets[m.groupUuid] = *keySetOf(r).DecryptWithKeyPairKey(primary.KeyPair);
+    }
+    ASSERT_EQ(groupSets.size(), 2u);
+    // A group's public key is its key set's, and the owners group can be
+    // recovered through the recovery group.
+    auto ownersPub = *json::Decode<crypto::jwk::PubKeyMsg>(owners.pubKeyJson);
+    EXPECT_EQ(ownersPub.kid, groupSets[owners.uuid].KID);
+    auto recoverable = *json::Decode<EncryptedKeySet>(owners.recoverableKeysetJson);
+    auto recovered = recoverable.DecryptWithKeyPairKey(groupSets[recovery.uuid].KeyPair);
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->KID, groupSets[owners.uuid].KID);
+  });
+}
+
+TEST_F(ProvisioningTest, AddedAdministratorWaitsForTheOwnersKeySet) {
+  auto added = AddUser(*store_, owner_.accountUuid, NewUser{"admin@example.com", "", kPassword, 1000, true}, 200);
+  ASSERT_TRUE(added) << added.error().Text();
+  auto regular = AddUser(*store_, owner_.accountUuid, NewUser{"member@example.com", "", kPassword, 1000, false}, 200);
+  ASSERT_TRUE(regular);
+  tx([&](store::Tx& t) {
+    EXPECT_EQ((*t.FindUserByUuid(added->userUuid))->type, store::kUserTypeAdmin);
+    openPrimary(t, added->userUuid, "admin@example.com", added->secretKey);
+    auto memberships = *t.ListMemberships(added->userUuid);
+    ASSERT_EQ(memberships.size(), 1u);
+    EXPECT_EQ(memberships[0].groupUuid, (*t.FindGroupByType(owner_.accountUuid, "O"))->uuid);
+    EXPECT_EQ(memberships[0].state, store::kMembershipPending);
+    EXPECT_EQ(t.ListKeySets(added->userUuid)->size(), 1u);
+    EXPECT_TRUE(t.ListMemberships(regular->userUuid)->empty());
+    EXPECT_EQ(t.ListVaults(owner_.accountUuid)->size(), 3u);  // a personal vault each
+  });
+}
+
+TEST_F(ProvisioningTest, RefusesBadInput) {
+  struct Case {
+    const char* name;
+    std::string account;
+    NewUser user;
+  };
+  const Case cases[] = {
+      {"e-mail in use (other case)", "", {"OWNER@example.com", "", kPassword, 1000, false}},
+      {"unknown account", "nope", {"new@example.com", "", kPassword, 1000, false}},
+      {"empty password", "", {"new@example.com", "", "", 1000, false}},
+      {"zero iterations", "", {"new@example.com", "", kPassword, 0, false}},
+      {"no at sign", "", {"example.com", "", kPassword, 1000, false}},
+      {"two at signs", "", {"a@b@example.com", "", kPassword, 1000, false}},
+      {"white space", "", {"a b@example.com", "", kPassword, 1000, false}},
+  };
+  for (const auto& c : cases) {
+    std::string account = c.account.empty() ? owner_.accountUuid : c.account;
+    EXPECT_FALSE(AddUser(*store_, account, c.user, 300)) << c.name;
+  }
+  EXPECT_FALSE(CreateAccount(*store_, NewUser{"owner@example.com", "", kPassword, 1000, false}, 300));
+}
+
+TEST(VerbsTest, AccountCreatePrintsTheCredentialsOnce) {
+  testing::TempDir dir;
+  std::string db = "sqlite:" + dir.path() + "/db.sqlite";
+  auto flags = *ParseFlags({"--db", db, "--email", "v@example.com", "--iterations", "100"}, AccountCreateFlags());
+  std::istringstream in("the password\r\nignored second line\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunAccountCreate(flags, VerbIo{in, out, err}), 0) << err.str();
+  EXPECT_TRUE(std::regex_match(out.str(), std::regex("account: [a-z2-7]{26}\nuser: [a-z2-7]{26}\nemail: v@example.com\n"
+                                                     "secret key: A3-[A-Z0-9-]{37}\n")))
+      << out.str();
+  // Neither the secret key nor the password is in the database file.
+  std::string file = testing::ReadFile(dir.path() + "/db.sqlite") + testing::ReadFile(dir.path() + "/db.sqlite-wal");
+  std::string secret = out.str().substr(out.str().find("A3-"), 40);
+  EXPECT_EQ(file.find(secret), std::string::npos);
+  EXPECT_EQ(file.find(secret.substr(10, 6)), std::string::npos);
+  EXPECT_EQ(file.find("the password"), std::string::npos);
+
+  std::istringstream empty("");
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunAccountCreate(flags, VerbIo{empty, out2, err2}), 1);
+  EXPECT_EQ(err2.str(), "qzd: expected the master password on standard input\n");
+  EXPECT_EQ(out2.str(), "");
+}
+
+}  // namespace
+}  // namespace qz::qzd::admin

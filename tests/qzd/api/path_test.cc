@@ -1,0 +1,53 @@
+#include "qzd/api/path.h"
+
+#include <gtest/gtest.h>
+
+#include "qzd/api/version.h"
+
+namespace qz::qzd::api {
+namespace {
+
+using Segments = std::vector<std::string>;
+
+TEST(PathTest, SplitsThenDecodesEachSegment) {
+  struct Case {
+    const char* path;
+    Segments want;
+  };
+  const Case cases[] = {
+      {"/api/v1/auth", {"api", "v1", "auth"}},
+      {"/check/1/0/CLI/en/030001/", {"check", "1", "0", "CLI", "en", "030001", ""}},
+      {"/api/v2/auth/a%2Fb%3Fc%23d@x.com/A3/K/D", {"api", "v2", "auth", "a/b?c#d@x.com", "A3", "K", "D"}},
+      {"/a+b/%20", {"a+b", " "}},
+      {"", {""}},
+  };
+  for (const auto& c : cases) {
+    auto segments = PathSegments(c.path);
+    ASSERT_TRUE(segments) << c.path;
+    EXPECT_EQ(*segments, c.want) << c.path;
+  }
+}
+
+TEST(PathTest, RejectsBadEscapes) {
+  for (const char* bad : {"/%zz", "/%4", "/%", "/a%g1"}) EXPECT_FALSE(PathSegments(bad)) << bad;
+  EXPECT_EQ(*PercentDecode("abc%20def%2Fghi"), "abc def/ghi");
+}
+
+TEST(VersionTest, ComparesDottedNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
+  const Case cases[] = {
+      {"0.4", "0.3", 1}, {"0.3", "0.3", 0}, {"0.3.0", "0.3", 0}, {"0.10", "0.9", 1},
+      {"0.2.9", "0.3", -1}, {"1", "0.3", 1}, {"0.3.1", "0.3", 1}, {"0.03", "0.3", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(CompareVersions(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+  }
+}
+
+}  // namespace
+}  // namespace qz::qzd::api

@@ -1,0 +1,98 @@
+#include "qzd/api/request_mac.h"
+
+#include <gtest/gtest.h>
+
+#include "support/vectors.h"
+
+namespace qz::qzd::api {
+namespace {
+
+using testing::FromHex;
+using testing::LoadVectors;
+using testing::ToHex;
+
+// The request as a server receives it for a URL the client built: the host
+// goes to the Host header, the path and query stay as sent.
+Request requestFor(const std::string& method, std::string url, const std::string& header) {
+  if (!url.starts_with("http")) url = "https://" + url;
+  size_t hostStart = url.find("://") + 3;
+  size_t pathStart = url.find_first_of("/?", hostStart);
+  Request request;
+  request.method = method;
+  request.headers["Host"] = url.substr(hostStart, pathStart - hostStart);
+  std::string rest = pathStart == std::string::npos ? "" : url.substr(pathStart);
+  size_t query = rest.find('?');
+  request.rawPath = rest.substr(0, query);
+  if (query != std::string::npos) request.rawQuery = rest.substr(query + 1);
+  if (!header.empty()) request.headers[kMacHeader] = header;
+  return request;
+}
+
+TEST(RequestMacTest, MacKeyMatchesVector) {
+  auto v = LoadVectors("request_mac.json");
+  EXPECT_EQ(ToHex(SessionMacKey(FromHex(v["session_key_hex"].get<std::string>()))),
+            v["expected_mac_key_hex"].get<std::string>());
+}
+
+TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
+  auto v = LoadVectors("request_mac.json");
+  Bytes key = FromHex(v["session_key_hex"].get<std::string>());
+  for (const auto& c : v["vectors"]) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    Request request = requestFor(c["method"], c["url"], c.value("expected_header", "v1|1|AAAAAAAAAAAAAAAA"));
+    Status checked = CheckRequestMac(request, c["session_id"].get<std::string>(), key);
+    if (c.contains("error_kind")) {
+      EXPECT_FALSE(checked);  // a path that does not decode cannot be authenticated
+      continue;
+    }
+    EXPECT_TRUE(checked) << checked.error().Text();
+    std::string message = c["expected_message"];
+    // The message the server rebuilds is the one the client signed.
+    EXPECT_EQ(RequestMac(key, message), c["expected_mac"].get<std::string>());
+  }
+}
+
+TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
+  auto v = LoadVectors("request_mac.json");
+  Bytes key = FromHex(v["session_key_hex"].get<std::string>());
+  const auto& c = v["vectors"][3];  // upper-case host with port, query with commas
+  const std::string sessionId = c["session_id"];
+  Request good = requestFor(c["method"], c["url"], c["expected_header"]);
+  ASSERT_TRUE(CheckRequestMac(good, sessionId, key));
+
+  struct Case {
+    const char* name;
+    void (*change)(Request&);
+  };
+  const Case cases[] = {
+      {"method", [](Request& r) { r.method = "POST"; }},
+      {"host", [](Request& r) { r.headers["Host"] = "other.example.com:8443"; }},
+      {"path", [](Request& r) { r.rawPath += "x"; }},
+      {"query", [](Request& r) { r.rawQuery = "attrs=me"; }},
+      {"request ID", [](Request& r) { r.headers[kMacHeader] = "v1|4294967295|pFtYryV3o4kmKdg9"; }},
+      {"MAC", [](Request& r) { r.headers[kMacHeader] = "v1|4294967294|pFtYryV3o4kmKdg8"; }},
+      {"version", [](Request& r) { r.headers[kMacHeader] = "v2|4294967294|pFtYryV3o4kmKdg9"; }},
+      {"missing header", [](Request& r) { r.headers.erase(kMacHeader); }},
+      {"no request ID", [](Request& r) { r.headers[kMacHeader] = "v1||pFtYryV3o4kmKdg9"; }},
+      {"one field", [](Request& r) { r.headers[kMacHeader] = "v1"; }},
+  };
+  for (const auto& tc : cases) {
+    Request changed = good;
+    tc.change(changed);
+    EXPECT_FALSE(CheckRequestMac(changed, sessionId, key)) << tc.name;
+  }
+  EXPECT_FALSE(CheckRequestMac(good, "OTHERSESSION", key));
+  EXPECT_FALSE(CheckRequestMac(good, sessionId, Bytes(32, 'k')));
+}
+
+TEST(RequestMacTest, HostCaseAndPortDoNotMatter) {
+  auto v = LoadVectors("request_mac.json");
+  Bytes key = FromHex(v["session_key_hex"].get<std::string>());
+  const auto& c = v["vectors"][0];
+  Request request = requestFor(c["method"], c["url"], c["expected_header"]);
+  request.headers["host"] = "TEAM.example.com:443";
+  EXPECT_TRUE(CheckRequestMac(request, c["session_id"].get<std::string>(), key));
+}
+
+}  // namespace
+}  // namespace qz::qzd::api

@@ -1,0 +1,79 @@
+// Session requests need a live session and a good MAC; sessions expire
+// after 30 idle minutes.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+
+namespace qz::qzd::api {
+namespace {
+
+class SessionRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SigninAttempt a = h.SignInOwner();
+    ASSERT_EQ(a.verify.status, 200) << a.verify.body;
+    session = a.session;
+  }
+  Response keySets() { return h.SessionCall(session, "GET", "/api/v1/account/keysets"); }
+
+  Harness h;
+  ClientSession session;
+};
+
+TEST_F(SessionRequestTest, MacMustMatch) {
+  ASSERT_EQ(keySets().status, 200);
+  std::string good = "v1|9|" + RequestMac(session.key, MacMessage(session.id, "GET", kHost, "/api/v1/account/keysets",
+                                                                   "", "9"));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string target = "/api/v1/account/keysets";
+  };
+  const Case cases[] = {
+      {"no MAC", {{kSessionIdHeader, session.id}}},
+      {"no session", {{kMacHeader, good}}},
+      {"unknown session", {{kSessionIdHeader, "AAAAAAAAAAAAAAAAAAAAAAAAAA"}, {kMacHeader, good}}},
+      {"MAC of another request ID", {{kSessionIdHeader, session.id}, {kMacHeader, "v1|10|" + good.substr(5)}}},
+      {"MAC of another path", {{kSessionIdHeader, session.id}, {kMacHeader, good}}, "/api/v1/account/keysets?x=1"},
+      {"MAC under another key",
+       {{kSessionIdHeader, session.id},
+        {kMacHeader, "v1|9|" + RequestMac(Bytes(32, 'x'), MacMessage(session.id, "GET", kHost,
+                                                                     "/api/v1/account/keysets", "", "9"))}}},
+  };
+  for (const auto& c : cases) {
+    Response r = h.Call("GET", c.target, "", c.headers);
+    EXPECT_EQ(r.status, 401) << c.name;
+    EXPECT_EQ(parse(r)["errorCode"], 102) << c.name;
+  }
+  EXPECT_EQ(h.Call("GET", "/api/v1/account/keysets", "", {{kSessionIdHeader, session.id}, {kMacHeader, good}}).status,
+            200);
+}
+
+TEST_F(SessionRequestTest, IdleSessionsExpire) {
+  h.now += 1000;
+  ASSERT_EQ(keySets().status, 200);
+  h.now += 1000;  // 2000 s since sign-in, but only 1000 s since the last use
+  ASSERT_EQ(keySets().status, 200);
+  h.now += 30 * 60 + 1;
+  EXPECT_EQ(keySets().status, 401);
+  h.now -= 30 * 60;  // an expired session stays expired
+  EXPECT_EQ(keySets().status, 401);
+}
+
+TEST_F(SessionRequestTest, RepliesAreEncryptedUnderTheSessionKey) {
+  Response r = keySets();
+  ASSERT_EQ(r.status, 200);
+  auto envelope = parse(r);
+  EXPECT_EQ(envelope["kid"], session.id);
+  EXPECT_EQ(envelope["enc"], "A256GCM");
+  EXPECT_EQ(envelope["cty"], "zv+jwk+json");
+  EXPECT_TRUE(session.Open(r).contains("keysets"));
+}
+
+TEST_F(SessionRequestTest, SecondFactorEndpointsRefuseWhenNoneIsPending) {
+  Response r = h.SessionCall(session, "POST", "/api/v1/auth/duo", R"({"deviceID":"D1","method":"push"})");
+  EXPECT_EQ(r.status, 400);
+}
+
+}  // namespace
+}  // namespace qz::qzd::api

@@ -1,0 +1,75 @@
+#include "qzd/api/totp.h"
+
+#include <gtest/gtest.h>
+
+#include "qzd/api/base32.h"
+#include "support/vectors.h"
+
+namespace qz::qzd::api {
+namespace {
+
+// RFC 6238's SHA-1 seed.
+const std::string kSecret = "12345678901234567890";
+
+TEST(TotpTest, MatchesPublishedSha1Codes) {
+  auto v = testing::LoadVectors("totp.json");
+  int checked = 0;
+  for (const auto& set : v["codes"]) {
+    if (set["alg"] != "SHA1" || set["period"].get<int>() == 0) continue;
+    SCOPED_TRACE(set["name"].get<std::string>());
+    ASSERT_EQ(Base32Encode(kSecret), set["secret"].get<std::string>());
+    int period = set["period"], digits = set["digits"];
+    for (const auto& c : set["codes"]) {
+      int64_t time = c["time"];
+      EXPECT_EQ(TotpCode(kSecret, time / period, digits), c["expected"].get<std::string>()) << time;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 17);
+}
+
+TEST(TotpTest, AcceptsOneStepEitherSideOnce) {
+  const int64_t now = 1111111111;  // step 37037037
+  const int64_t step = now / 30;
+  struct Case {
+    const char* name;
+    int64_t codeStep;
+    int64_t lastStep;
+    std::optional<int64_t> want;
+  };
+  const Case cases[] = {
+      {"current step", step, -1, step},
+      {"previous step", step - 1, -1, step - 1},
+      {"next step", step + 1, -1, step + 1},
+      {"two steps back", step - 2, -1, std::nullopt},
+      {"two steps ahead", step + 2, -1, std::nullopt},
+      {"already used", step, step, std::nullopt},
+      {"newer one used", step - 1, step, std::nullopt},
+      {"older one used", step, step - 1, step},
+  };
+  for (const auto& c : cases) {
+    TotpCheck check{now, 30, 6, c.lastStep};
+    EXPECT_EQ(MatchTotp(kSecret, TotpCode(kSecret, c.codeStep, 6), check), c.want) << c.name;
+  }
+}
+
+TEST(TotpTest, RejectsMalformedCodes) {
+  TotpCheck check{59, 30, 6, -1};
+  std::string good = TotpCode(kSecret, 1, 6);
+  ASSERT_TRUE(MatchTotp(kSecret, good, check));
+  for (std::string code : {std::string(), good.substr(1), good + "0", std::string("28708a"),
+                           std::string("94287082")})
+    EXPECT_FALSE(MatchTotp(kSecret, code, check)) << code;
+  EXPECT_FALSE(MatchTotp("another secret", good, check));
+}
+
+TEST(Base32Test, EncodesRfc4648Vectors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"f", "MY"}, {"fo", "MZXQ"}, {"foo", "MZXW6"}, {"foob", "MZXW6YQ"},
+      {"fooba", "MZXW6YTB"}, {"foobar", "MZXW6YTBOI"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(Base32Encode(in), out) << in;
+}
+
+}  // namespace
+}  // namespace qz::qzd::api

@@ -1,0 +1,22 @@
+#include "qzd/api/verify_hashes.h"
+
+#include <gtest/gtest.h>
+
+#include "support/vectors.h"
+
+namespace qz::qzd::api {
+namespace {
+
+TEST(VerifyHashesTest, MatchVectors) {
+  auto v = testing::LoadVectors("signin_hashes.json");
+  for (const auto& c : v["vectors"]) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    std::string client = ClientVerifyHash(c["accountKeyUuid"].get<std::string>(), c["sessionID"].get<std::string>());
+    EXPECT_EQ(client, c["expected_client_verify_hash"].get<std::string>());
+    EXPECT_EQ(ServerVerifyHash(c["sessionID"].get<std::string>(), client),
+              c["expected_server_verify_hash"].get<std::string>());
+  }
+}
+
+}  // namespace
+}  // namespace qz::qzd::api

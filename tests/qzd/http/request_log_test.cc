@@ -1,0 +1,46 @@
+#include "qzd/http/request_log.h"
+
+#include <gtest/gtest.h>
+
+#include "qzd/http/http_server.h"
+
+namespace qz::qzd::http {
+namespace {
+
+TEST(RequestLogTest, LineHasTimeMethodPathStatusAndDuration) {
+  auto when = std::chrono::system_clock::from_time_t(1700000000);
+  EXPECT_EQ(RequestLogLine(when, "GET", "/api/v1/vaults?attrs=secret", 200, std::chrono::microseconds(1234)),
+            "2023-11-14T22:13:20Z GET /api/v1/vaults 200 1.234ms");
+  EXPECT_EQ(RequestLogLine(when, "", "", 400, std::chrono::microseconds(-5)),
+            "2023-11-14T22:13:20Z - - 400 0.000ms");
+}
+
+TEST(RequestLogTest, PathCannotForgeLines) {
+  EXPECT_EQ(LoggedPath("/a\nb c\x7f\xc3\xa9?q=1#f"), "/a?b?c???");
+  EXPECT_EQ(LoggedPath("/x#frag"), "/x");
+}
+
+TEST(ListenAddressTest, ParsesHostAndPort) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:0", true, "127.0.0.1", 0},     {"localhost:8080", true, "localhost", 8080},
+      {"[::1]:443", true, "::1", 443},           {"127.0.0.1", false, "", 0},
+      {":80", false, "", 0},                     {"h:65536", false, "", 0},
+      {"h:-1", false, "", 0},                    {"h:8x", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    auto a = ParseListenAddress(c.text);
+    ASSERT_EQ(a.has_value(), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(a->host, c.host);
+    EXPECT_EQ(a->port, c.port);
+  }
+}
+
+}  // namespace
+}  // namespace qz::qzd::http
