@@ -177,14 +177,16 @@ TEST_F(Config, FileOfTheWrongShape) {
   }
 }
 
-TEST_F(Config, WriteFailureIsReturned) {
-  // A folder where the file should be: unreadable, so empty, and in the way.
+TEST_F(Config, UnreadableFileIsNotReplaced) {
+  // A folder where the file should be: it exists but cannot be read as a
+  // file, so recording a sign-in must not replace it.
   mkdir(home_.qzDir().c_str(), 0700);
   mkdir(file().c_str(), 0700);
   WriteFile(file() + "/keep", "x");
   auto status = UpdateAccountInConfig(account("team", "U1"));
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().Text().rfind("rename " + file() + ": ", 0), 0u) << status.error().Text();
+  EXPECT_EQ(status.error().Text().rfind("read " + file() + ": ", 0), 0u) << status.error().Text();
+  EXPECT_EQ(ReadFile(file() + "/keep"), "x");
 }
 
 TEST(QzConfig, IndexOfAccountWithShorthand) {

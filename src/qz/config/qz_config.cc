@@ -1,5 +1,9 @@
 #include "qz/config/qz_config.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "qz/fs/file.h"
 #include "qz/json/reader.h"
 #include "qz/server/client/qz_client.h"
@@ -69,11 +73,13 @@ std::optional<QzAccount> GetAccountFromConfig(std::string_view urlOrShorthand) {
 Status UpdateAccountInConfig(const QzAccount& account) {
   std::string path = ConfigFile();
   QzConfig config;
-  // A missing or unreadable file is an empty configuration. One that reads
-  // but does not parse holds accounts we cannot see; replacing it would
-  // lose them, so the sign-in stops here instead.
+  // A missing file is an empty configuration. One that cannot be read or
+  // does not parse holds accounts we cannot see; replacing it would lose
+  // them, so the sign-in stops here instead.
   if (auto text = fs::ReadFile(path)) {
     QZ_ASSIGN_OR_RETURN(config, parseConfig(path, *text));
+  } else if (struct stat st{}; stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+    return Fail(text.error());
   }
 
   int index = config.IndexOfAccountWithShorthand(account.Shorthand);
