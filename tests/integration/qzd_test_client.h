@@ -1,0 +1,233 @@
+// A small client for the qzd integration tests: sign-in over HTTP(S) with
+// the client-side crypto, session requests with the MAC, and a self-signed
+// certificate for TLS.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include "qz/base64/base64.h"
+#include "qz/build_settings.h"
+#include "qz/crypto/account_key.h"
+#include "qz/crypto/sha/sha.h"
+#include "qz/crypto/srp_client.h"
+#include "qz/crypto/symmetric_key.h"
+#include "qz/crypto/user_auth.h"
+#include "qz/json/reader.h"
+#include "qz/json/writer.h"
+#include "qz/server/model/device.h"
+
+namespace qz::qzdtest {
+
+inline constexpr char kDevice[] = "q4exbxlbfpzjzc7ynb5xxvbb5a";
+inline constexpr char kSessionHeader[] = "X-Quillbrae-Session-ID";
+
+struct Reply {
+  int status = 0;  // 0 when the request failed at the transport
+  std::string body;
+};
+
+inline nlohmann::json Parse(const Reply& r) {
+  auto j = json::Parse(r.body);
+  return j ? *j : nlohmann::json();
+}
+
+inline std::string EscapeSegment(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '@') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// HMAC-SHA256(MAC key, message), first 12 bytes, base64url: the request MAC
+// as the client computes it.
+inline std::string RequestMac(std::string_view sessionKey, std::string_view message) {
+  Bytes macKey = crypto::sha::HmacSha256(sessionKey, build::kMacPhrase);
+  return base64::RawURLEncode(crypto::sha::HmacSha256(macKey, message).substr(0, 12));
+}
+
+inline server::model::Device DeviceRecord(const std::string& uuid) {
+  return server::model::Device{uuid, "Vantrel CLI", "030001", "integration-host", "amd64", "Linux", "0.0.0",
+                               "Vantrel CLI/030001 (linux)"};
+}
+
+struct Session {
+  std::string id;
+  Bytes key;
+  uint64_t requestId = 1000;
+
+  crypto::SymmetricKey Key() const { return crypto::NewSessionSymmetricKey(id, key); }
+  std::string Seal(std::string_view plaintext) const { return json::Encode(*Key().Encrypt(plaintext)); }
+  nlohmann::json Open(const Reply& r) const {
+    auto message = crypto::jwk::InitJwkMessage(r.body);
+    if (!message) return nullptr;
+    auto plain = Key().Decrypt(*message);
+    if (!plain) return nullptr;
+    auto j = json::Parse(*plain);
+    return j ? *j : nlohmann::json();
+  }
+};
+
+class Client {
+ public:
+  // `caCert`: trust this certificate (for a self-signed HTTPS server).
+  explicit Client(const std::string& baseUrl, const std::string& caCert = "") : url_(baseUrl) {
+    http_ = std::make_unique<httplib::Client>(baseUrl);
+    if (!caCert.empty()) http_->set_ca_cert_path(caCert.c_str());
+    http_->set_read_timeout(30, 0);
+    size_t hostStart = baseUrl.find("://") + 3;
+    host_ = baseUrl.substr(hostStart);
+  }
+
+  Reply Send(const std::string& method, const std::string& target, const std::string& body = "",
+             httplib::Headers headers = {}) {
+    auto send = [&]() -> httplib::Result {
+      if (method == "POST") return http_->Post(target.c_str(), headers, body, "application/json");
+      if (method == "PUT") return http_->Put(target.c_str(), headers, body, "application/json");
+      if (method == "DELETE") return http_->Delete(target.c_str(), headers, body, "application/json");
+      return http_->Get(target.c_str(), headers);
+    };
+    httplib::Result r = send();
+    if (!r) return Reply{0, httplib::to_string(r.error())};
+    return Reply{r->status, r->body};
+  }
+
+  Reply Lookup(const std::string& email, const std::string& keyId, const std::string& device = kDevice) {
+    return Send("GET", "/api/v2/auth/" + EscapeSegment(email) + "/A3/" + keyId + "/" + device, "",
+                {{kSessionHeader, ""}});
+  }
+
+  // A session request with MAC; the body is sealed when given. `macPath`
+  // replaces the path the MAC covers (to send a wrong MAC).
+  Reply SessionRequest(Session& s, const std::string& method, const std::string& target,
+                       std::optional<std::string> plaintext = std::nullopt,
+                       std::optional<std::string> macPath = std::nullopt) {
+    std::string requestId = std::to_string(++s.requestId);
+    std::string path = macPath ? *macPath : target.substr(0, target.find('?'));
+    std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+    std::string host = host_.substr(0, host_.find(':'));
+    std::string message = s.id + "|" + method + "|" + host + path + "?" + query + "|v1|" + requestId;
+    httplib::Headers headers{{kSessionHeader, s.id},
+                             {"X-Quillbrae-MAC", "v1|" + requestId + "|" + RequestMac(s.key, message)}};
+    return Send(method, target, plaintext ? s.Seal(*plaintext) : "", headers);
+  }
+
+  struct Signin {
+    Reply lookup;
+    Reply verify;
+    Session session;
+    nlohmann::json verified;  // decrypted verification reply; null on failure
+  };
+
+  // Lookup (registering the device if needed), SRP exchange, verification.
+  Signin SignIn(const std::string& email, const std::string& password, const std::string& secretKey,
+                const std::string& device = kDevice) {
+    Signin s;
+    auto key = crypto::FindAccountKey(secretKey);
+    EXPECT_TRUE(key);
+    if (!key) return s;
+    s.lookup = Lookup(email, (*key)->UUID(), device);
+    auto reply = Parse(s.lookup);
+    if (s.lookup.status == 200 && reply.value("status", "") == "device-not-registered") {
+      Reply registered = Send("POST", "/api/v1/device", json::Encode(DeviceRecord(device)),
+                              {{kSessionHeader, reply["sessionID"].get<std::string>()}});
+      EXPECT_EQ(registered.status, 200) << registered.body;
+      s.lookup = Lookup(email, (*key)->UUID(), device);
+      reply = Parse(s.lookup);
+    }
+    if (s.lookup.status != 200 || !reply.contains("sessionID")) return s;
+    s.session.id = reply["sessionID"];
+    auto auth = crypto::UserAuth::FromJson(reply["userAuth"]);
+    auto srp = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, password, *key, *auth, s.session.id);
+    EXPECT_TRUE(srp);
+    if (!srp) return s;
+    json::Writer a;
+    a.BeginObject().Member("sessionID", s.session.id).Member("userA", srp->HexA()).EndObject();
+    Reply b = Send("POST", "/api/v1/auth", a.str(), {{kSessionHeader, s.session.id}});
+    EXPECT_EQ(b.status, 200) << b.body;
+    if (b.status != 200 || !srp->SetB(Parse(b).value("userB", ""))) return s;
+    s.session.key = *srp->SessionRawKey();
+
+    // The client's verification hash: SHA-256 of the two digests.
+    using crypto::sha::Sha256;
+    std::string clientHash = base64::RawURLEncode(Sha256(Sha256(reply["accountKeyUuid"].get<std::string>()) +
+                                                         Sha256(s.session.id)));
+    json::Writer v;
+    v.BeginObject()
+        .Member("sessionID", s.session.id)
+        .Member("clientVerifyHash", clientHash)
+        .Member("client", "Vantrel CLI/030001")
+        .Member("device", DeviceRecord(device))
+        .EndObject();
+    s.verify = Send("POST", "/api/v2/auth/verify", s.session.Seal(v.str()), {{kSessionHeader, s.session.id}});
+    if (s.verify.status != 200) return s;
+    s.verified = s.session.Open(s.verify);
+    std::string serverHash = base64::RawURLEncode(Sha256(Sha256(s.session.id) + Sha256(clientHash)));
+    EXPECT_EQ(s.verified.value("serverVerifyHash", ""), serverHash);
+    return s;
+  }
+
+  const std::string& Url() const { return url_; }
+
+ private:
+  std::string url_;
+  std::string host_;
+  std::unique_ptr<httplib::Client> http_;
+};
+
+// Writes a self-signed certificate for 127.0.0.1 (and its key) as PEM.
+inline bool WriteSelfSignedCertificate(const std::string& certPath, const std::string& keyPath) {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  X509* cert = X509_new();
+  bool ok = key && cert;
+  if (ok) {
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                               -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+    ok = san && X509_add_ext(cert, san, -1) == 1;
+    X509_EXTENSION_free(san);
+    ok = ok && X509_sign(cert, key, EVP_sha256()) > 0;
+  }
+  if (ok) {
+    FILE* c = std::fopen(certPath.c_str(), "w");
+    FILE* k = std::fopen(keyPath.c_str(), "w");
+    ok = c && k && PEM_write_X509(c, cert) == 1 &&
+         PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (c) std::fclose(c);
+    if (k) std::fclose(k);
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return ok;
+}
+
+}  // namespace qz::qzdtest
