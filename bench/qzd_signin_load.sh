@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Measures the sign-ins per second qzd sustains: starts qzd on a fresh
+# SQLite file, provisions an account (with a low PBKDF2 count, so that the
+# client's derivation does not dominate), and runs qzd_signin_load with
+# several concurrent clients. Client and server share this machine.
+#
+#   bench/qzd_signin_load.sh [BUILD_DIR] [CLIENTS] [SECONDS]
+set -euo pipefail
+build=${1:-build-bench}
+clients=${2:-4}
+seconds=${3:-10}
+cd "$(dirname "$0")/.."
+
+dir=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+db="sqlite:$dir/qzd.sqlite"
+created=$(echo "load test password" | "$build/qzd" account create --db "$db" --email load@example.com --iterations 1000)
+secret=$(sed -n 's/^secret key: //p' <<<"$created")
+
+"$build/qzd" serve --listen 127.0.0.1:0 --db "$db" >"$dir/out" 2>"$dir/log" &
+pid=$!
+for _ in $(seq 100); do [ -s "$dir/out" ] && break; sleep 0.05; done
+url=$(head -n 1 "$dir/out")
+
+echo "== qzd sign-ins per second ($clients clients, $seconds s, $(nproc) cores shared by client and server)"
+"$build/bench/qzd_signin_load" "$url" load@example.com "load test password" "$secret" "$clients" "$seconds"
