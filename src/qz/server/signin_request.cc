@@ -1,0 +1,25 @@
+#include "qz/server/signin_request.h"
+
+#include "qz/crypto/jwk/jwk_message.h"
+#include "qz/json/writer.h"
+#include "qz/transport/request.h"
+
+namespace qz::server {
+
+crypto::SymmetricKey SigninRequestKey(std::string_view sessionID, std::string_view srpKey) {
+  return crypto::NewSessionSymmetricKey(sessionID, srpKey);
+}
+
+Result<Bytes> PostEncryptedSigninRequest(std::string_view url, std::string_view sessionID,
+                                         std::string_view srpKey, std::string_view requestJson) {
+  crypto::SymmetricKey key = SigninRequestKey(sessionID, srpKey);
+  QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage sealed, key.Encrypt(requestJson));
+  QZ_ASSIGN_OR_RETURN(transport::Request request,
+                      transport::InitRequestWithoutMAC(transport::HttpMethod::kPost, url, sessionID,
+                                                       json::Encode(sealed)));
+  QZ_ASSIGN_OR_RETURN(Bytes body, action::SendRequest(request));
+  QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage reply, crypto::jwk::InitJwkMessage(body));
+  return key.Decrypt(reply);
+}
+
+}  // namespace qz::server
