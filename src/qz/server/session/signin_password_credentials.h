@@ -1,0 +1,34 @@
+// Sign-in credentials held as a master password and a parsed secret key.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qz/server/action/signin_credentials.h"
+
+namespace qz::server::session {
+
+class SigninPasswordCredentials final : public action::SigninCredentials {
+ public:
+  std::string URL;
+  std::string Email;
+  std::string Password;
+  std::string UserUUID;  // known from the configuration file, else empty
+  crypto::AccountKeyPtr AccountKey;
+
+  // The MUK of the key set encrypted by the master password; "Cannot find
+  // master keyset." when there is none.
+  Result<Bytes> ComputeMasterUnlockKey(const log::QZLogger& logger, const model::QzSession& session,
+                                       const model::EncryptedKeySets& keySets) const override;
+  Result<crypto::SRP> CreateSRPClient(const std::optional<crypto::UserAuth>& auth,
+                                      std::string_view sessionID) const override;
+  crypto::AccountKeyPtr GetAccountKey() const override { return AccountKey; }
+  std::string GetEmail() const override { return Email; }
+  std::string GetURL() const override { return URL; }
+  std::string GetUserUUID() const override { return UserUUID; }
+  // A password answers every kind of parameters.
+  bool IsCompatibleWithUserAuth(const std::optional<crypto::UserAuth>&) const override { return true; }
+};
+
+}  // namespace qz::server::session
