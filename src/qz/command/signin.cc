@@ -1,11 +1,132 @@
 #include "qz/command/signin.h"
 
-#include "qz/command/not_available.h"
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qz/command/userinput.h"
+#include "qz/config/qz_config.h"
+#include "qz/crypto/account_key.h"
+#include "qz/flag/flag.h"
+#include "qz/server/action/signin.h"
+#include "qz/server/model/session_file_key.h"
+#include "qz/server/session/signin_password_credentials.h"
+#include "qz/server/url/qz_url.h"
+#include "qz/unicode/utf8.h"
 
 namespace qz::command {
+namespace {
 
-int SigninCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "signin");
+bool isNameCharacter(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The shorthand ends up in a line that the shell evaluates.
+Status checkShorthand(std::string_view shorthand) {
+  for (char c : shorthand) {
+    if (!isNameCharacter(static_cast<unsigned char>(c)))
+      return Fail("The shorthand may contain only letters, digits and \"_\"; choose another with "
+                  "--shorthand=[name].");
+  }
+  return {};
+}
+
+// The account to sign in to: one known by address or shorthand, or a new
+// one from the address, e-mail and secret key of a first sign-in.
+Result<config::QzAccount> resolveAccount(const std::vector<std::string>& positional) {
+  if (positional.empty()) return Fail("Missing argument: account name");
+  if (auto known = config::GetAccountFromConfig(positional[0])) return *known;
+  if (positional.size() == 1)
+    return Fail("Account " + positional[0] +
+                " has never been signed into on this device, run 'qz signin --help' to learn how to sign into "
+                "an account for the first time");
+  if (positional.size() < 3) return Fail("Missing argument: secret key");
+  QZ_ASSIGN_OR_RETURN(server::url::QzURL address, server::url::QzURL::New(positional[0]));
+  config::QzAccount account;
+  std::optional<std::string> shorthand = flag::CheckFlag("shorthand");
+  account.Shorthand = shorthand ? *shorthand : sanitizedEnvVarName(address.Shorthand());
+  account.URL = address.String();
+  account.Email = positional[1];
+  account.AccountKey = positional[2];
+  return account;
+}
+
+// The line for a POSIX shell: it sets the session variable; the comments
+// after it tell how to use it. Shorthand and token hold only characters
+// that need no quoting.
+std::string shellLine(std::string_view shorthand, std::string_view token) {
+  std::string sh(shorthand);
+  return "export QZ_SESSION_" + sh + "=\"" + std::string(token) + "\"\n" +
+         "# This command is meant to be used with your shell's eval function.\n"
+         "# Run 'eval $(qz signin " + sh + ")' to sign in to your Vantrel account.\n"
+         "# Use the --output=raw flag to print only the session token.\n";
+}
+
+struct Password {
+  Bytes text;
+  ~Password() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
+Result<std::string> signin(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  std::vector<std::string> positional = flag::ArgsNoFlags(args);
+  QZ_ASSIGN_OR_RETURN(config::QzAccount account, resolveAccount(positional));
+  QZ_RETURN_IF_ERROR(checkShorthand(account.Shorthand));
+  QZ_ASSIGN_OR_RETURN(crypto::AccountKeyPtr accountKey, crypto::FindAccountKey(account.AccountKey));
+  Password password;
+  QZ_ASSIGN_OR_RETURN(password.text, ReadPasswordEx(account.Email, account.URL, positional));
+
+  server::session::SigninPasswordCredentials credentials;
+  credentials.URL = account.URL;
+  credentials.Email = account.Email;
+  credentials.Password = password.text;
+  credentials.UserUUID = account.UserUUID;
+  credentials.AccountKey = accountKey;
+  auto success = server::action::SigninWithCredentials(logger, credentials, ReadTOTP,
+                                                       [](const auto& devices) {
+                                                         return ChooseDuoDeviceAndMethod(devices);
+                                                       });
+  OPENSSL_cleanse(credentials.Password.data(), credentials.Password.size());
+  if (!success) return Fail(success.error());
+
+  account.URL = success->Credentials.URL;
+  account.UserUUID = success->Credentials.UserUUID;
+  QZ_RETURN_IF_ERROR(config::UpdateAccountInConfig(account));
+
+  QZ_ASSIGN_OR_RETURN(server::model::SessionFileEncryptionKey fileKey,
+                      server::model::NewSessionFileEncryptionKey());
+  QZ_RETURN_IF_ERROR(success->Session.SaveToFile(fileKey.Key, fileKey.Path));
+
+  std::optional<std::string> output = flag::CheckFlag("output");
+  if (!output) return shellLine(account.Shorthand, fileKey.Token);
+  if (*output == "raw") return fileKey.Token + "\n";
+  return Fail(*output + " is not a valid value for the output flag");
+}
+
+}  // namespace
+
+std::string sanitizedEnvVarName(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    auto [rune, size] = unicode::DecodeRune(text);
+    if (isNameCharacter(rune)) {
+      out += static_cast<char>(rune);
+    } else {
+      out += '_';
+    }
+    text.remove_prefix(size);
+  }
+  return out;
+}
+
+int SigninCommand::Run(const std::vector<std::string>& args) {
+  auto out = signin(*Meta()->Log, args);
+  if (!out) return ReturnError(out.error());
+  std::fwrite(out->data(), 1, out->size(), stdout);
+  std::fflush(stdout);
+  return 0;
 }
 
 std::string SigninCommand::Synopsis() const {
