@@ -59,6 +59,15 @@ void printProvisioned(VerbIo io, const Provisioned& p) {
   io.out.flush();
 }
 
+// Device descriptions come from clients: no control characters reach the
+// terminal, and a tab or line break cannot break the columns.
+std::string printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
 std::vector<std::string> splitCommas(std::string_view text) {
   std::vector<std::string> out;
   while (true) {
@@ -160,7 +169,7 @@ int RunDeviceList(const Flags& flags, VerbIo io) {
   if (!store) return failed(io, store.error());
   auto devices = ListDevices(**store, flags.Get("email"));
   if (!devices) return failed(io, devices.error());
-  for (const auto& d : *devices) io.out << d.uuid << "\t" << d.name << "\t" << d.state << "\n";
+  for (const auto& d : *devices) io.out << printable(d.uuid) << "\t" << printable(d.name) << "\t" << d.state << "\n";
   return 0;
 }
 

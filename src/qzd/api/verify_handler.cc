@@ -35,6 +35,13 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
   std::string clientHash = ClientVerifyHash(user->keyId, session.id);
   if (input.SessionID != session.id || input.ClientVerifyHash != clientHash)
     return RefuseSignin(ctx, session, true, "Login failed. Please verify your email address and secret key.");
+  // The lookup told the client to register its device first.
+  QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, session.deviceUuid));
+  if (!device || device->state != store::kDeviceActive) {
+    session.state = store::SessionState::kEnded;
+    QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+    return Refuse(403, "This device is not registered.");
+  }
   if (user->state == store::kUserStateSuspended) {
     session.state = store::SessionState::kEnded;
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));

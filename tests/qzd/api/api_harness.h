@@ -160,7 +160,7 @@ class Harness {
     a.lookup = Lookup(email, (*key)->UUID(), device);
     if (a.lookup.status != 200) return a;
     auto reply = parse(a.lookup);
-    if (reply.value("status", "") == "device-not-registered") {
+    if (registerDevices && reply.value("status", "") == "device-not-registered") {
       EXPECT_EQ(RegisterDevice(reply["sessionID"].get<std::string>(), device).status, 200);
       a.lookup = Lookup(email, (*key)->UUID(), device);
       reply = parse(a.lookup);
@@ -202,6 +202,8 @@ class Harness {
 
   int64_t now = 1700000000;
   admin::Provisioned account;
+  // Whether sign-ins register an unknown device as the lookup asks.
+  bool registerDevices = true;
 
  private:
   ::qz::testing::TempDir dir_;

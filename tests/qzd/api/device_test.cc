@@ -34,6 +34,13 @@ TEST_F(DeviceTest, RegistrationMakesTheDeviceKnown) {
   EXPECT_EQ((*devices)[0].state, store::kDeviceActive);
 }
 
+TEST_F(DeviceTest, UnregisteredDeviceCannotCompleteTheSignin) {
+  h.registerDevices = false;
+  SigninAttempt a = h.SignInOwner();
+  EXPECT_EQ(a.verify.status, 403);
+  EXPECT_EQ(h.SessionCall(a.session, "GET", "/api/v1/account/keysets").status, 401);
+}
+
 TEST_F(DeviceTest, RemovalEndsSessionsUntilReauthorised) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200);

@@ -111,7 +111,8 @@ TEST(SigninTest, SignoutEndsTheSession) {
 
   std::vector<std::string> actions;
   Status listed = h.Store().Transact([&](store::Tx& tx) -> Status {
-    for (const auto& e : *tx.ListAuditEvents(h.account.accountUuid)) actions.push_back(e.action + " " + e.objectType);
+    auto events = tx.ListAuditEvents(h.account.accountUuid);
+    for (const auto& e : *events) actions.push_back(e.action + " " + e.objectType);
     return {};
   });
   ASSERT_TRUE(listed);
