@@ -34,9 +34,11 @@ Status RegisterDevice(const log::QZLogger& logger, std::string_view url, const d
 Status ReauthorizeDevice(const log::QZLogger& logger, std::string_view url,
                          const device::QzDevice& device, std::string_view sessionID) {
   QZ_ASSIGN_OR_RETURN(url::QzURL base, url::QzURL::New(url));
+  // An empty body, not none: it goes out with "Content-Length: 0", without
+  // which a server waits for a body that ends with the connection.
   QZ_ASSIGN_OR_RETURN(transport::Request request,
                       transport::InitRequestWithoutMAC(HttpMethod::kPut, base.Reauthorize(device), sessionID,
-                                                       std::nullopt));
+                                                       Bytes()));
   return UnencryptedRequest(logger, request);
 }
 

@@ -1,0 +1,178 @@
+// A scripted account server for the sign-in tests: it runs the real SRP
+// exchange for one user and answers every other step as the test sets it,
+// remembering every request it was sent.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qz/base64/base64.h"
+#include "qz/big/int.h"
+#include "qz/crypto/sha/sha.h"
+#include "qz/crypto/srp_client.h"
+#include "qz/crypto/symmetric_key.h"
+#include "qz/json/reader.h"
+#include "qz/json/writer.h"
+#include "qz/srp/group.h"
+#include "qz/srp/srp.h"
+#include "server/action/test_server.h"
+
+namespace qz::server::action::testing {
+
+// The one user the server knows.
+struct SigninUser {
+  std::string email = "wendy@example.com";
+  std::string password = "pass word";
+  std::string secretKey = "A3-GK8W2D-R7KQ2W-M4XH9-PZ3CT-J8EVB-N6SLF";
+  crypto::UserAuth auth{"SRPg-4096", "PBES2g-HS256", 100, "c2FsdHNhbHRzYWx0"};
+  std::string uuid = "USERUUID";
+};
+
+class SigninServer {
+ public:
+  static constexpr char kSessionID[] = "VQ4JQM5DNFBOZM2SYE4XWVSKRU";
+
+  explicit SigninServer(SigninUser user = {}) : user_(std::move(user)) {
+    auto key = crypto::FindAccountKey(user_.secretKey);
+    auto client = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(user_.email, user_.password, *key,
+                                                                            user_.auth, kSessionID);
+    verifier_ = *client->Engine().Verifier();
+
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+    server_.Put(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+    server_.set_keep_alive_max_count(1);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~SigninServer() {
+    server_.stop();
+    thread_.join();
+  }
+  SigninServer(const SigninServer&) = delete;
+  SigninServer& operator=(const SigninServer&) = delete;
+
+  int Port() const { return port_; }
+  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const SigninUser& User() const { return user_; }
+
+  // The usual lookup reply; tests change members of it.
+  nlohmann::json LookupReply() const {
+    return {{"status", "ok"},
+            {"sessionID", kSessionID},
+            {"accountKeyFormat", "A3"},
+            {"accountKeyUuid", "GK8W2D"},
+            {"userAuth", nlohmann::json::parse(json::Encode(user_.auth))}};
+  }
+
+  // The script: lookups answer from the queue, then with LookupReply().
+  std::deque<nlohmann::json> lookups;
+  int deviceStatus = 200;
+  int reauthorizeStatus = 200;
+  std::optional<nlohmann::json> mfa;  // the "mfa" member of the verification reply
+  bool wrongServerHash = false;
+  std::string expectedCode = "123456";
+  std::deque<std::string> duoStatuses;  // then "pending"
+  nlohmann::json keySets = {{"version", 1}, {"keysets", {{{"uuid", "P"}, {"encryptedBy", "mp"}}}}};
+
+  struct Seen : SeenRequest {
+    std::string plaintext;  // the decrypted body of an encrypted request
+  };
+  std::vector<Seen> Requests() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  // The requests whose path starts with the prefix.
+  std::vector<Seen> Requests(const std::string& prefix) const {
+    std::vector<Seen> out;
+    for (const Seen& s : Requests())
+      if (s.path.rfind(prefix, 0) == 0) out.push_back(s);
+    return out;
+  }
+
+ private:
+  static std::string hashOfHashes(std::string_view a, std::string_view b) {
+    return base64::RawURLEncode(crypto::sha::Sha256(crypto::sha::Sha256(a) + crypto::sha::Sha256(b)));
+  }
+
+  crypto::SymmetricKey key() const { return crypto::NewSessionSymmetricKey(kSessionID, srpKey_); }
+
+  void encrypted(httplib::Response& res, const nlohmann::json& reply) {
+    auto sealed = key().Encrypt(reply.dump());
+    res.set_content(json::Encode(*sealed), "application/json");
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    Seen seen{{req.method, req.path, req.headers, req.body}, ""};
+    const std::string& path = req.path;
+    if (path.rfind("/api/v2/auth/verify", 0) != 0 && path.rfind("/api/v2/auth/", 0) == 0) {
+      nlohmann::json reply = lookups.empty() ? LookupReply() : lookups.front();
+      if (!lookups.empty()) lookups.pop_front();
+      res.set_content(reply.dump(), "application/json");
+    } else if (path == "/api/v1/device" || path.ends_with("/reauthorize")) {
+      res.status = path == "/api/v1/device" ? deviceStatus : reauthorizeStatus;
+      res.set_content("{}", "application/json");
+    } else if (path == "/api/v1/auth") {
+      auto input = nlohmann::json::parse(req.body);
+      srp::SRP server = srp::NewSRPServer(srp::KnownGroup(5), verifier_,
+                                          big::BigIntFromBytes(input["sessionID"].get<std::string>()));
+      big::Int b = server.EphemeralPublic();
+      (void)server.SetOthersPublic(big::BigIntFromString(input["userA"].get<std::string>()));
+      srpKey_ = server.Key().value_or("");
+      res.set_content(nlohmann::json{{"sessionID", kSessionID}, {"userB", b.Hex()}}.dump(), "application/json");
+    } else {
+      auto message = crypto::jwk::InitJwkMessage(req.body);
+      auto plaintext = message ? key().Decrypt(*message) : Result<Bytes>(Fail("no message"));
+      if (plaintext) seen.plaintext = *plaintext;
+      if (path == "/api/v2/auth/verify") {
+        auto input = nlohmann::json::parse(seen.plaintext, nullptr, false);
+        std::string clientHash = input.is_object() ? input.value("clientVerifyHash", "") : "";
+        std::string serverHash = hashOfHashes(kSessionID, clientHash);
+        if (wrongServerHash) serverHash[0] = serverHash[0] == 'A' ? 'B' : 'A';
+        nlohmann::json reply = {{"notifier", "N"}, {"accountUuid", "ACCOUNT"}, {"userUuid", user_.uuid}};
+        if (mfa) reply["mfa"] = *mfa;
+        reply["serverVerifyHash"] = serverHash;
+        encrypted(res, reply);
+      } else if (path == "/api/v1/auth/mfa") {
+        auto input = nlohmann::json::parse(seen.plaintext, nullptr, false);
+        if (input.is_object() && input.contains("totp") && input["totp"].value("code", "") == expectedCode) {
+          encrypted(res, {{"dsecret", "D"}});
+        } else {
+          res.status = 401;
+          res.set_content(R"({"errorCode":102,"errorMessage":"Wrong one-time password."})", "application/json");
+        }
+      } else if (path == "/api/v1/auth/duo") {
+        encrypted(res, {{"txid", "TX1"}});
+      } else if (path == "/api/v1/auth/duo/check") {
+        std::string status = duoStatuses.empty() ? "pending" : duoStatuses.front();
+        if (!duoStatuses.empty()) duoStatuses.pop_front();
+        encrypted(res, {{"status", status}, {"message", "M"}});
+      } else if (path == "/api/v1/account/keysets") {
+        encrypted(res, keySets);
+      } else {
+        res.status = 404;
+      }
+    }
+    seen_.push_back(std::move(seen));
+  }
+
+  SigninUser user_;
+  big::Int verifier_;
+  Bytes srpKey_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+};
+
+}  // namespace qz::server::action::testing

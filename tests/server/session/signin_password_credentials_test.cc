@@ -1,0 +1,89 @@
+#include "qz/server/session/signin_password_credentials.h"
+
+#include <gtest/gtest.h>
+
+#include "qz/base64/base64.h"
+#include "qz/json/reader.h"
+#include "server/session/session_env.h"
+#include "support/vectors.h"
+
+namespace qz::server::session {
+namespace {
+
+SigninPasswordCredentials Credentials() {
+  SigninPasswordCredentials c;
+  c.URL = "https://team.example.com";
+  c.Email = "Wendy@Example.com";
+  c.Password = "pass word";
+  c.UserUUID = "USER";
+  c.AccountKey = *crypto::FindAccountKey("A3-ASWWYB-798JRY-LJVD4-23DC2-86TVM-H43EB");
+  return c;
+}
+
+TEST(SigninPasswordCredentialsTest, GettersAndCompatibility) {
+  SigninPasswordCredentials c = Credentials();
+  EXPECT_EQ(c.GetURL(), "https://team.example.com");
+  EXPECT_EQ(c.GetEmail(), "Wendy@Example.com");
+  EXPECT_EQ(c.GetUserUUID(), "USER");
+  EXPECT_EQ(c.GetAccountKey()->UUID(), "ASWWYB");
+  EXPECT_TRUE(c.IsCompatibleWithUserAuth(std::nullopt));
+  EXPECT_TRUE(c.IsCompatibleWithUserAuth(crypto::UserAuth{"weird", "alg", 1, ""}));
+}
+
+TEST(SigninPasswordCredentialsTest, MasterUnlockKeyFromTheKeySetOfTheMasterPassword) {
+  testing::SessionEnv env;
+  nlohmann::json vectors = qz::testing::LoadVectors("account_keys.json");
+  ASSERT_FALSE(vectors["master_unlock_key"].empty());
+  for (const auto& v : vectors["master_unlock_key"]) {
+    if (!v.contains("expected_muk_hex")) continue;
+    SCOPED_TRACE(v["name"].get<std::string>());
+    SigninPasswordCredentials c;
+    c.Email = v["email"];
+    c.Password = v["password"];
+    c.AccountKey = *crypto::FindAccountKey(v["account_key"].get<std::string>());
+    // The first set is another's; the MUK parameters are the primary set's.
+    nlohmann::json list = {
+        {"version", 3},
+        {"keysets",
+         {{{"uuid", "other"}, {"encryptedBy", "abc"}, {"encSymKey", {{"alg", "PBES2-HS256"}, {"p2c", 5}}}},
+          {{"uuid", "primary"},
+           {"encryptedBy", "mp"},
+           {"encSymKey",
+            {{"kid", "mp"},
+             {"alg", v["alg"]},
+             {"p2c", v["iterations"]},
+             {"p2s", base64::RawURLEncode(qz::testing::FromHex(v["salt_hex"].get<std::string>()))}}}}}}};
+    auto keySets = model::EncryptedKeySets::FromJson(list);
+    ASSERT_TRUE(keySets.has_value()) << keySets.error().Text();
+    auto muk = c.ComputeMasterUnlockKey(env.Logger(), model::QzSession(), *keySets);
+    ASSERT_TRUE(muk.has_value()) << muk.error().Text();
+    EXPECT_EQ(qz::testing::ToHex(*muk), v["expected_muk_hex"].get<std::string>());
+  }
+}
+
+TEST(SigninPasswordCredentialsTest, NoMasterKeySet) {
+  testing::SessionEnv env;
+  auto keySets = json::Decode<model::EncryptedKeySets>(R"({"keysets":[{"uuid":"a","encryptedBy":"b"}]})");
+  ASSERT_TRUE(keySets.has_value());
+  auto muk = Credentials().ComputeMasterUnlockKey(env.Logger(), model::QzSession(), *keySets);
+  ASSERT_FALSE(muk.has_value());
+  EXPECT_EQ(muk.error().Text(), "Cannot find master keyset.");
+}
+
+TEST(SigninPasswordCredentialsTest, SRPClientFromTheServersParameters) {
+  SigninPasswordCredentials c = Credentials();
+  crypto::UserAuth auth{"SRPg-4096", "PBES2g-HS256", 100, "c2FsdHNhbHQ"};
+  auto srp = c.CreateSRPClient(auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
+  ASSERT_TRUE(srp.has_value()) << srp.error().Text();
+  auto same = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(c.Email, c.Password, c.AccountKey, auth,
+                                                                          "OTHER");
+  EXPECT_EQ(srp->ComputedX().HexX, same->ComputedX().HexX);
+
+  auto unknown = c.CreateSRPClient(crypto::UserAuth{"SRP-1024", "PBES2g-HS256", 1, ""}, "S");
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().Text(), "SRP group not found for method: SRP-1024");
+  EXPECT_FALSE(c.CreateSRPClient(std::nullopt, "S").has_value());
+}
+
+}  // namespace
+}  // namespace qz::server::session
