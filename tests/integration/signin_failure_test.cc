@@ -1,0 +1,71 @@
+// Sign-ins the server refuses, and the shorthand conflict that the client
+// refuses after the server has agreed.
+#include "integration/signin_support.h"
+
+namespace qz::testing {
+namespace {
+
+class SigninFailureTest : public SigninTest {};
+
+TEST_F(SigninFailureTest, WrongPasswordOrSecretKey) {
+  std::string key = Owner().secretKey;
+  // Another key of the same account ID, and another key altogether.
+  std::string sameID = key.substr(0, key.size() - 1) + (key.back() == '2' ? "3" : "2");
+  std::string otherKey = "A3-ABCDEF-GHJKLM-NPQRS-TVWXY-Z2345-6789A";
+  struct Case {
+    std::string secretKey, password;
+  };
+  for (const Case& c : {Case{key, "wrong password"}, Case{sameID, Owner().password},
+                        Case{otherKey, Owner().password}}) {
+    SCOPED_TRACE(c.secretKey + " / " + c.password);
+    QzUser user;
+    RunResult r = user({"signin", qzd().Url(), Owner().email, c.secretKey}, c.password + "\n");
+    EXPECT_EQ(r.status, 401 & 0xFF);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(IsErrorLine(r.err, "401: Incorrect master password or secret key.")) << r.err;
+    EXPECT_EQ(r.err.find(c.password), std::string::npos);
+    EXPECT_EQ(user.Config(), "");
+    EXPECT_TRUE(user.SessionFiles().empty());
+  }
+}
+
+TEST_F(SigninFailureTest, UnreachableServer) {
+  RunResult r = qz()({"signin", "http://127.0.0.1:1", Owner().email, Owner().secretKey}, Owner().password + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(kLogHeader + R"(\(ERROR\) .*connection refused.*\n)",
+                                                 std::regex::icase)))
+      << r.err;
+  EXPECT_EQ(r.err.find(Owner().password), std::string::npos);
+}
+
+TEST_F(SigninFailureTest, ShorthandConflictAfterTheServerAgreed) {
+  // A second server whose address gives the same shorthand ("127").
+  QzdServer second;
+  ASSERT_TRUE(second.Start());
+  RunResult first = qz()(FirstSignin(), Owner().password + "\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::string config = qz().Config();
+
+  RunResult r = qz()({"signin", second.Url(), second.Owner().email, second.Owner().secretKey},
+                     second.Owner().password + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(IsErrorLine(r.err, "An account is already configured with " + Owner().email +
+                                     " using the same shorthand. Please try again with an explicit "
+                                     "`--shorthand=[name]` flag to override this."))
+      << r.err;
+  EXPECT_NE(second.Stderr().find("/api/v1/account/keysets 200"), std::string::npos)
+      << "the sign-in itself succeeded";
+  EXPECT_EQ(qz().Config(), config);
+  EXPECT_EQ(qz().SessionFiles().size(), 1u) << "no session file for the refused account";
+
+  RunResult other = qz()({"signin", second.Url(), second.Owner().email, second.Owner().secretKey,
+                          "--shorthand=second"},
+                         second.Owner().password + "\n");
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(other.out, ShellLines("second", TokenOf(other.out)));
+}
+
+}  // namespace
+}  // namespace qz::testing
