@@ -21,8 +21,9 @@ class SigninTotpTest : public SigninTest {
     ASSERT_FALSE(secret_.empty()) << enabled.out;
   }
   // A code the server has not seen yet: each one is accepted once, so each
-  // call takes the next 30-second step, starting one step back.
-  std::string NextCode() { return Totp(secret_, std::time(nullptr) + 30 * (step_++ - 1)); }
+  // call takes the next 30-second step, starting with the current one (the
+  // server also takes the step before, should the clock move on meanwhile).
+  std::string NextCode() { return Totp(secret_, std::time(nullptr) + 30 * step_++); }
 
   std::string secret_;
   int step_ = 0;

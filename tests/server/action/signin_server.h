@@ -81,6 +81,8 @@ class SigninServer {
   bool wrongServerHash = false;
   std::string expectedCode = "123456";
   std::deque<std::string> duoStatuses;  // then "pending"
+  int duoCheckFailsAfter = -1;  // polls answered before the server fails them
+
   nlohmann::json keySets = {{"version", 1}, {"keysets", {{{"uuid", "P"}, {"encryptedBy", "mp"}}}}};
 
   struct Seen : SeenRequest {
@@ -152,6 +154,9 @@ class SigninServer {
         }
       } else if (path == "/api/v1/auth/duo") {
         encrypted(res, {{"txid", "TX1"}});
+      } else if (path == "/api/v1/auth/duo/check" && duoCheckFailsAfter-- == 0) {
+        res.status = 500;
+        res.set_content(R"({"errorCode":103,"errorMessage":"Duo is down."})", "application/json");
       } else if (path == "/api/v1/auth/duo/check") {
         std::string status = duoStatuses.empty() ? "pending" : duoStatuses.front();
         if (!duoStatuses.empty()) duoStatuses.pop_front();

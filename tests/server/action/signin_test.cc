@@ -356,6 +356,18 @@ TEST_F(SigninTest, DuoTimesOutAfterThirtyPolls) {
   EXPECT_TRUE(server.Requests("/api/v1/account").empty());
 }
 
+TEST_F(SigninTest, FailedDuoPollEndsTheWaitAtOnce) {
+  server.mfa = DuoOffer();
+  server.duoStatuses = {"deny"};
+  server.duoCheckFailsAfter = 1;
+  chooseDuo = [](const auto&) -> Result<response::DuoDeviceMethod> {
+    return response::DuoDeviceMethod{"D1", "push"};
+  };
+  EXPECT_EQ(Fails(), "500: Duo is down.");
+  EXPECT_EQ(server.Requests("/api/v1/auth/duo/check").size(), 2u);
+  EXPECT_EQ(sleeps.size(), 1u);
+}
+
 TEST_F(SigninTest, DuoRefusals) {
   bool asked = false;
   chooseDuo = [&](const auto&) -> Result<response::DuoDeviceMethod> {
