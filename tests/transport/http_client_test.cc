@@ -52,14 +52,19 @@ TEST(HttpClient, SendsOnlyWhatTheCallerAsks) {
                          .url = base(server) + "/p",
                          .headers = {{"host", "override.example"}},
                          .body = std::string("a\0b", 3)}));
+  // Without a body, a PUT still says its body is empty; a DELETE says nothing.
+  ASSERT_TRUE(client.Do({.method = "PUT", .url = base(server) + "/none"}));
+  ASSERT_TRUE(client.Do({.method = "DELETE", .url = base(server) + "/none"}));
 
   std::lock_guard lock(mutex);
-  ASSERT_EQ(heads.size(), 3u);
+  ASSERT_EQ(heads.size(), 5u);
   EXPECT_EQ(heads[0], "GET /api/v1/vaults?x=%2F HTTP/1.1\r\nHost: " + host +
                           "\r\nX-Quillbrae-Session-ID: \r\nUser-Agent: qz/1\r\n\r\n");
   EXPECT_EQ(heads[1], "POST /empty HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(heads[2], "PUT /p HTTP/1.1\r\nHost: override.example\r\nContent-Length: 3\r\n\r\n");
   EXPECT_EQ(bodies[2], std::string("a\0b", 3));
+  EXPECT_EQ(heads[3], "PUT /none HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(heads[4], "DELETE /none HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
 }
 
 TEST(HttpClient, KeepsOneConnectionAlive) {

@@ -61,7 +61,11 @@ std::string serializeRequest(const HttpRequest& request, const HttpURL& url,
       text += header.name + ": " + header.value + "\r\n";
   if (absoluteForm && proxy->authorization)
     text += "Proxy-Authorization: " + *proxy->authorization + "\r\n";
-  if (request.body) text += "Content-Length: " + std::to_string(request.body->size()) + "\r\n";
+  // A POST, PUT or PATCH without a body still says so, as servers wait for
+  // a body they are not told is empty.
+  bool expectsBody = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+  if (request.body || expectsBody)
+    text += "Content-Length: " + std::to_string(request.body ? request.body->size() : 0) + "\r\n";
   text += "\r\n";
   if (request.body) text += *request.body;
   return text;

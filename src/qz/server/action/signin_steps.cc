@@ -34,11 +34,9 @@ Status RegisterDevice(const log::QZLogger& logger, std::string_view url, const d
 Status ReauthorizeDevice(const log::QZLogger& logger, std::string_view url,
                          const device::QzDevice& device, std::string_view sessionID) {
   QZ_ASSIGN_OR_RETURN(url::QzURL base, url::QzURL::New(url));
-  // An empty body, not none: it goes out with "Content-Length: 0", without
-  // which a server waits for a body that ends with the connection.
   QZ_ASSIGN_OR_RETURN(transport::Request request,
                       transport::InitRequestWithoutMAC(HttpMethod::kPut, base.Reauthorize(device), sessionID,
-                                                       Bytes()));
+                                                       std::nullopt));
   return UnencryptedRequest(logger, request);
 }
 

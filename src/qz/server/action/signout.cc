@@ -8,10 +8,8 @@ namespace qz::server::action {
 
 Status Signout(const log::QZLogger& logger, const model::QzSession& session) {
   QZ_ASSIGN_OR_RETURN(url::QzURL base, url::QzURL::New(session.RawURL));
-  // An empty body goes out with "Content-Length: 0", which servers expect
-  // of a PUT.
   QZ_ASSIGN_OR_RETURN(transport::Request request,
-                      transport::InitRequest(session, transport::HttpMethod::kPut, base.Signout(), Bytes()));
+                      transport::InitRequest(session, transport::HttpMethod::kPut, base.Signout(), std::nullopt));
   return EncryptedRequest(logger, session, request);
 }
 
