@@ -18,6 +18,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include "qz/server/url/escape.h"
 #include "qz/base64/base64.h"
 #include "qz/build_settings.h"
 #include "qz/crypto/account_key.h"
@@ -42,21 +43,6 @@ struct Reply {
 inline nlohmann::json Parse(const Reply& r) {
   auto j = json::Parse(r.body);
   return j ? *j : nlohmann::json();
-}
-
-inline std::string EscapeSegment(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '@') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // HMAC-SHA256(MAC key, message), first 12 bytes, base64url: the request MAC
@@ -113,7 +99,7 @@ class Client {
   }
 
   Reply Lookup(const std::string& email, const std::string& keyId, const std::string& device = kDevice) {
-    return Send("GET", "/api/v2/auth/" + EscapeSegment(email) + "/A3/" + keyId + "/" + device, "",
+    return Send("GET", "/api/v2/auth/" + server::url::PathEscape(email) + "/A3/" + keyId + "/" + device, "",
                 {{kSessionHeader, ""}});
   }
 

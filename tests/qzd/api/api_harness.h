@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "qz/server/url/escape.h"
 #include "qz/crypto/account_key.h"
 #include "qz/crypto/srp_client.h"
 #include "qz/crypto/symmetric_key.h"
@@ -31,21 +32,6 @@ namespace qz::qzd::api {
 inline constexpr char kHost[] = "qzd.test";
 inline constexpr char kPassword[] = "correct horse battery staple";
 inline constexpr char kDevice[] = "q4exbxlbfpzjzc7ynb5xxvbb5a";
-
-inline std::string escapeSegment(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '@') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 inline nlohmann::json parse(const Response& r) {
   auto j = json::Parse(r.body);
@@ -122,7 +108,7 @@ class Harness {
 
   Response Lookup(std::string_view email, std::string_view keyId, std::string_view device = kDevice,
                   std::string_view format = "A3") {
-    return Call("GET", "/api/v2/auth/" + escapeSegment(email) + "/" + std::string(format) + "/" +
+    return Call("GET", "/api/v2/auth/" + server::url::PathEscape(email) + "/" + std::string(format) + "/" +
                            std::string(keyId) + "/" + std::string(device));
   }
 
