@@ -19,33 +19,41 @@ extern char** environ;
 namespace qz::testing {
 namespace {
 
-std::vector<char*> CStrings(std::vector<std::string>& items) {
-  std::vector<char*> out;
-  for (auto& s : items) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 int DecodeStatus(int raw) {
   if (WIFEXITED(raw)) return WEXITSTATUS(raw);
   if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
   return -1;
 }
 
-[[noreturn]] void ExecChild(const std::string& program, const std::vector<std::string>& args,
-                            const std::optional<std::vector<std::string>>& env) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto cargv = CStrings(argv);
-  if (env) {
-    std::vector<std::string> envCopy = *env;
-    auto cenv = CStrings(envCopy);
-    execve(program.c_str(), cargv.data(), cenv.data());
-  } else {
-    execv(program.c_str(), cargv.data());
+// Everything execve needs, built before fork: a child of a process with
+// other threads (test servers) may only make async-signal-safe calls, since
+// another thread may have held the allocator's lock at the moment of fork.
+class ExecArgs {
+ public:
+  ExecArgs(const std::string& program, const std::vector<std::string>& args,
+           const std::optional<std::vector<std::string>>& env)
+      : program_(program), argv_{program}, env_(env.value_or(std::vector<std::string>{})) {
+    argv_.insert(argv_.end(), args.begin(), args.end());
+    for (auto& a : argv_) cargv_.push_back(a.data());
+    cargv_.push_back(nullptr);
+    if (env) {
+      for (auto& e : env_) cenv_.push_back(e.data());
+      cenv_.push_back(nullptr);
+    }
   }
-  _exit(127);
-}
+
+  [[noreturn]] void Exec() const {
+    execve(program_.c_str(), cargv_.data(), cenv_.empty() ? environ : cenv_.data());
+    _exit(127);
+  }
+
+ private:
+  std::string program_;
+  std::vector<std::string> argv_;
+  std::vector<std::string> env_;
+  std::vector<char*> cargv_;
+  std::vector<char*> cenv_;
+};
 
 }  // namespace
 
@@ -57,18 +65,19 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
+  ExecArgs exec(program, args, options.env);
   pid_t pid = fork();
   if (pid == 0) {
     if (options.stdinKind == Stdin::kPipe) {
       dup2(in[0], 0);
     } else {
-      int devnull = open("/dev/null", O_RDONLY);
+      int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
       dup2(devnull, 0);
     }
     dup2(out[1], 1);
     dup2(err[1], 2);
     setsid();  // no controlling terminal: prompts cannot reach a real tty
-    ExecChild(program, args, options.env);
+    exec.Exec();
   }
   close(in[0]);
   close(out[1]);
@@ -149,15 +158,16 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
   int out[2];
   if (pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   char pattern[] = "/tmp/qz-bg-stderr-XXXXXX";
-  int errFd = mkstemp(pattern);
+  int errFd = mkostemp(pattern, O_CLOEXEC);
   stderrPath_ = pattern;
+  ExecArgs exec(program, args, env);
   pid_ = fork();
   if (pid_ == 0) {
-    int devnull = open("/dev/null", O_RDONLY);
+    int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(devnull, 0);
     dup2(out[1], 1);
     dup2(errFd, 2);
-    ExecChild(program, args, env);
+    exec.Exec();
   }
   close(out[1]);
   close(errFd);
