@@ -4,11 +4,11 @@
 #include <httplib.h>
 
 #include <mutex>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "integration/signin_support.h"
+#include "support/local_http_server.h"
 
 namespace qz::testing {
 namespace {
@@ -21,21 +21,10 @@ class RedirectingServer {
     std::regex_match(qzdUrl, m, std::regex("http://([^:]+):(\\d+)"));
     upstreamHost_ = m[1].str();
     upstreamPort_ = std::stoi(m[2].str());
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-    server_.Get(".*", handle);
-    server_.Post(".*", handle);
-    server_.Put(".*", handle);
-    server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~RedirectingServer() {
-    server_.stop();
-    thread_.join();
+    server_.Start([this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
   }
 
-  int Port() const { return port_; }
+  int Port() const { return server_.Port(); }
   // The Host header and target of every request, in order.
   std::vector<std::string> Seen() const {
     std::lock_guard lock(mutex_);
@@ -74,12 +63,10 @@ class RedirectingServer {
   nlohmann::json redirect_;
   std::string upstreamHost_;
   int upstreamPort_ = 0;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   bool redirected_ = false;
   std::vector<std::string> seen_;
+  LocalHttpServer server_;
 };
 
 class SigninRedirectTest : public SigninTest {

@@ -45,23 +45,13 @@ class SigninServer {
                                                                             user_.auth, kSessionID);
     verifier_ = *client->Engine().Verifier();
 
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
-    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
-    server_.Put(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
-    server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~SigninServer() {
-    server_.stop();
-    thread_.join();
+    server_.Start([this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
   }
   SigninServer(const SigninServer&) = delete;
   SigninServer& operator=(const SigninServer&) = delete;
 
-  int Port() const { return port_; }
-  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int Port() const { return server_.Port(); }
+  std::string BaseURL() const { return server_.BaseURL(); }
   const SigninUser& User() const { return user_; }
 
   // The usual lookup reply; tests change members of it.
@@ -173,11 +163,9 @@ class SigninServer {
   SigninUser user_;
   big::Int verifier_;
   Bytes srpKey_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<Seen> seen_;
+  qz::testing::LocalHttpServer server_;
 };
 
 }  // namespace qz::server::action::testing

@@ -5,12 +5,11 @@
 
 #include <httplib.h>
 
-#include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/local_http_server.h"
 
 namespace qz::server::action::testing {
 
@@ -30,23 +29,12 @@ struct SeenRequest {
 class TestServer {
  public:
   TestServer() {
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Start([this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       seen_.push_back({req.method, req.path, req.headers, req.body});
       res.status = status_;
       res.set_content(body_, "application/json");
-    };
-    server_.Get(".*", handle);
-    server_.Post(".*", handle);
-    // One request per connection, so stop() never waits on a kept connection.
-    server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~TestServer() {
-    server_.stop();
-    thread_.join();
+    });
   }
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -56,20 +44,18 @@ class TestServer {
     status_ = status;
     body_ = std::move(body);
   }
-  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string BaseURL() const { return server_.BaseURL(); }
   std::vector<SeenRequest> Seen() const {
     std::lock_guard lock(mutex_);
     return seen_;
   }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   int status_ = 200;
   std::string body_;
   std::vector<SeenRequest> seen_;
+  qz::testing::LocalHttpServer server_;
 };
 
 }  // namespace qz::server::action::testing

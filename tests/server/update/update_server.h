@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/client/scoped_home.h"
+#include "support/local_http_server.h"
 
 namespace qz::testing {
 
@@ -28,24 +29,13 @@ struct CheckRequest {
 class UpdateServer {
  public:
   UpdateServer() {
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Start([this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       requests_.push_back({req.path, req.get_header_value("User-Agent"),
                            req.get_header_value("X-Quillbrae-Client")});
       res.status = status_;
       res.set_content(body_, "application/json");
     });
-    // One request per connection: a kept-alive connection would hold up
-    // stop() until the server's read time-out.
-    server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() only reaches a server that runs; the socket already listens.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~UpdateServer() {
-    server_.stop();
-    thread_.join();
   }
   UpdateServer(const UpdateServer&) = delete;
   UpdateServer& operator=(const UpdateServer&) = delete;
@@ -55,20 +45,18 @@ class UpdateServer {
     status_ = status;
     body_ = std::move(body);
   }
-  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string BaseURL() const { return server_.BaseURL(); }
   std::vector<CheckRequest> Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
   }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   int status_ = 200;
   std::string body_ = "{}";
   std::vector<CheckRequest> requests_;
+  LocalHttpServer server_;
 };
 
 // A server and QZ_UPDATE_URL pointing at it, for the life of the object.
