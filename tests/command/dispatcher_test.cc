@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "qz/command/command_table.h"
+#include "support/command_listing.h"
+#include "support/stream_contents.h"
 
 namespace qz::command {
 namespace {
@@ -79,31 +81,12 @@ struct Dispatch {
                                            .commands = CommandTable(),
                                            .meta = meta});
     status = dispatcher.Run();
-    std::rewind(f);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    out = qz::testing::StreamContents(f);
     std::fclose(f);
   }
 };
 
-const std::string kListing =
-    "usage: qz [--version] [--help] <command> [<args>]\n"
-    "\n"
-    "Available commands are:\n"
-    "    add           Grant access to a vault or group.\n"
-    "    create        Create a new object in your account.\n"
-    "    delete        Delete an object in your account.\n"
-    "    encode        Encodes item JSON before uploading using qz create item.\n"
-    "    get           Get the details of an object in your account.\n"
-    "    list          Get a list of objects in your account.\n"
-    "    reactivate    Re-activates a suspended user.\n"
-    "    remove        Revoke access to a vault or group.\n"
-    "    signin        Sign in to the Vantrel service and obtain a session.\n"
-    "    signout       Log out of Vantrel by removing or invalidating a session.\n"
-    "    suspend       Suspends a user.\n"
-    "    update        Check for new version.\n"
-    "\n";
+const std::string& kListing = qz::testing::kCommandListing;
 
 TEST(Dispatcher, ListingVersionAndHelpAnswers) {
   const std::string listHelp =

@@ -1,47 +1,15 @@
 // Second factors set up with the admin verbs and used over HTTP.
 #include <gtest/gtest.h>
 
-#include <openssl/hmac.h>
-
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
+#include "support/totp.h"
 
 namespace qz::qzdtest {
 namespace {
 
-// The secret of an otpauth:// address (base32, RFC 4648).
-Bytes secretOf(const std::string& address) {
-  size_t start = address.find("secret=") + 7;
-  std::string text = address.substr(start, address.find('&', start) - start);
-  Bytes out;
-  uint32_t buffer = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c - '2' + 26;
-    buffer = (buffer << 5) | static_cast<uint32_t>(v);
-    bits += 5;
-    if (bits >= 8) {
-      out += static_cast<char>((buffer >> (bits - 8)) & 0xff);
-      bits -= 8;
-    }
-  }
-  return out;
-}
-
-// RFC 6238 with HMAC-SHA1 and six digits.
-std::string totp(const Bytes& secret, int64_t unixTime) {
-  uint64_t counter = static_cast<uint64_t>(unixTime / 30);
-  unsigned char message[8];
-  for (int i = 7; i >= 0; --i, counter >>= 8) message[i] = static_cast<unsigned char>(counter & 0xff);
-  unsigned char mac[20];
-  unsigned int length = 0;
-  HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()), message, 8, mac, &length);
-  int offset = mac[19] & 0x0f;
-  uint32_t value = (static_cast<uint32_t>(mac[offset] & 0x7f) << 24) | (mac[offset + 1] << 16) |
-                   (mac[offset + 2] << 8) | mac[offset + 3];
-  std::string code = std::to_string(value % 1000000);
-  return std::string(6 - code.size(), '0') + code;
-}
+using qz::testing::Totp;
+using qz::testing::TotpSecret;
 
 class QzdSecondFactorTest : public testing::QzdFixture {
  protected:
@@ -66,7 +34,7 @@ TEST_F(QzdSecondFactorTest, OneTimePassword) {
   const std::string prefix = "otpauth://totp/qzd:" + qzd().Owner().email + "?secret=";
   ASSERT_EQ(enabled.out.rfind(prefix, 0), 0u) << enabled.out;
   EXPECT_NE(enabled.out.find("&issuer=qzd&digits=6&period=30\n"), std::string::npos) << enabled.out;
-  Bytes secret = secretOf(enabled.out);
+  Bytes secret = TotpSecret(enabled.out);
   ASSERT_EQ(secret.size(), 20u);
 
   auto s = signIn();
@@ -82,7 +50,7 @@ TEST_F(QzdSecondFactorTest, OneTimePassword) {
     w.EndObject();
     return client().Send("POST", "/api/v1/auth/mfa", s.session.Seal(w.str()), {{kSessionHeader, s.session.id}});
   };
-  std::string code = totp(secret, std::time(nullptr));
+  std::string code = Totp(secret);
   EXPECT_EQ(send(code == "123456" ? "654321" : "123456").status, 401);
   Reply good = send(code);
   ASSERT_EQ(good.status, 200) << good.body;

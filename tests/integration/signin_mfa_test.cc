@@ -38,7 +38,8 @@ TEST_F(SigninTotpTest, CodeAfterThePipedPassword) {
 
 TEST_F(SigninTotpTest, CodeWithSpacesAndDashes) {
   std::string code = NextCode();
-  RunResult r = qz()(FirstSignin({Owner().password}), "\n" + code.substr(0, 3) + " - " + code.substr(3) + "\n");
+  const std::string spaced = code.substr(0, 3) + " - " + code.substr(3);
+  RunResult r = qz()(FirstSignin({Owner().password}), "\n" + spaced + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, kCodePrompt);
 }

@@ -111,7 +111,8 @@ TEST_F(SigninSessionTest, VariableOfTheLatestSignin) {
 TEST_F(SigninSessionTest, MalformedTokensAreNeverAccepted) {
   std::string token;
   std::string file = SignInForFile(&token);
-  for (const std::string& bad : {token.substr(0, 42), token + "A", "+" + token.substr(1), "/" + token.substr(1)}) {
+  const std::string tail = token.substr(1);
+  for (const std::string& bad : {token.substr(0, 42), token + "A", "+" + tail, "/" + tail}) {
     ExpectNotSignedIn(qz()({"signout", "--session=" + bad}, bad + "\n", {"QZ_SESSION_127=" + bad}));
   }
   EXPECT_TRUE(Exists(file));

@@ -9,29 +9,14 @@
 
 #include "integration/qz_runner.h"
 #include "support/process.h"
+#include "support/command_listing.h"
 
 namespace qz::testing {
 namespace {
 
 using Args = std::vector<std::string>;
 
-const std::string kListing =
-    "usage: qz [--version] [--help] <command> [<args>]\n"
-    "\n"
-    "Available commands are:\n"
-    "    add           Grant access to a vault or group.\n"
-    "    create        Create a new object in your account.\n"
-    "    delete        Delete an object in your account.\n"
-    "    encode        Encodes item JSON before uploading using qz create item.\n"
-    "    get           Get the details of an object in your account.\n"
-    "    list          Get a list of objects in your account.\n"
-    "    reactivate    Re-activates a suspended user.\n"
-    "    remove        Revoke access to a vault or group.\n"
-    "    signin        Sign in to the Vantrel service and obtain a session.\n"
-    "    signout       Log out of Vantrel by removing or invalidating a session.\n"
-    "    suspend       Suspends a user.\n"
-    "    update        Check for new version.\n"
-    "\n";
+const std::string& kListing = qz::testing::kCommandListing;
 
 const std::string kGetHelp =
     "Use one of the 'get' subcommands available to get the details for an object in your account\n";

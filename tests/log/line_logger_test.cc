@@ -7,19 +7,12 @@
 #include <regex>
 #include <string>
 
+#include "support/stream_contents.h"
+
 namespace qz::log {
 namespace {
 
-// Everything written to a temporary stream.
-std::string Contents(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string out;
-  char buffer[256];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  return out;
-}
+using qz::testing::StreamContents;
 
 TEST(DateTimeHeader, LocalTimeInFixedForm) {
   const char* oldTz = std::getenv("TZ");
@@ -50,7 +43,7 @@ TEST(LineLogger, PrefixDateMessageAndOneLineBreak) {
       R"(\[LOG\] \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} first\n)"
       R"(\[LOG\] \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} second\n)"
       R"(\[LOG\] \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \n)");
-  std::string out = Contents(f);
+  std::string out = StreamContents(f);
   EXPECT_TRUE(std::regex_match(out, form)) << out;
   std::fclose(f);
 }
@@ -64,9 +57,9 @@ TEST(LineLogger, OutputCanBeReplacedOrDropped) {
   logger.Print("two");
   logger.SetOutput(nullptr);
   logger.Print("three");
-  EXPECT_TRUE(Contents(a).ends_with(" one\n"));
-  EXPECT_TRUE(Contents(b).ends_with(" two\n"));
-  EXPECT_EQ(Contents(a).find("three"), std::string::npos);
+  EXPECT_TRUE(StreamContents(a).ends_with(" one\n"));
+  EXPECT_TRUE(StreamContents(b).ends_with(" two\n"));
+  EXPECT_EQ(StreamContents(a).find("three"), std::string::npos);
   EXPECT_EQ(logger.Output(), nullptr);
   std::fclose(a);
   std::fclose(b);

@@ -6,18 +6,12 @@
 #include <regex>
 #include <string>
 
+#include "support/stream_contents.h"
+
 namespace qz::log {
 namespace {
 
-std::string Contents(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string out;
-  char buffer[256];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  return out;
-}
+using qz::testing::StreamContents;
 
 // The lines' tags and messages, with the "[LOG] date time " header checked
 // and removed.
@@ -53,7 +47,7 @@ TEST_P(LoggerLevels, WritesWhatTheLevelAllows) {
   logger->LogErrString("text error");
   logger->LogWarn("a warning");
   logger->LogInfo("some info");
-  EXPECT_EQ(Bodies(Contents(f)), GetParam().expected);
+  EXPECT_EQ(Bodies(StreamContents(f)), GetParam().expected);
   std::fclose(f);
 }
 
@@ -88,7 +82,7 @@ TEST(QZLogger, MessageEndingInLineBreakGetsNoSecond) {
   std::FILE* f = std::tmpfile();
   auto logger = NewLogger(f, LogFlags{.File = "", .Level = 1, .Output = kOutputFile});
   logger->LogErrString("done\n");
-  std::string out = Contents(f);
+  std::string out = StreamContents(f);
   EXPECT_TRUE(out.ends_with(" (ERROR) done\n")) << out;
   EXPECT_EQ(out.find("\n\n"), std::string::npos);
   std::fclose(f);

@@ -18,6 +18,7 @@
 #include "qz/server/model/session.h"
 #include "qz/server/model/session_file_key.h"
 #include "support/process.h"
+#include "support/stream_contents.h"
 
 namespace qz::server::session::testing {
 
@@ -63,15 +64,7 @@ class SessionEnv {
   }
 
   const log::QZLogger& Logger() const { return logger_; }
-  std::string LogText() const {
-    std::fflush(logFile_);
-    std::rewind(logFile_);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, logFile_)) > 0) text.append(buffer, n);
-    return text;
-  }
+  std::string LogText() const { return qz::testing::StreamContents(logFile_); }
 
   std::string SessionDir() const {
     auto dir = model::GetSessionDir();

@@ -1,0 +1,49 @@
+// One-time codes as an authenticator app makes them, written apart from
+// qzd's own code so that tests check it against an independent reckoning.
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdint>
+#include <ctime>
+#include <regex>
+#include <string>
+
+namespace qz::testing {
+
+// The base32 secret of an otpauth:// address.
+inline std::string TotpSecret(const std::string& otpauth) {
+  std::smatch m;
+  if (!std::regex_search(otpauth, m, std::regex("secret=([A-Z2-7]+)"))) return "";
+  std::string out;
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : m[1].str()) {
+    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c - '2' + 26;
+    buffer = (buffer << 5) | static_cast<uint32_t>(v);
+    bits += 5;
+    if (bits >= 8) {
+      out += static_cast<char>((buffer >> (bits - 8)) & 0xff);
+      bits -= 8;
+    }
+  }
+  return out;
+}
+
+// RFC 6238 with HMAC-SHA1, six digits and 30-second steps.
+inline std::string Totp(const std::string& secret, int64_t unixTime = std::time(nullptr)) {
+  uint64_t counter = static_cast<uint64_t>(unixTime / 30);
+  unsigned char message[8];
+  for (int i = 7; i >= 0; --i, counter >>= 8) message[i] = static_cast<unsigned char>(counter & 0xff);
+  unsigned char mac[20];
+  unsigned int length = 0;
+  HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()), message, 8, mac, &length);
+  int offset = mac[19] & 0x0f;
+  uint32_t value = (static_cast<uint32_t>(mac[offset] & 0x7f) << 24) | (mac[offset + 1] << 16) |
+                   (mac[offset + 2] << 8) | mac[offset + 3];
+  std::string code = std::to_string(value % 1000000);
+  return std::string(6 - code.size(), '0') + code;
+}
+
+}  // namespace qz::testing
