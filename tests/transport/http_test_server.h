@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -196,6 +197,12 @@ class TestServer {
   }
 
   void serve(int fd) {
+    // TLS writes go through write(), and the close_notify after the
+    // destructor's shutdown() would raise SIGPIPE; keep it on this thread.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     SSL* ssl = nullptr;
     if (tls_) {
       ssl = SSL_new(tls_);
