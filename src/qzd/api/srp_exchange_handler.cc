@@ -1,6 +1,7 @@
 // The SRP exchange: the client's A in, the server's B out. Both sides then
 // hold the session key; the server keeps it in the sign-in session, since
 // no handler keeps state of its own.
+#include "qz/big/int.h"
 #include "qz/crypto/derivation.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
@@ -59,7 +60,11 @@ Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const S
 
   QZ_ASSIGN_OR_RETURN(Verifier verifier, verifierFor(ctx, session));
   srp::SRP server = srp::NewSRPServer(verifier.group, verifier.v, SessionMultiplier(session.id));
-  Status accepted = server.SetOthersPublic(srp::NumberFromString(input.UserA));
+  // A client's A is g^a mod N, so it is below N. Anything larger is refused
+  // before the engine's checks, whose cost grows with the square of its size.
+  big::Int a = srp::NumberFromString(input.UserA);
+  Status accepted = a.IsDefined() && a < verifier.group->n ? server.SetOthersPublic(a)
+                                                           : Status(Fail("SRP public value out of range"));
   Result<Bytes> key = accepted ? server.Key() : Result<Bytes>(std::unexpected(accepted.error()));
   if (!key) {
     // A bad A ends the attempt; the client starts over with a new lookup.

@@ -5,6 +5,7 @@
 
 #include "api_harness.h"
 #include "qz/server/model/key_set_list.h"
+#include "qz/srp/group.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -91,11 +92,17 @@ TEST(SigninTest, TheSrpExchangeRunsOncePerSession) {
 TEST(SigninTest, InvalidPublicValueEndsTheAttempt) {
   Harness h;
   auto key = *crypto::FindAccountKey(h.account.secretKey);
-  for (const char* a : {"0", "zz", "", "-5"}) {
+  // Zero, not a number, negative, and values at or above N (a multiple of
+  // N, one congruent to 1, and one far too long to be any client's A).
+  const big::Int& n = srp::KnownGroup(5)->n;
+  big::Int nPlusOne;
+  ASSERT_TRUE(BN_add(nPlusOne.bn(), n.bn(), BN_value_one()));
+  for (const std::string& a : {std::string("0"), std::string("zz"), std::string(), std::string("-5"), n.Hex(),
+                               nPlusOne.Hex(), n.Hex() + "00", std::string(16000, 'f')}) {
     std::string sid = parse(h.Lookup(h.account.email, key->UUID()))["sessionID"];
     json::Writer w;
     w.BeginObject().Member("sessionID", sid).Member("userA", a).EndObject();
-    EXPECT_EQ(h.Call("POST", "/api/v1/auth", w.Take()).status, 400) << a;
+    EXPECT_EQ(h.Call("POST", "/api/v1/auth", w.Take()).status, 400) << a.substr(0, 40);
   }
 }
 
