@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "qz/crypto/random.h"
+#include "qzd/api/body.h"
 #include "qzd/api/context.h"
 #include "qzd/api/decoy.h"
 #include "qzd/api/error_reply.h"
@@ -75,6 +76,9 @@ Response Api::Handle(const Request& request) const {
   for (const Route& r : kRoutes)
     if (matches(r, request.method, *segments)) route = &r;
   if (!route) return ErrorReply(404, "Not found.");
+  // Every body is JSON (or an envelope of it); one nested too deeply is
+  // refused here, before it is parsed inside the transaction.
+  if (!NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
 
   Response response;
   Status status = store_.Transact([&](store::Tx& tx) -> Status {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "qzd/api/body.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -61,6 +62,38 @@ TEST(MalformedRequestTest, EncryptedBodiesWithWrongContent) {
   w.BeginObject().Member("sessionID", a.session.id).Member("clientVerifyHash", "x").EndObject();
   EXPECT_EQ(h.Call("POST", "/api/v2/auth/verify", a.session.Seal(w.str()), {{kSessionIdHeader, a.session.id}}).status,
             401);
+}
+
+TEST(MalformedRequestTest, NestingDepthIsBoundedBeforeParsing) {
+  struct Case {
+    std::string text;
+    bool within;  // 3 levels at most
+  };
+  const Case cases[] = {
+      {"", true},
+      {"not json", true},
+      {R"({"a":[{"b":1}]})", true},
+      {R"({"a":[{"b":[]}]})", false},
+      {R"({"a":"[[[[[[", "b":{}})", true},    // brackets inside a string
+      {R"({"a":"\"[[[[", "b":{}})", true},   // behind an escaped quote
+      {R"({"a":"\\", "b":[[[]]]})", false},   // an escaped backslash does not escape the quote
+      {"]]]]]][[[[", false},                  // closing brackets do not buy depth
+      {std::string(100000, '['), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NestingWithin(c.text, 3), c.within) << c.text.substr(0, 40);
+
+  // Through the API: an SRP exchange that would otherwise succeed is
+  // refused for one deep member it does not even read.
+  Harness h;
+  auto key = *crypto::FindAccountKey(h.account.secretKey);
+  auto exchange = [&](const std::string& extra) {
+    std::string sid = parse(h.Lookup(h.account.email, key->UUID()))["sessionID"];
+    return h.Call("POST", "/api/v1/auth", R"({"sessionID":")" + sid + R"(","userA":"02","x":)" + extra + "}");
+  };
+  EXPECT_EQ(exchange(std::string(kMaxBodyDepth - 1, '[') + std::string(kMaxBodyDepth - 1, ']')).status, 200);
+  Response deep = exchange(std::string(kMaxBodyDepth, '[') + std::string(kMaxBodyDepth, ']'));
+  EXPECT_EQ(deep.status, 400);
+  EXPECT_EQ(deep.body, R"({"errorCode":100,"errorMessage":"Malformed request body."})");
 }
 
 TEST(UpdateCheckTest, OffersANewerVersionOnly) {
