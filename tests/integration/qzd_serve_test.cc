@@ -48,6 +48,41 @@ TEST(QzdServeTest, LogsOneLinePerRequestWithoutSecrets) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
+TEST(QzdServeTest, RepliesAreWholeJsonWhateverTheRequestAsks) {
+  QzdServer server;
+  ASSERT_TRUE(server.Start());
+  Client client(server.Url());
+  const std::string update = "/check/1/0/CLI/en/030001/N";
+  std::string whole = client.Send("GET", update).body;
+  ASSERT_TRUE(nlohmann::json::accept(whole)) << whole;
+
+  struct Case {
+    const char* name;
+    Reply reply;
+    int status;
+  };
+  const Case cases[] = {
+      // Range headers would cut the reply (or empty it, or split it into parts).
+      {"one range", client.Send("GET", update, "", {{"Range", "bytes=0-5"}}), 200},
+      {"range past the end", client.Send("GET", update, "", {{"Range", "bytes=9999-"}}), 200},
+      {"many ranges", client.Send("GET", update, "", {{"Range", "bytes=0-1,3-4,0-"}}), 200},
+      {"range on an error", client.Send("GET", "/nothing", "", {{"Range", "bytes=0-5"}}), 404},
+      // A body far beyond any sign-in request is refused unread.
+      {"two megabytes", client.Send("POST", "/api/v1/auth", std::string(2 << 20, ' ')), 413},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.reply.status, c.status) << c.name;
+    auto body = Parse(c.reply);
+    if (c.status == 200) {
+      EXPECT_EQ(c.reply.body, whole) << c.name;
+    } else {
+      EXPECT_TRUE(body.is_object() && body.contains("errorCode") && body.contains("errorMessage"))
+          << c.name << ": " << c.reply.body;
+    }
+  }
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
 TEST(QzdServeTest, UsageErrorsExitWithTwo) {
   struct Case {
     std::vector<std::string> args;

@@ -22,7 +22,9 @@ using Clock = std::chrono::steady_clock;
 // request on one thread from routing to logging).
 thread_local std::optional<Clock::time_point> requestStart;
 
-constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
+// Sign-in bodies are a few kilobytes; a larger one is refused (413) before
+// it is read into memory.
+constexpr size_t kMaxBodyBytes = 1024 * 1024;
 constexpr char kAnyPath[] = "[\\s\\S]*";
 
 api::Request toApiRequest(const httplib::Request& req) {
@@ -88,6 +90,10 @@ void HttpServer::install() {
 
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     requestStart = Clock::now();
+    // Every reply is one whole JSON document, but cpp-httplib would cut it
+    // to the ranges of a Range header (even a 200 or an error reply), so
+    // ranges are ignored. The request object itself is not const.
+    const_cast<httplib::Request&>(req).ranges.clear();
     // cpp-httplib would wait for a body of a POST, PUT or PATCH that
     // declares no length until the client closes the connection; in
     // HTTP/1.1 such a request has no body, so serve it at once.
