@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "server/client/scoped_home.h"
 #include "support/process.h"
 
@@ -187,6 +190,59 @@ TEST_F(Config, UnreadableFileIsNotReplaced) {
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().Text().rfind("read " + file() + ": ", 0), 0u) << status.error().Text();
   EXPECT_EQ(ReadFile(file() + "/keep"), "x");
+}
+
+// A named pipe would block the read, a device would never end it, and a
+// huge file would be read whole: each is refused at once and kept as it is.
+TEST_F(Config, SpecialOrHugeFileIsRefusedAndKept) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> make;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "read " + file() + ": not a regular file"},
+      {"link to a device",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "read " + file() + ": not a regular file"},
+      {"huge file",
+       [](const std::string& path) {
+         WriteFile(path, "{}");
+         std::filesystem::resize_file(path, (16u << 20) + 1);
+       },
+       "read " + file() + ": file is larger than 16777216 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mkdir(home_.qzDir().c_str(), 0700);
+    std::filesystem::remove(file());
+    c.make(file());
+    auto before = std::filesystem::symlink_status(file());
+
+    auto latest = GetLatestAccount();
+    ASSERT_FALSE(latest);
+    EXPECT_EQ(latest.error().Text(), c.error);
+    EXPECT_FALSE(GetAccountFromConfig("team"));
+    auto status = UpdateAccountInConfig(account("team", "U1"));
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().Text(), c.error);
+
+    auto after = std::filesystem::symlink_status(file());
+    EXPECT_EQ(after.type(), before.type());
+  }
+}
+
+// A configuration file kept elsewhere and linked in stays linked.
+TEST_F(Config, LinkedFileIsUpdatedThroughTheLink) {
+  mkdir(home_.qzDir().c_str(), 0700);
+  std::string target = home_.qzDir() + "/elsewhere";
+  WriteFile(target, "{}");
+  std::filesystem::create_symlink(target, file());
+  ASSERT_TRUE(UpdateAccountInConfig(account("team", "U1")));
+  EXPECT_TRUE(std::filesystem::is_symlink(file()));
+  EXPECT_EQ(GetAccountFromConfig("team"), account("team", "U1"));
+  EXPECT_NE(ReadFile(target).find("\"latest_signin\": \"team\""), std::string::npos);
 }
 
 TEST(QzConfig, IndexOfAccountWithShorthand) {

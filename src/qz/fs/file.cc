@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "qz/uuid/uuid.h"
 
@@ -16,9 +17,20 @@ std::unexpected<Error> SystemError(std::string_view op, const std::string& path,
   return Fail(std::string(op) + " " + path + ": " + std::strerror(err));
 }
 
+// Where a write to the path lands: the target of a symbolic link, so that a
+// linked file is updated and the link kept; the path itself otherwise (a
+// dangling link included).
+std::string writeTarget(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  return ec ? path : target.string();
+}
+
 }  // namespace
 
-Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
+Status WriteFileAtomic(const std::string& linkOrPath, std::string_view content, mode_t mode) {
+  const std::string path = writeTarget(linkOrPath);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -60,9 +72,24 @@ Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t
   return {};
 }
 
-Result<std::string> ReadFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
+  // Non-blocking, so that opening a named pipe does not wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return SystemError("open", path, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return SystemError("stat", path, err);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    close(fd);
+    return SystemError("read", path, EISDIR);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return Fail("read " + path + ": not a regular file");
+  }
   std::string out;
   char buf[16384];
   while (true) {
@@ -75,6 +102,10 @@ Result<std::string> ReadFile(const std::string& path) {
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
+    if (out.size() > maxBytes) {
+      close(fd);
+      return Fail("read " + path + ": file is larger than " + std::to_string(maxBytes) + " bytes");
+    }
   }
   close(fd);
   return out;

@@ -11,11 +11,18 @@
 namespace qz::fs {
 
 // Writes the content to a new temporary file in the same folder, created
-// with `mode`, then renames it over `path`.
+// with `mode`, then renames it over `path`. A symbolic link is written
+// through: its target gets the content and the link stays.
 Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode);
 
-// The whole content of a file; the error names the path.
-Result<std::string> ReadFile(const std::string& path);
+// The most that ReadFile reads unless told otherwise: far more than any
+// configuration, device or session file holds.
+inline constexpr size_t kMaxReadFileBytes = 16 * 1024 * 1024;
+
+// The whole content of a regular file; the error names the path. A named
+// pipe, device or other special file is refused without waiting on it, and
+// so is a file longer than `maxBytes`.
+Result<std::string> ReadFile(const std::string& path, size_t maxBytes = kMaxReadFileBytes);
 
 // Creates the folder and its missing parents with `mode`.
 Status MakeDirs(const std::string& path, mode_t mode);

@@ -61,6 +61,17 @@ TEST(QzDevice, FileBytesMakeTheUUID) {
   }
 }
 
+// A named pipe in place of the file would block the read for good; it is
+// treated as unreadable and replaced.
+TEST(QzDevice, NamedPipeInPlaceOfTheFileIsReplaced) {
+  ScopedHome home;
+  mkdir(home.qzDir().c_str(), 0700);
+  ASSERT_EQ(mkfifo(New().File().c_str(), 0600), 0);
+  auto id = New().UUID();
+  ASSERT_TRUE(id);
+  EXPECT_EQ(ReadFile(New().File()), id->Bytes());
+}
+
 TEST(QzDevice, UnwritableFolderStillGivesAUUID) {
   ScopedHome home;
   // A file where the client folder should be: it can be neither read from

@@ -137,6 +137,16 @@ TEST_F(InitTest, FileThatIsNotJsonIsAnErrorAndStopsTheSearch) {
   EXPECT_NE(restored.error().Text(), kNotSignedIn);
 }
 
+TEST_F(InitTest, SessionFileThatIsNoRegularFileIsNoSource) {
+  auto saved = SaveSession();
+  ASSERT_EQ(std::remove(saved.key.Path.c_str()), 0);
+  ASSERT_EQ(mkfifo(saved.key.Path.c_str(), 0600), 0);  // opened, it would wait for a writer
+  env.Args({"--session=" + saved.key.Token});
+  auto restored = Restore();
+  ASSERT_FALSE(restored.has_value());
+  EXPECT_EQ(restored.error().Text(), kNotSignedIn);
+}
+
 TEST_F(InitTest, AlteredFileFailsToDecrypt) {
   auto saved = SaveSession();
   auto data = json::Decode<model::EncSessionData>(qz::testing::ReadFile(saved.key.Path));

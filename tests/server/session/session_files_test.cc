@@ -59,6 +59,22 @@ TEST(DeleteExpiredSessionsTest, DeletesOnlySessionFilesIdleForMoreThanThirtyMinu
   EXPECT_TRUE(Exists(d + "sub/.inner")) << "the sweep does not descend into folders";
 }
 
+// Special files are skipped without being opened for a read that would
+// wait for a writer (a named pipe) or never end (a device).
+TEST(DeleteExpiredSessionsTest, SkipsSpecialFilesWithoutWaitingOnThem) {
+  qz::testing::TempDir dir;
+  const std::string d = dir.path() + "/";
+  ASSERT_EQ(mkfifo((d + ".pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", d + ".zeros");
+  qz::testing::WriteFile(d + ".old", FileAccessed(Before(2 * 3600)));
+
+  deleteExpiredSessions(dir.path(), kNow);
+
+  EXPECT_TRUE(Exists(d + ".pipe"));
+  EXPECT_TRUE(std::filesystem::is_symlink(d + ".zeros"));
+  EXPECT_FALSE(Exists(d + ".old")) << "the sweep went on past them";
+}
+
 TEST(DeleteExpiredSessionsTest, MissingFolderIsIgnored) {
   deleteExpiredSessions("/nonexistent/qz-sessions", kNow);
 }
