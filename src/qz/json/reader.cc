@@ -5,7 +5,39 @@
 
 namespace qz::json {
 
+namespace {
+
+// Far deeper than any record nests. Copying or writing a value recurses
+// once per level, so a deeper text could exhaust the stack later on.
+constexpr int kMaxDepth = 1000;
+
+// Counts brackets outside strings; exact for valid JSON, and invalid JSON
+// fails to parse anyway.
+bool nestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<nlohmann::json> Parse(std::string_view text) {
+  if (nestsTooDeep(text))
+    return Fail("invalid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels");
   // Parse without exceptions; the error text comes from a second, throwing
   // parse only on the failure path.
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

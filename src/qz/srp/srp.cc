@@ -154,8 +154,10 @@ bool SRP::IsPublicValid(const Int& value) const {
   Int rest;
   Check(BN_nnmod(rest.bn(), value.bn(), group_->n.bn(), ctx.get()));
   if (rest.IsZero()) return false;
+  // gcd(value, N) = gcd(value mod N, N); the reduced value keeps the work
+  // bounded by the group size however long the peer's number is.
   Int gcd;
-  Check(BN_gcd(gcd.bn(), value.bn(), group_->n.bn(), ctx.get()));
+  Check(BN_gcd(gcd.bn(), rest.bn(), group_->n.bn(), ctx.get()));
   return BN_is_one(gcd.bn());
 }
 

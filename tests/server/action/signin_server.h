@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -75,6 +76,18 @@ class SigninServer {
 
   nlohmann::json keySets = {{"version", 1}, {"keysets", {{{"uuid", "P"}, {"encryptedBy", "mp"}}}}};
 
+  // A hostile step: when it returns true, its reply is sent instead of the
+  // scripted one. It runs on the server's thread, under the server's lock.
+  std::function<bool(const httplib::Request&, httplib::Response&)> intercept;
+  // The text encrypted under the coming session's key, as the server's
+  // encrypted replies are; for use inside `intercept`.
+  // Without an SRP exchange (one a test answered itself) there is no key,
+  // and the text is an empty object.
+  std::string Sealed(const std::string& plaintext) const {
+    auto sealed = key().Encrypt(plaintext);
+    return sealed ? json::Encode(*sealed) : "{}";
+  }
+
   struct Seen : SeenRequest {
     std::string plaintext;  // the decrypted body of an encrypted request
   };
@@ -98,14 +111,17 @@ class SigninServer {
   crypto::SymmetricKey key() const { return crypto::NewSessionSymmetricKey(kSessionID, srpKey_); }
 
   void encrypted(httplib::Response& res, const nlohmann::json& reply) {
-    auto sealed = key().Encrypt(reply.dump());
-    res.set_content(json::Encode(*sealed), "application/json");
+    res.set_content(Sealed(reply.dump()), "application/json");
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mutex_);
     Seen seen{{req.method, req.path, req.headers, req.body}, ""};
     const std::string& path = req.path;
+    if (intercept && intercept(req, res)) {
+      seen_.push_back(std::move(seen));
+      return;
+    }
     if (path.rfind("/api/v2/auth/verify", 0) != 0 && path.rfind("/api/v2/auth/", 0) == 0) {
       nlohmann::json reply = lookups.empty() ? LookupReply() : lookups.front();
       if (!lookups.empty()) lookups.pop_front();

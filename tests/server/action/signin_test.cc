@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qz/server/device/qz_device.h"
+#include "qz/srp/group.h"
 #include "server/action/signin_server.h"
 #include "support/process.h"
 
@@ -303,6 +304,51 @@ TEST_F(SigninTest, OneTimePasswordFailures) {
   EXPECT_EQ(Fails(), "401: Wrong one-time password.");
   askCode = [](uint8_t) -> Result<Bytes> { return Fail("read error"); };
   EXPECT_EQ(Fails(), "read error");
+}
+
+// Replies a hostile server could send: each ends the conversation with an
+// error, promptly and without harm to the process.
+TEST_F(SigninTest, HostileRepliesEndInAnError) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string n = srp::KnownGroup(5)->n.Hex();
+  struct Case {
+    std::string name, path;
+    bool sealed;  // encrypted under the coming session's key
+    std::string body, error;  // "{url}" in the error stands for the server's address
+  };
+  const Case cases[] = {
+      {"SRP value zero", "/api/v1/auth", false, R"({"userB":"0"})", "invalid public exponent"},
+      {"SRP value equal to the modulus", "/api/v1/auth", false, R"({"userB":")" + n + R"("})",
+       "invalid public exponent"},
+      // Checking a value this long against the group once took half an hour.
+      {"SRP value a megabyte long", "/api/v1/auth", false, R"({"userB":")" + std::string(1 << 20, 'f') + R"("})",
+       "Attempting to decrypt message with KID  using KID " + std::string(SigninServer::kSessionID) +
+           ". Client used wrong Key."},
+      {"session ID with a line break", "/api/v2/auth/wendy", false,
+       R"({"status":"ok","sessionID":"S\r\nX-Injected: 1","userAuth":)" + json::Encode(server.User().auth) + "}",
+       "Post \"{url}/api/v1/auth\": invalid value for header X-Quillbrae-Session-ID"},
+      // Copying or writing values this deep used to overflow the stack.
+      {"verification nested deep", "/api/v2/auth/verify", true, R"({"notifier":)" + deep + "}",
+       "invalid JSON: nested deeper than 1000 levels"},
+      {"key sets nested deep", "/api/v1/account/keysets", true,
+       R"({"keysets":[{"uuid":"P","encryptedBy":"mp","encSPriKey":)" + deep + "}]}",
+       "invalid JSON: nested deeper than 1000 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SigninServer fresh;
+    credentials.url = fresh.BaseURL();
+    fresh.intercept = [&](const httplib::Request& req, httplib::Response& res) {
+      if (req.path.rfind(c.path, 0) != 0 || (c.path == "/api/v1/auth" && req.path != c.path)) return false;
+      res.set_content(c.sealed ? fresh.Sealed(c.body) : c.body, "application/json");
+      return true;
+    };
+    auto result = Signin();
+    ASSERT_FALSE(result.has_value());
+    std::string expected = c.error;
+    if (auto at = expected.find("{url}"); at != std::string::npos) expected.replace(at, 5, fresh.BaseURL());
+    EXPECT_EQ(result.error().Text(), expected);
+  }
 }
 
 nlohmann::json DuoOffer(const std::string& result = "auth") {
