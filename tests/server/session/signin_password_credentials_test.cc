@@ -85,5 +85,29 @@ TEST(SigninPasswordCredentialsTest, SRPClientFromTheServersParameters) {
   EXPECT_FALSE(c.CreateSRPClient(std::nullopt, "S").has_value());
 }
 
+// A hostile server could ask for a count that keeps PBKDF2 busy for half
+// an hour; such a count ends the sign-in at once, before any derivation.
+TEST(SigninPasswordCredentialsTest, RefusesIterationCountsThatWouldStallTheSignIn) {
+  testing::SessionEnv env;
+  SigninPasswordCredentials c = Credentials();
+  for (uint64_t count : {uint64_t{kMaxServerIterations} + 1, uint64_t{2147483647}, uint64_t{4294967295}}) {
+    SCOPED_TRACE(count);
+    std::string expected = "Login failed. The server asked for " + std::to_string(count) +
+                           " key derivation iterations; at most 10000000 are supported.";
+    auto srp = c.CreateSRPClient(crypto::UserAuth{"SRPg-4096", "PBES2g-HS256", static_cast<uint32_t>(count), "c2FsdA"},
+                                 "S");
+    ASSERT_FALSE(srp.has_value());
+    EXPECT_EQ(srp.error().Text(), expected);
+
+    auto keySets = json::Decode<model::EncryptedKeySets>(
+        R"({"keysets":[{"uuid":"p","encryptedBy":"mp","encSymKey":{"kid":"mp","alg":"PBES2g-HS256","p2c":)" +
+        std::to_string(count) + R"(,"p2s":"c2FsdA"}}]})");
+    ASSERT_TRUE(keySets.has_value()) << keySets.error().Text();
+    auto muk = c.ComputeMasterUnlockKey(env.Logger(), model::QzSession(), *keySets);
+    ASSERT_FALSE(muk.has_value());
+    EXPECT_EQ(muk.error().Text(), expected);
+  }
+}
+
 }  // namespace
 }  // namespace qz::server::session

@@ -1,6 +1,7 @@
 // Sign-in credentials held as a master password and a parsed secret key.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,11 @@
 #include "qz/server/action/signin_credentials.h"
 
 namespace qz::server::session {
+
+// The most PBKDF2 iterations a server may ask for. Accounts use some
+// hundred thousand; a count near 2^31 would keep the sign-in busy for half
+// an hour, so a larger one ends it at once.
+inline constexpr uint32_t kMaxServerIterations = 10'000'000;
 
 class SigninPasswordCredentials final : public action::SigninCredentials {
  public:
