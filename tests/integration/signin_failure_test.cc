@@ -39,6 +39,22 @@ TEST_F(SigninFailureTest, UnreachableServer) {
   EXPECT_EQ(r.err.find(Owner().password), std::string::npos);
 }
 
+// A session line that never reaches its reader must not read as success.
+TEST_F(SigninFailureTest, OutputThatCannotBeWrittenIsAFailure) {
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--output=raw"}}) {
+    SCOPED_TRACE(extra.empty() ? "shell line" : "raw token");
+    QzUser user;
+    RunOptions options;
+    options.env = EnvWith({"HOME=" + user.Home(), "TMPDIR=" + user.Tmp()}, kProxyVariables);
+    options.input = Owner().password + "\n";
+    std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" >/dev/full", QzBinary()};
+    for (const std::string& arg : FirstSignin(extra)) args.push_back(arg);
+    RunResult r = qz::testing::Run("/bin/sh", args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(IsErrorLine(r.err, "write /dev/stdout: No space left on device")) << r.err;
+  }
+}
+
 TEST_F(SigninFailureTest, ShorthandConflictAfterTheServerAgreed) {
   // A second server whose address gives the same shorthand ("127").
   QzdServer second;

@@ -73,6 +73,14 @@ int Main(std::vector<std::string> args) {
       .meta = meta,
   };
   int status = Dispatcher(std::move(config)).Run();
+  // Output that never reached its reader is a failure, whatever the command
+  // returned: a session line lost on a full disk must not read as success.
+  if (status == 0 && !reported) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      reported = Error(std::string("write /dev/stdout: ") +
+                       (errno != 0 ? std::strerror(errno) : "output error"));
+  }
 
   if (reported) {
     logger->LogErr(*reported);

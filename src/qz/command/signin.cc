@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,8 +126,9 @@ std::string sanitizedEnvVarName(std::string_view text) {
 int SigninCommand::Run(const std::vector<std::string>& args) {
   auto out = signin(*Meta()->Log, args);
   if (!out) return ReturnError(out.error());
-  std::fwrite(out->data(), 1, out->size(), stdout);
-  std::fflush(stdout);
+  // The session is only usable once its line has reached the reader.
+  if (std::fwrite(out->data(), 1, out->size(), stdout) != out->size() || std::fflush(stdout) != 0)
+    return ReturnError(Error(std::string("write /dev/stdout: ") + std::strerror(errno)));
   return 0;
 }
 
