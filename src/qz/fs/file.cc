@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -72,7 +74,11 @@ Status WriteFileAtomic(const std::string& linkOrPath, std::string_view content, 
   return {};
 }
 
-Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
+namespace {
+
+// Up to `maxBytes` of a regular file; with `whole`, a longer file is an
+// error rather than cut short.
+Result<std::string> readRegularFile(const std::string& path, size_t maxBytes, bool whole) {
   // Non-blocking, so that opening a named pipe does not wait for a writer.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return SystemError("open", path, errno);
@@ -92,8 +98,10 @@ Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
   }
   std::string out;
   char buf[16384];
-  while (true) {
-    ssize_t n = read(fd, buf, sizeof buf);
+  // One byte past the limit tells a file that is too long.
+  size_t wanted = whole && maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+  while (out.size() < wanted) {
+    ssize_t n = read(fd, buf, std::min(sizeof buf, wanted - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -102,13 +110,21 @@ Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
-    if (out.size() > maxBytes) {
-      close(fd);
-      return Fail("read " + path + ": file is larger than " + std::to_string(maxBytes) + " bytes");
-    }
   }
   close(fd);
+  if (out.size() > maxBytes)
+    return Fail("read " + path + ": file is larger than " + std::to_string(maxBytes) + " bytes");
   return out;
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path, size_t maxBytes) {
+  return readRegularFile(path, maxBytes, true);
+}
+
+Result<std::string> ReadFileHead(const std::string& path, size_t maxBytes) {
+  return readRegularFile(path, maxBytes, false);
 }
 
 Status MakeDirs(const std::string& path, mode_t mode) {

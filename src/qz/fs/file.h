@@ -24,6 +24,10 @@ inline constexpr size_t kMaxReadFileBytes = 16 * 1024 * 1024;
 // so is a file longer than `maxBytes`.
 Result<std::string> ReadFile(const std::string& path, size_t maxBytes = kMaxReadFileBytes);
 
+// The first `maxBytes` bytes of a regular file (all of a shorter one),
+// refusing special files as ReadFile does.
+Result<std::string> ReadFileHead(const std::string& path, size_t maxBytes);
+
 // Creates the folder and its missing parents with `mode`.
 Status MakeDirs(const std::string& path, mode_t mode);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "qz/json/writer.h"
 #include "server/client/scoped_home.h"
@@ -59,6 +60,18 @@ TEST(QzDevice, FileBytesMakeTheUUID) {
     // The file is used as it is, never rewritten.
     EXPECT_EQ(ReadFile(New().File()), c.file) << c.name;
   }
+}
+
+// Only the first sixteen bytes are read, so a long file (a link to some
+// other file, say) is neither read whole nor replaced.
+TEST(QzDevice, LongFileGivesItsFirstSixteenBytesAndStays) {
+  ScopedHome home;
+  writeDeviceFile(home, kSixteen);
+  std::filesystem::resize_file(New().File(), 64u << 20);
+  auto id = New().UUID();
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->Bytes(), kSixteen);
+  EXPECT_EQ(std::filesystem::file_size(New().File()), 64u << 20);
 }
 
 // A named pipe in place of the file would block the read for good; it is

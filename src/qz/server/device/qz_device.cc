@@ -18,7 +18,8 @@ std::string QzDevice::File() const { return client::New().Dir() + "/.device"; }
 
 std::optional<uuid::UUID> QzDevice::UUID() const {
   std::string path = File();
-  if (auto bytes = fs::ReadFile(path)) return uuid::NewFromBytes(*bytes);
+  // Only the first 16 bytes make the UUID; a longer file is not read on.
+  if (auto bytes = fs::ReadFileHead(path, 16)) return uuid::NewFromBytes(*bytes);
   auto fresh = uuid::New();
   if (!fresh) return std::nullopt;
   // Not being able to keep the UUID only makes the device new to the server
