@@ -82,7 +82,9 @@ TEST(SigninPasswordCredentialsTest, SRPClientFromTheServersParameters) {
   auto unknown = c.CreateSRPClient(crypto::UserAuth{"SRP-1024", "PBES2g-HS256", 1, ""}, "S");
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().Text(), "SRP group not found for method: SRP-1024");
-  EXPECT_FALSE(c.CreateSRPClient(std::nullopt, "S").has_value());
+  auto absent = c.CreateSRPClient(std::nullopt, "S");
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_EQ(absent.error().Text(), "Unknown SRP method");
 }
 
 // A hostile server could ask for a count that keeps PBKDF2 busy for half

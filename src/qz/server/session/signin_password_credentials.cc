@@ -25,10 +25,12 @@ Result<Bytes> SigninPasswordCredentials::ComputeMasterUnlockKey(const log::QZLog
 
 Result<crypto::SRP> SigninPasswordCredentials::CreateSRPClient(const std::optional<crypto::UserAuth>& auth,
                                                                std::string_view sessionID) const {
-  if (!auth) return Fail("Login failed. The server sent no authentication parameters.");
   if (!AccountKey) return Fail("Cannot sign in without a secret key.");
-  QZ_RETURN_IF_ERROR(checkIterations(auth->Iterations));
-  return crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(Email, Password, AccountKey, *auth, sessionID);
+  // Parameters the lookup left out read as empty, and an empty method is
+  // refused by the derivation itself.
+  const crypto::UserAuth params = auth.value_or(crypto::UserAuth{});
+  QZ_RETURN_IF_ERROR(checkIterations(params.Iterations));
+  return crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(Email, Password, AccountKey, params, sessionID);
 }
 
 }  // namespace qz::server::session
