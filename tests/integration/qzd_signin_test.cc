@@ -53,8 +53,11 @@ TEST_F(QzdSigninTest, FullSigninOpensTheKeySetsWithTheMasterUnlockKey) {
   ASSERT_TRUE(muk);
   auto opened = primary->DecryptWithSymmetricKey(crypto::NewSymmetricKey("mp", *muk));
   ASSERT_TRUE(opened) << opened.error().Text();
-  for (const auto& set : *sets->KeySets)
-    if (&set != primary) EXPECT_TRUE(set.DecryptWithKeyPairKey(opened->KeyPair));
+  for (const auto& set : *sets->KeySets) {
+    if (&set != primary) {
+      EXPECT_TRUE(set.DecryptWithKeyPairKey(opened->KeyPair));
+    }
+  }
 }
 
 TEST_F(QzdSigninTest, WrongPasswordGets401AndNoSession) {
