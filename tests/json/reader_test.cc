@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qz::json {
 namespace {
 
@@ -71,6 +73,32 @@ TEST(Decode, ErrorNamesTheField) {
   auto r = Decode<Reply>(R"({"userAuth":{"iterations":"7"}})");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().Text(), "json: cannot unmarshal string into Auth.iterations of type uint32");
+}
+
+TEST(Parse, NestingIsBoundedBeforeParsing) {
+  struct Case {
+    std::string text;
+    bool within;  // 3 levels at most
+  };
+  const Case cases[] = {
+      {"", true},
+      {"not json", true},
+      {R"({"a":[{"b":1}]})", true},
+      {R"({"a":[{"b":[]}]})", false},
+      {R"({"a":"[[[[[[", "b":{}})", true},    // brackets inside a string
+      {R"({"a":"\"[[[[", "b":{}})", true},   // behind an escaped quote
+      {R"({"a":"\\", "b":[[[]]]})", false},   // an escaped backslash does not escape the quote
+      {"]]]]]][[[[", false},                  // closing brackets do not buy depth
+      {std::string(100000, '['), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NestingWithin(c.text, 3), c.within) << c.text.substr(0, 40);
+
+  // Parse itself stops at kMaxParseDepth, however the text goes on.
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(Parse(nested(kMaxParseDepth)).has_value());
+  auto deep = Parse(nested(kMaxParseDepth + 1));
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error().Text(), "invalid JSON: nested deeper than 1000 levels");
 }
 
 }  // namespace

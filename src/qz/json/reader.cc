@@ -5,39 +5,28 @@
 
 namespace qz::json {
 
-namespace {
-
-// Far deeper than any record nests. Copying or writing a value recurses
-// once per level, so a deeper text could exhaust the stack later on.
-constexpr int kMaxDepth = 1000;
-
-// Counts brackets outside strings; exact for valid JSON, and invalid JSON
-// fails to parse anyway.
-bool nestsTooDeep(std::string_view text) {
+bool NestingWithin(std::string_view text, int maxDepth) {
   int depth = 0;
   bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
+      if (c == '\\') ++i;  // the escaped character cannot end the string
       else if (c == '"') inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
-    } else if (c == ']' || c == '}') {
+      if (++depth > maxDepth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return false;
+  return true;
 }
 
-}  // namespace
-
 Result<nlohmann::json> Parse(std::string_view text) {
-  if (nestsTooDeep(text))
-    return Fail("invalid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (!NestingWithin(text, kMaxParseDepth))
+    return Fail("invalid JSON: nested deeper than " + std::to_string(kMaxParseDepth) + " levels");
   // Parse without exceptions; the error text comes from a second, throwing
   // parse only on the failure path.
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -23,8 +23,19 @@ concept Readable = requires(const nlohmann::json& j) {
   { T::FromJson(j) } -> std::same_as<Result<T>>;
 };
 
-// Parses JSON text; syntax errors become error values.
+// The deepest nesting Parse accepts: far deeper than any record nests.
+// Copying or writing a value recurses once per level, so a deeper text
+// could exhaust the stack later on.
+inline constexpr int kMaxParseDepth = 1000;
+
+// Parses JSON text; syntax errors, and nesting deeper than kMaxParseDepth,
+// become error values.
 Result<nlohmann::json> Parse(std::string_view text);
+
+// Whether no array or object in the text lies more than `maxDepth` levels
+// deep, found without parsing. Brackets inside strings do not count; the
+// text need not be valid JSON.
+bool NestingWithin(std::string_view text, int maxDepth);
 
 // The name of a JSON value's type as error messages give it ("string", ...).
 std::string TypeName(const nlohmann::json& value);

@@ -78,7 +78,7 @@ Response Api::Handle(const Request& request) const {
   if (!route) return ErrorReply(404, "Not found.");
   // Every body is JSON (or an envelope of it); one nested too deeply is
   // refused here, before it is parsed inside the transaction.
-  if (!NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
+  if (!json::NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
 
   Response response;
   Status status = store_.Transact([&](store::Tx& tx) -> Status {

@@ -12,13 +12,9 @@ namespace qz::qzd::api {
 // it is parsed, since the parser's time and memory grow with the depth.
 inline constexpr int kMaxBodyDepth = 32;
 
-// Whether no array or object in the text lies more than `maxDepth` levels
-// deep. Brackets inside strings do not count; the text need not be JSON.
-bool NestingWithin(std::string_view text, int maxDepth);
-
 template <json::Readable T>
 Result<T> DecodeBody(std::string_view text) {
-  if (!NestingWithin(text, kMaxBodyDepth)) return BadRequest("Malformed request body.");
+  if (!json::NestingWithin(text, kMaxBodyDepth)) return BadRequest("Malformed request body.");
   auto value = json::Decode<T>(text);
   if (!value) return BadRequest("Malformed request body.");
   return std::move(*value);

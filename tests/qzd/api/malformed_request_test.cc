@@ -65,23 +65,6 @@ TEST(MalformedRequestTest, EncryptedBodiesWithWrongContent) {
 }
 
 TEST(MalformedRequestTest, NestingDepthIsBoundedBeforeParsing) {
-  struct Case {
-    std::string text;
-    bool within;  // 3 levels at most
-  };
-  const Case cases[] = {
-      {"", true},
-      {"not json", true},
-      {R"({"a":[{"b":1}]})", true},
-      {R"({"a":[{"b":[]}]})", false},
-      {R"({"a":"[[[[[[", "b":{}})", true},    // brackets inside a string
-      {R"({"a":"\"[[[[", "b":{}})", true},   // behind an escaped quote
-      {R"({"a":"\\", "b":[[[]]]})", false},   // an escaped backslash does not escape the quote
-      {"]]]]]][[[[", false},                  // closing brackets do not buy depth
-      {std::string(100000, '['), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NestingWithin(c.text, 3), c.within) << c.text.substr(0, 40);
-
   // Through the API: an SRP exchange that would otherwise succeed is
   // refused for one deep member it does not even read.
   Harness h;
