@@ -10,11 +10,11 @@ build=${1:-build-bench}
 clients=${2:-4}
 seconds=${3:-10}
 cd "$(dirname "$0")/.."
+source scripts/local_qzd.sh
 
 dir=$(mktemp -d)
-pid=
 cleanup() {
-  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  stop_qzd
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -23,10 +23,8 @@ db="sqlite:$dir/qzd.sqlite"
 created=$(echo "load test password" | "$build/qzd" account create --db "$db" --email load@example.com --iterations 1000)
 secret=$(sed -n 's/^secret key: //p' <<<"$created")
 
-"$build/qzd" serve --listen 127.0.0.1:0 --db "$db" >"$dir/out" 2>"$dir/log" &
-pid=$!
-for _ in $(seq 100); do [ -s "$dir/out" ] && break; sleep 0.05; done
-url=$(head -n 1 "$dir/out")
+start_qzd "$build/qzd" "$db" "$dir"
+url=$qzd_url
 
 echo "== qzd sign-ins per second ($clients clients, $seconds s, $(nproc) cores shared by client and server)"
 "$build/bench/qzd_signin_load" "$url" load@example.com "load test password" "$secret" "$clients" "$seconds"

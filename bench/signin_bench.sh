@@ -19,11 +19,11 @@ build=${1:-build-bench}
 iterations=${2:-650000}
 runs=${3:-20}
 cd "$(dirname "$0")/.."
+source scripts/local_qzd.sh
 
 dir=$(mktemp -d)
-pid=
 cleanup() {
-  [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  stop_qzd
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -36,10 +36,8 @@ provision() {  # e-mail, iterations -> secret key
 }
 secretN=$(provision slow@example.com "$iterations")
 secret1=$(provision fast@example.com 1)
-"$build/qzd" serve --listen 127.0.0.1:0 --db "$db" >"$dir/out" 2>"$dir/log" &
-pid=$!
-for _ in $(seq 100); do [ -s "$dir/out" ] && break; sleep 0.05; done
-url=$(head -n 1 "$dir/out")
+start_qzd "$build/qzd" "$db" "$dir"
+url=$qzd_url
 
 mkdir -p "$dir/home" "$dir/tmp"
 export HOME=$dir/home TMPDIR=$dir/tmp

@@ -1,0 +1,20 @@
+# Sourced by the demo and the benchmarks: a qzd on a free loopback port,
+# stopped by stop_qzd (call it from the caller's EXIT trap).
+qzd_pid=
+
+# start_qzd QZD DB DIR: serves DB in the background, with its standard
+# output in DIR/qzd.out and its request log in DIR/qzd.log; sets qzd_url
+# to the address it prints first.
+start_qzd() {
+  "$1" serve --listen 127.0.0.1:0 --db "$2" >"$3/qzd.out" 2>"$3/qzd.log" &
+  qzd_pid=$!
+  for _ in $(seq 100); do [[ -s $3/qzd.out ]] && break; sleep 0.1; done
+  qzd_url=$(head -n 1 "$3/qzd.out")
+}
+
+stop_qzd() {
+  if [[ -n $qzd_pid ]]; then
+    kill -TERM "$qzd_pid" 2>/dev/null && wait "$qzd_pid" 2>/dev/null
+  fi
+  return 0
+}
