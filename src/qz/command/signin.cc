@@ -2,9 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,9 +124,9 @@ std::string sanitizedEnvVarName(std::string_view text) {
 int SigninCommand::Run(const std::vector<std::string>& args) {
   auto out = signin(*Meta()->Log, args);
   if (!out) return ReturnError(out.error());
-  // The session is only usable once its line has reached the reader.
-  if (std::fwrite(out->data(), 1, out->size(), stdout) != out->size() || std::fflush(stdout) != 0)
-    return ReturnError(Error(std::string("write /dev/stdout: ") + std::strerror(errno)));
+  // The entry point flushes standard output and fails the command if the
+  // line did not reach its reader.
+  std::fwrite(out->data(), 1, out->size(), stdout);
   return 0;
 }
 
