@@ -60,8 +60,8 @@ Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const S
 
   QZ_ASSIGN_OR_RETURN(Verifier verifier, verifierFor(ctx, session));
   srp::SRP server = srp::NewSRPServer(verifier.group, verifier.v, SessionMultiplier(session.id));
-  // A client's A is g^a mod N, so it is below N. Anything larger is refused
-  // before the engine's checks, whose cost grows with the square of its size.
+  // A client's A is g^a mod N, so it is below N. The engine only checks A
+  // modulo N (N + 1 would pass as 1), so the server refuses anything larger.
   big::Int a = srp::NumberFromString(input.UserA);
   Status accepted = a.IsDefined() && a < verifier.group->n ? server.SetOthersPublic(a)
                                                            : Status(Fail("SRP public value out of range"));
