@@ -84,9 +84,9 @@ bool signInOnce(httplib::Client& http, const Options& o, const crypto::AccountKe
                           "application/json");
   if (!verify || verify->status != 200) return false;
 
-  int requestId = 0;
+  int requestID = 0;
   auto sessionRequest = [&](const std::string& method, const std::string& path) {
-    std::string rid = std::to_string(++requestId);
+    std::string rid = std::to_string(++requestID);
     std::string message = sid + "|" + method + "|" + hostOf(o.url) + path + "?|v1|" + rid;
     Bytes macKey = crypto::sha::HmacSha256(*sessionKey, build::kMacPhrase);
     std::string mac = base64::RawURLEncode(crypto::sha::HmacSha256(macKey, message).substr(0, 12));

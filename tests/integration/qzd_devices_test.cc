@@ -15,7 +15,7 @@ class QzdDevicesTest : public testing::QzdFixture {
     client_ = std::make_unique<Client>(qzd().Url());
   }
   Client& client() { return *client_; }
-  std::string keyId() { return (*crypto::FindAccountKey(qzd().Owner().secretKey))->UUID(); }
+  std::string keyID() { return (*crypto::FindAccountKey(qzd().Owner().secretKey))->UUID(); }
 
  private:
   std::unique_ptr<Client> client_;
@@ -23,10 +23,10 @@ class QzdDevicesTest : public testing::QzdFixture {
 
 TEST_F(QzdDevicesTest, RegistrationListingAndRemoval) {
   const auto& o = qzd().Owner();
-  EXPECT_EQ(Parse(client().Lookup(o.email, keyId()))["status"], "device-not-registered");
+  EXPECT_EQ(Parse(client().Lookup(o.email, keyID()))["status"], "device-not-registered");
   auto s = client().SignIn(o.email, o.password, o.secretKey);  // registers the device
   ASSERT_EQ(s.verify.status, 200);
-  EXPECT_EQ(Parse(client().Lookup(o.email, keyId()))["status"], "ok");
+  EXPECT_EQ(Parse(client().Lookup(o.email, keyID()))["status"], "ok");
 
   auto listed = qzd().Admin({"device", "list", "--email", o.email});
   ASSERT_EQ(listed.status, 0) << listed.err;
@@ -38,13 +38,13 @@ TEST_F(QzdDevicesTest, RegistrationListingAndRemoval) {
             std::string(kDevice) + "\tintegration-host\tremoved\n");
   // Its session ended, and its next lookup says it was deleted.
   EXPECT_EQ(client().SessionRequest(s.session, "GET", "/api/v1/account/keysets").status, 401);
-  auto deleted = Parse(client().Lookup(o.email, keyId()));
+  auto deleted = Parse(client().Lookup(o.email, keyID()));
   EXPECT_EQ(deleted["status"], "device-deleted");
 
   Reply again = client().Send("PUT", std::string("/api/v1/device/") + kDevice + "/reauthorize", "",
                               {{kSessionHeader, deleted["sessionID"].get<std::string>()}});
   EXPECT_EQ(again.status, 200) << again.body;
-  EXPECT_EQ(Parse(client().Lookup(o.email, keyId()))["status"], "ok");
+  EXPECT_EQ(Parse(client().Lookup(o.email, keyID()))["status"], "ok");
 
   auto unknown = qzd().Admin({"device", "remove", "--email", o.email, "--device", "nope"});
   EXPECT_EQ(unknown.status, 1);
@@ -58,7 +58,7 @@ TEST_F(QzdDevicesTest, EmailChangeRedirectsTheOldAddress) {
   ASSERT_EQ(changed.status, 0) << changed.err;
   EXPECT_EQ(changed.out, "email: olive@new.example\n");
 
-  Reply redirect = client().Lookup(o.email, keyId());
+  Reply redirect = client().Lookup(o.email, keyID());
   EXPECT_EQ(redirect.body, R"({"status":"ok","newEmail":"olive@new.example"})");
   auto s = client().SignIn("olive@new.example", o.password, o.secretKey);
   EXPECT_EQ(s.verify.status, 200) << s.verify.body;
@@ -72,10 +72,10 @@ TEST_F(QzdDevicesTest, EmailChangeRedirectsTheOldAddress) {
 TEST_F(QzdDevicesTest, AddedUsersSignInToo) {
   testing::QzdUser member;
   ASSERT_TRUE(qzd().AddUser("member@example.com", "member password", &member));
-  EXPECT_EQ(member.accountUuid, qzd().Owner().accountUuid);
+  EXPECT_EQ(member.accountUUID, qzd().Owner().accountUUID);
   auto s = client().SignIn(member.email, member.password, member.secretKey);
   ASSERT_EQ(s.verify.status, 200) << s.verify.body;
-  EXPECT_EQ(s.verified["userUuid"], member.userUuid);
+  EXPECT_EQ(s.verified["userUuid"], member.userUUID);
   testing::QzdUser again;
   EXPECT_FALSE(qzd().AddUser("member@example.com", "x", &again));
 }

@@ -39,8 +39,8 @@ class QzdSigninTest : public testing::QzdFixture {
 TEST_F(QzdSigninTest, FullSigninOpensTheKeySetsWithTheMasterUnlockKey) {
   auto s = signInOwner();
   ASSERT_EQ(s.verify.status, 200) << s.verify.body;
-  EXPECT_EQ(s.verified["userUuid"], qzd().Owner().userUuid);
-  EXPECT_EQ(s.verified["accountUuid"], qzd().Owner().accountUuid);
+  EXPECT_EQ(s.verified["userUuid"], qzd().Owner().userUUID);
+  EXPECT_EQ(s.verified["accountUuid"], qzd().Owner().accountUUID);
 
   Reply r = keySets(s.session);
   ASSERT_EQ(r.status, 200) << r.body;

@@ -60,7 +60,7 @@ inline server::model::Device DeviceRecord(const std::string& uuid) {
 struct Session {
   std::string id;
   Bytes key;
-  uint64_t requestId = 1000;
+  uint64_t requestID = 1000;
 
   crypto::SymmetricKey Key() const { return crypto::NewSessionSymmetricKey(id, key); }
   std::string Seal(std::string_view plaintext) const { return json::Encode(*Key().Encrypt(plaintext)); }
@@ -98,8 +98,8 @@ class Client {
     return Reply{r->status, r->body};
   }
 
-  Reply Lookup(const std::string& email, const std::string& keyId, const std::string& device = kDevice) {
-    return Send("GET", "/api/v2/auth/" + server::url::PathEscape(email) + "/A3/" + keyId + "/" + device, "",
+  Reply Lookup(const std::string& email, const std::string& keyID, const std::string& device = kDevice) {
+    return Send("GET", "/api/v2/auth/" + server::url::PathEscape(email) + "/A3/" + keyID + "/" + device, "",
                 {{kSessionHeader, ""}});
   }
 
@@ -108,13 +108,13 @@ class Client {
   Reply SessionRequest(Session& s, const std::string& method, const std::string& target,
                        std::optional<std::string> plaintext = std::nullopt,
                        std::optional<std::string> macPath = std::nullopt) {
-    std::string requestId = std::to_string(++s.requestId);
+    std::string requestID = std::to_string(++s.requestID);
     std::string path = macPath ? *macPath : target.substr(0, target.find('?'));
     std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
     std::string host = host_.substr(0, host_.find(':'));
-    std::string message = s.id + "|" + method + "|" + host + path + "?" + query + "|v1|" + requestId;
+    std::string message = s.id + "|" + method + "|" + host + path + "?" + query + "|v1|" + requestID;
     httplib::Headers headers{{kSessionHeader, s.id},
-                             {"X-Quillbrae-MAC", "v1|" + requestId + "|" + RequestMac(s.key, message)}};
+                             {"X-Quillbrae-MAC", "v1|" + requestID + "|" + RequestMac(s.key, message)}};
     return Send(method, target, plaintext ? s.Seal(*plaintext) : "", headers);
   }
 

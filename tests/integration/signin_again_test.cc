@@ -23,7 +23,7 @@ TEST_F(SigninAgainTest, ByShorthandWithPipedPassword) {
   EXPECT_EQ(qz().Config(), config_);
   EXPECT_EQ(qz().SessionFiles().size(), 2u) << "each sign-in makes its own session file";
   // The remembered user goes into the lookup.
-  EXPECT_EQ(ServerRequests("/" + Owner().userUuid + " 200"), 1);
+  EXPECT_EQ(ServerRequests("/" + Owner().userUUID + " 200"), 1);
 }
 
 TEST_F(SigninAgainTest, ByShorthandOrAddressWithPasswordArgument) {

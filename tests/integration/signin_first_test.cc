@@ -28,7 +28,7 @@ TEST_F(SigninFirstTest, PipedPasswordGivesTheShellLineAndRecordsTheAccount) {
                            "\t\t\t\"url\": \"" + qzd().Url() + "\",\n"
                            "\t\t\t\"email\": \"" + Owner().email + "\",\n"
                            "\t\t\t\"accountKey\": \"" + Owner().secretKey + "\",\n"
-                           "\t\t\t\"userUUID\": \"" + Owner().userUuid + "\"\n"
+                           "\t\t\t\"userUUID\": \"" + Owner().userUUID + "\"\n"
                            "\t\t}\n"
                            "\t]\n"
                            "}");

@@ -17,11 +17,11 @@ std::string field(const std::string& out, const std::string& label) {
 }  // namespace
 
 ::testing::AssertionResult ParseProvisioned(const std::string& out, QzdUser* user) {
-  user->accountUuid = field(out, "account");
-  user->userUuid = field(out, "user");
+  user->accountUUID = field(out, "account");
+  user->userUUID = field(out, "user");
   user->email = field(out, "email");
   user->secretKey = field(out, "secret key");
-  if (user->accountUuid.empty() || user->userUuid.empty() || user->email.empty() || user->secretKey.empty())
+  if (user->accountUUID.empty() || user->userUUID.empty() || user->email.empty() || user->secretKey.empty())
     return ::testing::AssertionFailure() << "unexpected output of qzd: " << out;
   return ::testing::AssertionSuccess();
 }
@@ -54,7 +54,7 @@ RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& inp
 
 ::testing::AssertionResult QzdServer::AddUser(const std::string& email, const std::string& password, QzdUser* user,
                                               bool admin) const {
-  std::vector<std::string> args{"user", "add", "--account", owner_.accountUuid, "--email", email,
+  std::vector<std::string> args{"user", "add", "--account", owner_.accountUUID, "--email", email,
                                 "--iterations", std::to_string(options_.iterations)};
   if (admin) args.push_back("--admin");
   RunResult r = Admin(args, password + "\n");

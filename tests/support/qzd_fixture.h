@@ -49,8 +49,8 @@ struct QzdUser {
   std::string email;
   std::string password;
   std::string secretKey;
-  std::string userUuid;
-  std::string accountUuid;
+  std::string userUUID;
+  std::string accountUUID;
 };
 
 class QzdServer {

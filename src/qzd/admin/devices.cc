@@ -14,21 +14,21 @@ Result<std::vector<store::DeviceRecord>> ListDevices(store::Store& store, std::s
   return devices;
 }
 
-Status RemoveDevice(store::Store& store, std::string_view email, std::string_view deviceUuid, int64_t now) {
+Status RemoveDevice(store::Store& store, std::string_view email, std::string_view deviceUUID, int64_t now) {
   return store.Transact([&](store::Tx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
-    QZ_ASSIGN_OR_RETURN(auto device, tx.FindDevice(user.uuid, deviceUuid));
-    if (!device) return Fail("the user has no device " + std::string(deviceUuid));
-    QZ_RETURN_IF_ERROR(tx.SetDeviceState(user.uuid, deviceUuid, store::kDeviceRemoved, now));
-    QZ_ASSIGN_OR_RETURN(int ended, tx.EndSessionsOfDevice(user.uuid, deviceUuid));
+    QZ_ASSIGN_OR_RETURN(auto device, tx.FindDevice(user.uuid, deviceUUID));
+    if (!device) return Fail("the user has no device " + std::string(deviceUUID));
+    QZ_RETURN_IF_ERROR(tx.SetDeviceState(user.uuid, deviceUUID, store::kDeviceRemoved, now));
+    QZ_ASSIGN_OR_RETURN(int ended, tx.EndSessionsOfDevice(user.uuid, deviceUUID));
     (void)ended;
     store::AuditEventRecord e;
-    e.accountUuid = user.accountUuid;
+    e.accountUUID = user.accountUUID;
     e.time = now;
-    e.actorUuid = user.uuid;
+    e.actorUUID = user.uuid;
     e.action = "remove";
     e.objectType = "device";
-    e.objectUuid = std::string(deviceUuid);
+    e.objectUUID = std::string(deviceUUID);
     e.auxInfo = device->name;
     QZ_ASSIGN_OR_RETURN(int64_t eid, tx.InsertAuditEvent(e));
     (void)eid;

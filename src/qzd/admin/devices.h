@@ -13,6 +13,6 @@ Result<std::vector<store::DeviceRecord>> ListDevices(store::Store& store, std::s
 
 // Marks the device removed and ends the sessions signed in from it; its
 // next lookup answers "device-deleted".
-Status RemoveDevice(store::Store& store, std::string_view email, std::string_view deviceUuid, int64_t now);
+Status RemoveDevice(store::Store& store, std::string_view email, std::string_view deviceUUID, int64_t now);
 
 }  // namespace qz::qzd::admin

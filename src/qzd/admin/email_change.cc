@@ -60,7 +60,7 @@ Status ChangeEmail(store::Store& store, const EmailChange& change, int64_t now) 
     return Fail("the new e-mail address is the old one");
   QZ_ASSIGN_OR_RETURN(crypto::AccountKeyPtr key, crypto::FindAccountKey(change.secretKey));
   QZ_ASSIGN_OR_RETURN(Current current, readCurrent(store, change.oldEmail));
-  if (key->Format() != current.user.keyFormat || key->UUID() != current.user.keyId)
+  if (key->Format() != current.user.keyFormat || key->UUID() != current.user.keyID)
     return Fail("the secret key is not this user's");
 
   // The slow derivations run outside any transaction.
@@ -92,12 +92,12 @@ Status ChangeEmail(store::Store& store, const EmailChange& change, int64_t now) 
     QZ_RETURN_IF_ERROR(tx.PutEmailAlias(change.oldEmail, user.uuid));
 
     store::AuditEventRecord e;
-    e.accountUuid = user.accountUuid;
+    e.accountUUID = user.accountUUID;
     e.time = now;
-    e.actorUuid = user.uuid;
+    e.actorUUID = user.uuid;
     e.action = "change-email";
     e.objectType = "user";
-    e.objectUuid = user.uuid;
+    e.objectUUID = user.uuid;
     QZ_ASSIGN_OR_RETURN(int64_t eid, tx.InsertAuditEvent(e));
     (void)eid;
     return {};

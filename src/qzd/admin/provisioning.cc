@@ -26,14 +26,14 @@ constexpr uint64_t kFullAccess = 0x7FFFFFFF;
 // Every client kind may open the vault.
 constexpr uint64_t kAllClients = 0xFFFFFFFF;
 
-Result<std::string> newId() {
+Result<std::string> newID() {
   QZ_ASSIGN_OR_RETURN(uuid::UUID id, uuid::New());
   return id.Short();
 }
 
-store::KeySetRecord keySetRecord(std::string_view ownerUuid, const EncryptedKeySet& k, int64_t now) {
+store::KeySetRecord keySetRecord(std::string_view ownerUUID, const EncryptedKeySet& k, int64_t now) {
   store::KeySetRecord r;
-  r.ownerUuid = std::string(ownerUuid);
+  r.ownerUUID = std::string(ownerUUID);
   r.uuid = k.UUID;
   r.encryptedBy = k.EncryptedBy;
   r.sn = k.SN;
@@ -63,21 +63,21 @@ struct UserKeys {
   std::string secretKey;
 };
 
-Result<UserKeys> makeUserKeys(std::string_view accountUuid, const NewUser& input, std::string_view type,
+Result<UserKeys> makeUserKeys(std::string_view accountUUID, const NewUser& input, std::string_view type,
                               int64_t now) {
   UserKeys out;
   QZ_ASSIGN_OR_RETURN(crypto::AccountKeyPtr accountKey, crypto::NewRandomAccountKey());
   out.secretKey = accountKey->String();
 
   store::UserRecord& user = out.user;
-  QZ_ASSIGN_OR_RETURN(user.uuid, newId());
-  user.accountUuid = std::string(accountUuid);
+  QZ_ASSIGN_OR_RETURN(user.uuid, newID());
+  user.accountUUID = std::string(accountUUID);
   user.email = input.email;
   splitName(input.name, user);
   user.state = store::kUserStateActive;
   user.type = std::string(type);
   user.keyFormat = accountKey->Format();
-  user.keyId = accountKey->UUID();
+  user.keyID = accountKey->UUID();
   QZ_ASSIGN_OR_RETURN(Bytes srpSalt, crypto::RandomBytes(kSaltBytes));
   user.auth = crypto::UserAuth{kSrpMethod, kDerivation, input.iterations, base64::RawURLEncode(srpSalt)};
   // The same x the client derives at sign-in, so the verifier matches it.
@@ -103,8 +103,8 @@ Result<UserKeys> makeUserKeys(std::string_view accountUuid, const NewUser& input
   // encrypted to the primary key set.
   QZ_ASSIGN_OR_RETURN(crypto::SymmetricKey vaultKey, crypto::NewRandomSymmetricKey());
   store::VaultRecord& vault = out.personalVault;
-  QZ_ASSIGN_OR_RETURN(vault.uuid, newId());
-  vault.accountUuid = std::string(accountUuid);
+  QZ_ASSIGN_OR_RETURN(vault.uuid, newID());
+  vault.accountUUID = std::string(accountUUID);
   vault.type = "P";
   vault.createdAt = vault.updatedAt = now;
   vault.clientAccess = kAllClients;
@@ -122,9 +122,9 @@ Result<UserKeys> makeUserKeys(std::string_view accountUuid, const NewUser& input
 
   QZ_ASSIGN_OR_RETURN(auto encVaultKey, out.primary.KeyPair.Encrypt(vaultKey.Bytes()));
   store::VaultAccessRecord& access = out.personalAccess;
-  access.vaultUuid = vault.uuid;
+  access.vaultUUID = vault.uuid;
   access.accessorType = "user";
-  access.accessorUuid = user.uuid;
+  access.accessorUUID = user.uuid;
   access.acl = kFullAccess;
   access.vaultKeySN = 1;
   access.encryptedBy = out.primary.KID;
@@ -155,12 +155,12 @@ struct NewGroup {
   store::MembershipRecord membership;
 };
 
-Result<NewGroup> makeGroup(std::string_view accountUuid, std::string_view type, std::string_view name,
+Result<NewGroup> makeGroup(std::string_view accountUUID, std::string_view type, std::string_view name,
                            const UserKeys& owner, int64_t now) {
   NewGroup g;
   QZ_ASSIGN_OR_RETURN(g.keySet, crypto::NewRandomKeySet());
-  QZ_ASSIGN_OR_RETURN(g.record.uuid, newId());
-  g.record.accountUuid = std::string(accountUuid);
+  QZ_ASSIGN_OR_RETURN(g.record.uuid, newID());
+  g.record.accountUUID = std::string(accountUUID);
   g.record.type = std::string(type);
   g.record.name = std::string(name);
   g.record.state = "A";
@@ -181,15 +181,15 @@ Status storeGroup(store::Tx& tx, const NewGroup& g) {
   return tx.InsertMembership(g.membership);
 }
 
-Status audit(store::Tx& tx, std::string_view accountUuid, std::string_view actor, std::string_view action,
-             std::string_view objectType, std::string_view objectUuid, int64_t now) {
+Status audit(store::Tx& tx, std::string_view accountUUID, std::string_view actor, std::string_view action,
+             std::string_view objectType, std::string_view objectUUID, int64_t now) {
   store::AuditEventRecord e;
-  e.accountUuid = std::string(accountUuid);
+  e.accountUUID = std::string(accountUUID);
   e.time = now;
-  e.actorUuid = std::string(actor);
+  e.actorUUID = std::string(actor);
   e.action = std::string(action);
   e.objectType = std::string(objectType);
-  e.objectUuid = std::string(objectUuid);
+  e.objectUUID = std::string(objectUUID);
   QZ_ASSIGN_OR_RETURN(int64_t eid, tx.InsertAuditEvent(e));
   (void)eid;
   return {};
@@ -219,7 +219,7 @@ Status ValidateEmail(std::string_view email) {
 Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int64_t now) {
   QZ_RETURN_IF_ERROR(validateInput(owner));
   store::AccountRecord account;
-  QZ_ASSIGN_OR_RETURN(account.uuid, newId());
+  QZ_ASSIGN_OR_RETURN(account.uuid, newID());
   account.type = "B";
   account.name = owner.name.empty() ? owner.email : owner.name;
   account.state = "A";
@@ -245,28 +245,28 @@ Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int
   return Provisioned{account.uuid, keys.user.uuid, owner.email, keys.secretKey};
 }
 
-Result<Provisioned> AddUser(store::Store& store, std::string_view accountUuid, const NewUser& input,
+Result<Provisioned> AddUser(store::Store& store, std::string_view accountUUID, const NewUser& input,
                             int64_t now) {
   QZ_RETURN_IF_ERROR(validateInput(input));
   const char* type = input.admin ? store::kUserTypeAdmin : store::kUserTypeRegular;
-  QZ_ASSIGN_OR_RETURN(UserKeys keys, makeUserKeys(accountUuid, input, type, now));
+  QZ_ASSIGN_OR_RETURN(UserKeys keys, makeUserKeys(accountUUID, input, type, now));
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
-    QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(accountUuid));
-    if (!account) return Fail("no account " + std::string(accountUuid));
+    QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(accountUUID));
+    if (!account) return Fail("no account " + std::string(accountUUID));
     QZ_RETURN_IF_ERROR(requireUnusedEmail(tx, input.email));
     QZ_RETURN_IF_ERROR(storeUserKeys(tx, keys));
     if (input.admin) {
       // The server cannot open the owners group's key set, so the
       // membership waits until a member who can encrypts the set to the
       // new administrator.
-      QZ_ASSIGN_OR_RETURN(auto owners, tx.FindGroupByType(accountUuid, store::kGroupTypeOwners));
+      QZ_ASSIGN_OR_RETURN(auto owners, tx.FindGroupByType(accountUUID, store::kGroupTypeOwners));
       if (!owners) return Fail("the account has no owners group");
       QZ_RETURN_IF_ERROR(tx.InsertMembership(store::MembershipRecord{
           owners->uuid, keys.user.uuid, "A", store::kMembershipPending, 0, "", now, now}));
     }
-    return audit(tx, accountUuid, keys.user.uuid, "create", "user", keys.user.uuid, now);
+    return audit(tx, accountUUID, keys.user.uuid, "create", "user", keys.user.uuid, now);
   }));
-  return Provisioned{std::string(accountUuid), keys.user.uuid, input.email, keys.secretKey};
+  return Provisioned{std::string(accountUUID), keys.user.uuid, input.email, keys.secretKey};
 }
 
 }  // namespace qz::qzd::admin

@@ -23,8 +23,8 @@ struct NewUser {
 
 // What the verbs print once: the new identifiers and the secret key.
 struct Provisioned {
-  std::string accountUuid;
-  std::string userUuid;
+  std::string accountUUID;
+  std::string userUUID;
   std::string email;
   std::string secretKey;  // display form, A3-...
 };
@@ -33,7 +33,7 @@ struct Provisioned {
 Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int64_t now);
 
 // A new user of an existing account.
-Result<Provisioned> AddUser(store::Store& store, std::string_view accountUuid, const NewUser& user,
+Result<Provisioned> AddUser(store::Store& store, std::string_view accountUUID, const NewUser& user,
                             int64_t now);
 
 // Checks an e-mail address for provisioning: not empty, one "@", no white

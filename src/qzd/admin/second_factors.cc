@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kIssuer[] = "qzd";
 constexpr size_t kTotpSecretBytes = 20;
-constexpr size_t kDuoIdBytes = 12;
+constexpr size_t kDuoIDBytes = 12;
 
 // Percent-escapes everything but unreserved characters and "@".
 std::string escapeLabel(std::string_view text) {
@@ -61,7 +61,7 @@ Result<std::string> AddDuoDevice(store::Store& store, std::string_view email, co
   if (device.capabilities.empty()) return Fail("a Duo device needs at least one capability");
   for (const auto& c : device.capabilities)
     if (c.empty()) return Fail("empty Duo capability");
-  QZ_ASSIGN_OR_RETURN(Bytes random, crypto::RandomBytes(kDuoIdBytes));
+  QZ_ASSIGN_OR_RETURN(Bytes random, crypto::RandomBytes(kDuoIDBytes));
   // Shaped like Duo's own device IDs: "D" and upper-case letters and digits.
   std::string id = "D" + api::Base32Encode(random).substr(0, 19);
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
@@ -73,12 +73,12 @@ Result<std::string> AddDuoDevice(store::Store& store, std::string_view email, co
   return id;
 }
 
-Status SetDuoDecision(store::Store& store, std::string_view email, std::string_view deviceId,
+Status SetDuoDecision(store::Store& store, std::string_view email, std::string_view deviceID,
                       std::string_view decision) {
   if (!IsDuoDecision(decision)) return Fail("the decision must be allow, deny or never");
   return store.Transact([&](store::Tx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
-    return tx.SetDuoDecision(user.uuid, deviceId, decision);
+    return tx.SetDuoDecision(user.uuid, deviceID, decision);
   });
 }
 

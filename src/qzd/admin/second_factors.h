@@ -28,7 +28,7 @@ struct NewDuoDevice {
 // Adds a device and returns its ID.
 Result<std::string> AddDuoDevice(store::Store& store, std::string_view email, const NewDuoDevice& device);
 
-Status SetDuoDecision(store::Store& store, std::string_view email, std::string_view deviceId,
+Status SetDuoDecision(store::Store& store, std::string_view email, std::string_view deviceID,
                       std::string_view decision);
 
 // Whether the text is one of the three decisions.

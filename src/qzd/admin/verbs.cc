@@ -52,8 +52,8 @@ Result<NewUser> newUserFrom(const Flags& flags, VerbIo io) {
 }
 
 void printProvisioned(VerbIo io, const Provisioned& p) {
-  io.out << "account: " << p.accountUuid << "\n"
-         << "user: " << p.userUuid << "\n"
+  io.out << "account: " << p.accountUUID << "\n"
+         << "user: " << p.userUUID << "\n"
          << "email: " << p.email << "\n"
          << "secret key: " << p.secretKey << "\n";
   io.out.flush();

@@ -25,10 +25,10 @@ Response emptyObject() { return Response{200, "{}"}; }
 
 Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto session,
-                      SigninSession(ctx, request.Header(kSessionIdHeader), store::SessionState::kSrpPending));
+                      SigninSession(ctx, request.Header(kSessionIDHeader), store::SessionState::kSrpPending));
   QZ_ASSIGN_OR_RETURN(auto device, DecodeBody<server::model::Device>(request.body));
   if (device.UUID.empty() || !fieldsFit(device)) return BadRequest("Malformed device record.");
-  if (device.UUID != session.deviceUuid) return BadRequest("The device is not the one signing in.");
+  if (device.UUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
 
   QZ_ASSIGN_OR_RETURN(auto existing, ctx.tx.FindDevice(session.owner, device.UUID));
   store::DeviceRecord record;
@@ -45,20 +45,20 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
   record.lastSeenAt = ctx.now;
   // A removed device stays removed; only re-authorisation brings it back.
   QZ_RETURN_IF_ERROR(ctx.tx.PutDevice(record));
-  if (!existing) QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUuid, "register", "device", device.UUID, device.Name));
+  if (!existing) QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, "register", "device", device.UUID, device.Name));
   return emptyObject();
 }
 
 Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const Segments& segments) {
   QZ_ASSIGN_OR_RETURN(auto session,
-                      SigninSession(ctx, request.Header(kSessionIdHeader), store::SessionState::kSrpPending));
-  const std::string& deviceUuid = segments[3];
-  if (deviceUuid != session.deviceUuid) return BadRequest("The device is not the one signing in.");
-  QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, deviceUuid));
+                      SigninSession(ctx, request.Header(kSessionIDHeader), store::SessionState::kSrpPending));
+  const std::string& deviceUUID = segments[3];
+  if (deviceUUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
+  QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, deviceUUID));
   if (!device) return Refuse(404, "Unknown device.");
   if (device->state != store::kDeviceActive) {
-    QZ_RETURN_IF_ERROR(ctx.tx.SetDeviceState(session.owner, deviceUuid, store::kDeviceActive, ctx.now));
-    QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUuid, "reauthorize", "device", deviceUuid, device->name));
+    QZ_RETURN_IF_ERROR(ctx.tx.SetDeviceState(session.owner, deviceUUID, store::kDeviceActive, ctx.now));
+    QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, "reauthorize", "device", deviceUUID, device->name));
   }
   return emptyObject();
 }

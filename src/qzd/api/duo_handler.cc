@@ -15,11 +15,11 @@
 namespace qz::qzd::api {
 namespace {
 
-Result<std::optional<store::DuoDeviceRecord>> findDuoDevice(Context& ctx, std::string_view userUuid,
-                                                            std::string_view deviceId) {
-  QZ_ASSIGN_OR_RETURN(auto devices, ctx.tx.ListDuoDevices(userUuid));
+Result<std::optional<store::DuoDeviceRecord>> findDuoDevice(Context& ctx, std::string_view userUUID,
+                                                            std::string_view deviceID) {
+  QZ_ASSIGN_OR_RETURN(auto devices, ctx.tx.ListDuoDevices(userUUID));
   for (auto& d : devices)
-    if (d.id == deviceId) return std::optional<store::DuoDeviceRecord>(std::move(d));
+    if (d.id == deviceID) return std::optional<store::DuoDeviceRecord>(std::move(d));
   return std::optional<store::DuoDeviceRecord>();
 }
 
@@ -37,7 +37,7 @@ Result<Response> HandleDuoPush(Context& ctx, const Request& request, const Segme
   if (session.state != store::SessionState::kMfaPending) return BadRequest("No second factor is pending.");
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<DuoPushRequest>(plaintext));
-  QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUuid, input.DeviceID));
+  QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUUID, input.DeviceID));
   if (!device) return BadRequest("Unknown Duo device.");
   if (std::find(device->capabilities.begin(), device->capabilities.end(), input.Method) ==
       device->capabilities.end())
@@ -59,8 +59,8 @@ Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segm
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<DuoCheckRequest>(plaintext));
   QZ_ASSIGN_OR_RETURN(auto tx, ctx.tx.FindDuoTransaction(input.TxID));
-  if (!tx || tx->sessionId != session.id) return BadRequest("Unknown Duo transaction.");
-  QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUuid, tx->deviceId));
+  if (!tx || tx->sessionID != session.id) return BadRequest("Unknown Duo transaction.");
+  QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUUID, tx->deviceID));
   if (!device) return BadRequest("Unknown Duo device.");
 
   if (device->decision == store::kDuoAllow) {

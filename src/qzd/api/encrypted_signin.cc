@@ -23,9 +23,9 @@ Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, s
                                          bool endOnFailure) {
   auto message = crypto::jwk::InitJwkMessage(request.body);
   if (!message) return BadRequest("The request body is not an encrypted message.");
-  std::string sessionId = request.Header(kSessionIdHeader);
-  if (sessionId.empty()) sessionId = message->kid;
-  QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, sessionId, expected));
+  std::string sessionID = request.Header(kSessionIDHeader);
+  if (sessionID.empty()) sessionID = message->kid;
+  QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, sessionID, expected));
   if (session.key.empty()) return Unauthenticated("The SRP exchange has not run.");
   QZ_ASSIGN_OR_RETURN(bool locked, IsLockedOut(ctx, session.owner));
   if (locked) return TooManyAttempts();

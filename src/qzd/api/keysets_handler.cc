@@ -33,8 +33,8 @@ Result<server::model::EncryptedKeySet> fromRecord(const store::KeySetRecord& r) 
 
 Result<Response> HandleKeySets(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
-  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUuid(session.userUuid));
-  if (!user) return Fail("signed-in user " + session.userUuid + " is missing");
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
+  if (!user) return Fail("signed-in user " + session.userUUID + " is missing");
   QZ_ASSIGN_OR_RETURN(auto records, ctx.tx.ListKeySets(user->uuid));
 
   server::model::EncryptedKeySets reply;

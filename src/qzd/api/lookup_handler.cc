@@ -17,12 +17,12 @@ constexpr char kStatusOk[] = "ok";
 constexpr char kStatusNotRegistered[] = "device-not-registered";
 constexpr char kStatusDeleted[] = "device-deleted";
 
-bool keyMatches(const store::UserRecord& user, std::string_view format, std::string_view keyId) {
-  return user.keyFormat == format && user.keyId == keyId;
+bool keyMatches(const store::UserRecord& user, std::string_view format, std::string_view keyID) {
+  return user.keyFormat == format && user.keyID == keyID;
 }
 
-Result<const char*> deviceStatus(Context& ctx, std::string_view owner, std::string_view deviceUuid) {
-  QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(owner, deviceUuid));
+Result<const char*> deviceStatus(Context& ctx, std::string_view owner, std::string_view deviceUUID) {
+  QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(owner, deviceUUID));
   if (!device) return kStatusNotRegistered;
   if (device->state == store::kDeviceRemoved) return kStatusDeleted;
   return kStatusOk;
@@ -39,10 +39,10 @@ Response redirectToEmail(std::string_view newEmail) {
 Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segments) {
   const std::string& email = segments[3];
   const std::string& format = segments[4];
-  const std::string& keyId = segments[5];
-  const std::string& deviceUuid = segments[6];
+  const std::string& keyID = segments[5];
+  const std::string& deviceUUID = segments[6];
   if (email.empty()) return BadRequest("Missing e-mail address.");
-  if (deviceUuid.empty()) return BadRequest("Missing device.");
+  if (deviceUUID.empty()) return BadRequest("Missing device.");
 
   QZ_ASSIGN_OR_RETURN(std::optional<store::UserRecord> user, ctx.tx.FindUserByEmail(email));
   if (!user) {
@@ -50,25 +50,25 @@ Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segm
     // but only to a client that holds the user's secret key.
     QZ_ASSIGN_OR_RETURN(auto aliasOf, ctx.tx.FindEmailAlias(email));
     if (aliasOf) {
-      QZ_ASSIGN_OR_RETURN(auto current, ctx.tx.FindUserByUuid(*aliasOf));
-      if (current && keyMatches(*current, format, keyId)) return redirectToEmail(current->email);
+      QZ_ASSIGN_OR_RETURN(auto current, ctx.tx.FindUserByUUID(*aliasOf));
+      if (current && keyMatches(*current, format, keyID)) return redirectToEmail(current->email);
     }
   }
-  bool real = user && keyMatches(*user, format, keyId);
+  bool real = user && keyMatches(*user, format, keyID);
   std::string owner = real ? user->uuid : DecoyOwner(ctx.serverSecret, email);
 
   QZ_ASSIGN_OR_RETURN(bool locked, IsLockedOut(ctx, owner));
   if (locked) return TooManyAttempts();
-  QZ_ASSIGN_OR_RETURN(const char* status, deviceStatus(ctx, owner, deviceUuid));
+  QZ_ASSIGN_OR_RETURN(const char* status, deviceStatus(ctx, owner, deviceUUID));
 
   // Sessions left idle are of no use to anyone; sweep them here.
   QZ_RETURN_IF_ERROR(ctx.tx.DeleteSessionsIdleSince(ctx.now - 2 * ctx.settings.sessionIdleSeconds));
-  QZ_ASSIGN_OR_RETURN(std::string sessionId, NewSessionId());
+  QZ_ASSIGN_OR_RETURN(std::string sessionID, NewSessionID());
   store::SessionRecord session;
-  session.id = sessionId;
+  session.id = sessionID;
   session.owner = owner;
-  session.userUuid = real ? user->uuid : "";
-  session.deviceUuid = deviceUuid;
+  session.userUUID = real ? user->uuid : "";
+  session.deviceUUID = deviceUUID;
   session.state = store::SessionState::kSrpPending;
   session.createdAt = ctx.now;
   session.lastUsedAt = ctx.now;
@@ -79,9 +79,9 @@ Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segm
   json::Writer w;
   w.BeginObject()
       .Member("status", status)
-      .Member("sessionID", sessionId)
+      .Member("sessionID", sessionID)
       .Member("accountKeyFormat", keyFormat)
-      .Member("accountKeyUuid", real ? user->keyId : keyId)
+      .Member("accountKeyUuid", real ? user->keyID : keyID)
       .Member("userAuth", auth)
       .EndObject();
   return Response{200, w.Take()};

@@ -33,7 +33,7 @@ struct Response {
 };
 
 // Names of the protocol's headers.
-inline constexpr char kSessionIdHeader[] = "X-Quillbrae-Session-ID";
+inline constexpr char kSessionIDHeader[] = "X-Quillbrae-Session-ID";
 inline constexpr char kMacHeader[] = "X-Quillbrae-MAC";
 
 }  // namespace qz::qzd::api

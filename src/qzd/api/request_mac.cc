@@ -27,14 +27,14 @@ Bytes SessionMacKey(std::string_view sessionKey) {
   return crypto::sha::HmacSha256(sessionKey, build::kMacPhrase);
 }
 
-std::string MacMessage(std::string_view sessionId, std::string_view method, std::string_view host,
+std::string MacMessage(std::string_view sessionID, std::string_view method, std::string_view host,
                        std::string_view decodedPath, std::string_view rawQuery,
-                       std::string_view requestId) {
+                       std::string_view requestID) {
   std::string message;
-  message.append(sessionId).append("|");
+  message.append(sessionID).append("|");
   for (char c : method) message += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   message.append("|").append(macHost(host)).append(decodedPath).append("?").append(rawQuery);
-  message.append("|v1|").append(requestId);
+  message.append("|v1|").append(requestID);
   return message;
 }
 
@@ -43,18 +43,18 @@ std::string RequestMac(std::string_view sessionKey, std::string_view message) {
   return base64::RawURLEncode(std::string_view(mac).substr(0, kMacBytes));
 }
 
-Status CheckRequestMac(const Request& request, std::string_view sessionId, std::string_view sessionKey) {
+Status CheckRequestMac(const Request& request, std::string_view sessionID, std::string_view sessionKey) {
   std::string header = request.Header(kMacHeader);
   size_t first = header.find('|');
   size_t second = first == std::string::npos ? first : header.find('|', first + 1);
   if (second == std::string::npos || header.substr(0, first) != "v1")
     return Fail("missing or malformed request MAC");
-  std::string requestId = header.substr(first + 1, second - first - 1);
+  std::string requestID = header.substr(first + 1, second - first - 1);
   std::string mac = header.substr(second + 1);
-  if (requestId.empty()) return Fail("missing or malformed request MAC");
+  if (requestID.empty()) return Fail("missing or malformed request MAC");
   QZ_ASSIGN_OR_RETURN(std::string path, PercentDecode(request.rawPath));
   std::string expected = RequestMac(
-      sessionKey, MacMessage(sessionId, request.method, request.Header("Host"), path, request.rawQuery, requestId));
+      sessionKey, MacMessage(sessionID, request.method, request.Header("Host"), path, request.rawQuery, requestID));
   if (mac.size() != expected.size() || CRYPTO_memcmp(mac.data(), expected.data(), mac.size()) != 0)
     return Fail("request MAC mismatch");
   return {};

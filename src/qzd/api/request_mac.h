@@ -15,9 +15,9 @@ namespace qz::qzd::api {
 Bytes SessionMacKey(std::string_view sessionKey);
 
 // session ID | METHOD | host (lower case, no port) path ? query |v1| request ID
-std::string MacMessage(std::string_view sessionId, std::string_view method, std::string_view host,
+std::string MacMessage(std::string_view sessionID, std::string_view method, std::string_view host,
                        std::string_view decodedPath, std::string_view rawQuery,
-                       std::string_view requestId);
+                       std::string_view requestID);
 
 // base64url (no padding) of the first 12 bytes of HMAC-SHA256(MAC key, message).
 std::string RequestMac(std::string_view sessionKey, std::string_view message);
@@ -25,6 +25,6 @@ std::string RequestMac(std::string_view sessionKey, std::string_view message);
 // Checks the request's MAC header against the session key: the header must
 // be "v1|<request ID>|<MAC>" and the MAC must match the request's method,
 // Host header, path and query. Any mismatch is an error.
-Status CheckRequestMac(const Request& request, std::string_view sessionId, std::string_view sessionKey);
+Status CheckRequestMac(const Request& request, std::string_view sessionID, std::string_view sessionKey);
 
 }  // namespace qz::qzd::api

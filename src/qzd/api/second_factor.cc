@@ -60,12 +60,12 @@ Status CompleteSignin(Context& ctx, store::SessionRecord& session) {
   session.lastUsedAt = ctx.now;
   QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
   QZ_RETURN_IF_ERROR(ForgetSigninFailures(ctx, session.owner));
-  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUuid(session.userUuid));
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (user) {
     user->lastAuthAt = ctx.now;
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateUser(*user));
   }
-  return RecordAudit(ctx, session.userUuid, "signin", "device", session.deviceUuid);
+  return RecordAudit(ctx, session.userUUID, "signin", "device", session.deviceUUID);
 }
 
 }  // namespace qz::qzd::api

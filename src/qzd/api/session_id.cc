@@ -7,13 +7,13 @@
 
 namespace qz::qzd::api {
 
-Result<std::string> NewSessionId() {
+Result<std::string> NewSessionID() {
   QZ_ASSIGN_OR_RETURN(Bytes random, crypto::RandomBytes(16));
   std::string id = uuid::NewFromBytes(random).Short();
   for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return id;
 }
 
-big::Int SessionMultiplier(std::string_view sessionId) { return big::BigIntFromBytes(sessionId); }
+big::Int SessionMultiplier(std::string_view sessionID) { return big::BigIntFromBytes(sessionID); }
 
 }  // namespace qz::qzd::api

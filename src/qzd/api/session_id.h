@@ -10,10 +10,10 @@
 namespace qz::qzd::api {
 
 // 16 random bytes as 26 upper-case base32 characters (RFC 4648, no padding).
-Result<std::string> NewSessionId();
+Result<std::string> NewSessionID();
 
 // k of the sign-in exchange: the session ID's characters read as one
 // big-endian number, first character most significant.
-big::Int SessionMultiplier(std::string_view sessionId);
+big::Int SessionMultiplier(std::string_view sessionID);
 
 }  // namespace qz::qzd::api

@@ -28,9 +28,9 @@ bool allows(SessionUse use, SessionState state) {
 
 }  // namespace
 
-Result<SessionRecord> SigninSession(Context& ctx, std::string_view sessionId, SessionState expected) {
-  if (sessionId.empty()) return Unauthenticated("Missing sign-in session.");
-  QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionId));
+Result<SessionRecord> SigninSession(Context& ctx, std::string_view sessionID, SessionState expected) {
+  if (sessionID.empty()) return Unauthenticated("Missing sign-in session.");
+  QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionID));
   if (!session) return Unauthenticated("Unknown sign-in session.");
   QZ_ASSIGN_OR_RETURN(bool expired, expireIfIdle(ctx, *session));
   if (expired) return Unauthenticated("Sign-in session expired.");
@@ -39,9 +39,9 @@ Result<SessionRecord> SigninSession(Context& ctx, std::string_view sessionId, Se
 }
 
 Result<SessionRecord> OpenSessionRequest(Context& ctx, const Request& request, SessionUse use) {
-  std::string sessionId = request.Header(kSessionIdHeader);
-  if (sessionId.empty()) return Unauthenticated();
-  QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionId));
+  std::string sessionID = request.Header(kSessionIDHeader);
+  if (sessionID.empty()) return Unauthenticated();
+  QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionID));
   if (!session || session->key.empty()) return Unauthenticated();
   if (!CheckRequestMac(request, session->id, session->key)) return Unauthenticated();
   QZ_ASSIGN_OR_RETURN(bool expired, expireIfIdle(ctx, *session));

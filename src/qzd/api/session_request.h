@@ -19,7 +19,7 @@ namespace qz::qzd::api {
 // The sign-in session with this ID, if it exists, has not been idle for too
 // long and is in the expected state; otherwise a 401 refusal (an idle
 // session is ended on the way).
-Result<store::SessionRecord> SigninSession(Context& ctx, std::string_view sessionId,
+Result<store::SessionRecord> SigninSession(Context& ctx, std::string_view sessionID,
                                            store::SessionState expected);
 
 enum class SessionUse {

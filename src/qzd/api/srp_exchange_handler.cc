@@ -37,13 +37,13 @@ struct Verifier {
 };
 
 Result<Verifier> verifierFor(Context& ctx, const store::SessionRecord& session) {
-  if (session.userUuid.empty()) {
+  if (session.userUUID.empty()) {
     const srp::Group* group = srp::KnownGroup(kDecoyGroup);
     if (!group) return Fail("the 4096-bit SRP group is missing");
     QZ_ASSIGN_OR_RETURN(big::Int v, DecoyVerifier(ctx.serverSecret, session.owner, *group));
     return Verifier{group, std::move(v)};
   }
-  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUuid(session.userUuid));
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (!user) return Unauthenticated();
   QZ_ASSIGN_OR_RETURN(const srp::Group* group, crypto::srpGroupForUserAuth(user->auth));
   return Verifier{group, big::BigIntFromString(user->verifierHex)};
@@ -53,7 +53,7 @@ Result<Verifier> verifierFor(Context& ctx, const store::SessionRecord& session) 
 
 Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<SrpExchangeRequest>(request.body));
-  std::string header = request.Header(kSessionIdHeader);
+  std::string header = request.Header(kSessionIDHeader);
   if (!header.empty() && header != input.SessionID) return BadRequest("Session IDs do not match.");
   QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, input.SessionID, store::SessionState::kSrpPending));
   if (!session.key.empty()) return Refuse(409, "The SRP exchange of this session has already run.");

@@ -20,13 +20,13 @@ Result<Response> HandleTotp(Context& ctx, const Request& request, const Segments
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<TotpMfaRequest>(opened.plaintext));
   if (input.SessionID != session.id) return BadRequest("Session IDs do not match.");
   if (!input.Code) return BadRequest("Missing one-time password.");
-  QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTotp(session.userUuid));
+  QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTotp(session.userUUID));
   if (!totp) return BadRequest("One-time passwords are not enabled for this user.");
 
   TotpCheck check{ctx.now, totp->period, totp->digits, totp->lastStep};
   std::optional<int64_t> step = MatchTotp(totp->secret, *input.Code, check);
   if (!step) return RefuseSignin(ctx, session, false, "Incorrect one-time password.");
-  QZ_RETURN_IF_ERROR(ctx.tx.SetTotpLastStep(session.userUuid, *step));
+  QZ_RETURN_IF_ERROR(ctx.tx.SetTotpLastStep(session.userUUID, *step));
   QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
 
   // A device secret the client may keep; this client does not use it.

@@ -17,8 +17,8 @@ namespace qz::qzd::api {
 namespace {
 
 // A stable, opaque name for the user's notification channel.
-std::string notifierOf(Context& ctx, std::string_view userUuid) {
-  Bytes mac = crypto::sha::HmacSha256(ctx.serverSecret, "notifier|" + std::string(userUuid));
+std::string notifierOf(Context& ctx, std::string_view userUUID) {
+  Bytes mac = crypto::sha::HmacSha256(ctx.serverSecret, "notifier|" + std::string(userUUID));
   return base64::RawURLEncode(std::string_view(mac).substr(0, 16));
 }
 
@@ -30,13 +30,13 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
   store::SessionRecord& session = opened.session;
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<VerifyRequest>(opened.plaintext));
   // Only a decoy's key is unknown to everyone, so a decoy never gets here.
-  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUuid(session.userUuid));
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (!user) return RefuseSignin(ctx, session, true, kNotAuthenticated);
-  std::string clientHash = ClientVerifyHash(user->keyId, session.id);
+  std::string clientHash = ClientVerifyHash(user->keyID, session.id);
   if (input.SessionID != session.id || input.ClientVerifyHash != clientHash)
     return RefuseSignin(ctx, session, true, "Login failed. Please verify your email address and secret key.");
   // The lookup told the client to register its device first.
-  QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, session.deviceUuid));
+  QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, session.deviceUUID));
   if (!device || device->state != store::kDeviceActive) {
     session.state = store::SessionState::kEnded;
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
@@ -60,7 +60,7 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
   json::Writer w;
   w.BeginObject()
       .Member("notifier", notifierOf(ctx, user->uuid))
-      .Member("accountUuid", user->accountUuid)
+      .Member("accountUuid", user->accountUUID)
       .Member("userUuid", user->uuid);
   if (mfa) w.Key("mfa").Raw(*mfa);
   w.Member("serverVerifyHash", ServerVerifyHash(session.id, clientHash)).EndObject();

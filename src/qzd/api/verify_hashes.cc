@@ -13,12 +13,12 @@ std::string hashOfHashes(std::string_view first, std::string_view second) {
 
 }  // namespace
 
-std::string ClientVerifyHash(std::string_view accountKeyUuid, std::string_view sessionId) {
-  return hashOfHashes(accountKeyUuid, sessionId);
+std::string ClientVerifyHash(std::string_view accountKeyUUID, std::string_view sessionID) {
+  return hashOfHashes(accountKeyUUID, sessionID);
 }
 
-std::string ServerVerifyHash(std::string_view sessionId, std::string_view clientVerifyHash) {
-  return hashOfHashes(sessionId, clientVerifyHash);
+std::string ServerVerifyHash(std::string_view sessionID, std::string_view clientVerifyHash) {
+  return hashOfHashes(sessionID, clientVerifyHash);
 }
 
 }  // namespace qz::qzd::api

@@ -9,8 +9,8 @@
 namespace qz::qzd::api {
 
 // base64url(SHA-256(SHA-256(key ID) ‖ SHA-256(session ID))).
-std::string ClientVerifyHash(std::string_view accountKeyUuid, std::string_view sessionId);
+std::string ClientVerifyHash(std::string_view accountKeyUUID, std::string_view sessionID);
 // base64url(SHA-256(SHA-256(session ID) ‖ SHA-256(client verify hash text))).
-std::string ServerVerifyHash(std::string_view sessionId, std::string_view clientVerifyHash);
+std::string ServerVerifyHash(std::string_view sessionID, std::string_view clientVerifyHash);
 
 }  // namespace qz::qzd::api

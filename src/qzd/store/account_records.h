@@ -27,14 +27,14 @@ inline constexpr char kUserStateSuspended[] = "S";
 
 struct UserRecord {
   std::string uuid;
-  std::string accountUuid;
+  std::string accountUUID;
   std::string email;  // as provisioned; looked up without regard to ASCII case
   std::string firstName;
   std::string lastName;
   std::string state;
   std::string type;
   std::string keyFormat;  // secret-key format, "A3"
-  std::string keyId;      // the secret key's 6-character ID
+  std::string keyID;      // the secret key's 6-character ID
   crypto::UserAuth auth;  // SRP method, algorithm, iterations and salt
   std::string verifierHex;  // v = g^x mod N, lower-case hex
   uint32_t keysetVersion = 1;

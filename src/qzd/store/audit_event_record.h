@@ -8,14 +8,14 @@ namespace qz::qzd::store {
 
 struct AuditEventRecord {
   int64_t eid = 0;  // assigned by the store
-  std::string accountUuid;
+  std::string accountUUID;
   int64_t time = 0;
-  std::string actorUuid;
+  std::string actorUUID;
   std::string action;
   std::string objectType;
-  std::string objectUuid;
+  std::string objectUUID;
   std::string auxInfo;
-  std::string auxUuid;
+  std::string auxUUID;
 };
 
 }  // namespace qz::qzd::store

@@ -11,7 +11,7 @@ namespace qz::qzd::store {
 // One user's copy of a key set: the primary set (encrypted by "mp") or a
 // group's set encrypted to the user's primary set.
 struct KeySetRecord {
-  std::string ownerUuid;    // the user who can open it
+  std::string ownerUUID;    // the user who can open it
   std::string uuid;
   std::string encryptedBy;  // "mp" or the ID of the key set that encrypted it
   int64_t sn = 1;
@@ -25,7 +25,7 @@ struct KeySetRecord {
 
 struct VaultRecord {
   std::string uuid;
-  std::string accountUuid;
+  std::string accountUUID;
   std::string type;  // "P" personal, "U" user-created
   int64_t createdAt = 0;
   int64_t updatedAt = 0;
@@ -37,9 +37,9 @@ struct VaultRecord {
 };
 
 struct VaultAccessRecord {
-  std::string vaultUuid;
+  std::string vaultUUID;
   std::string accessorType;  // "user" or "group"
-  std::string accessorUuid;
+  std::string accessorUUID;
   uint32_t accessVersion = 0;
   uint64_t acl = 0;
   uint32_t leaseTimeout = 0;
@@ -54,7 +54,7 @@ inline constexpr char kGroupTypeOwners[] = "O";
 
 struct GroupRecord {
   std::string uuid;
-  std::string accountUuid;
+  std::string accountUUID;
   std::string type;
   std::string name;
   std::string desc;
@@ -73,12 +73,12 @@ inline constexpr char kMembershipActive[] = "A";
 inline constexpr char kMembershipPending[] = "P";
 
 struct MembershipRecord {
-  std::string groupUuid;
-  std::string memberUuid;
+  std::string groupUUID;
+  std::string memberUUID;
   std::string role;   // "A" administrator of the group, "R" regular member
   std::string state;
   uint32_t version = 0;
-  std::string keysetUuid;  // the member's copy in the key-set table; empty when pending
+  std::string keysetUUID;  // the member's copy in the key-set table; empty when pending
   int64_t createdAt = 0;
   int64_t updatedAt = 0;
 };

@@ -24,8 +24,8 @@ std::optional<SessionState> SessionStateFromName(std::string_view name);
 struct SessionRecord {
   std::string id;          // 26 upper-case base32 characters
   std::string owner;       // the user's UUID, or a decoy owner (see api/decoy.h)
-  std::string userUuid;    // empty for a decoy sign-in
-  std::string deviceUuid;  // the device named in the lookup
+  std::string userUUID;    // empty for a decoy sign-in
+  std::string deviceUUID;  // the device named in the lookup
   SessionState state = SessionState::kSrpPending;
   Bytes key;               // SRP session key once the exchange ran
   int64_t createdAt = 0;
@@ -51,7 +51,7 @@ struct DeviceRecord {
 };
 
 struct TotpRecord {
-  std::string userUuid;
+  std::string userUUID;
   Bytes secret;
   int digits = 6;
   int period = 30;
@@ -65,7 +65,7 @@ inline constexpr char kDuoNever[] = "never";
 // A simulated Duo device and how it answers pushes and calls.
 struct DuoDeviceRecord {
   std::string id;
-  std::string userUuid;
+  std::string userUUID;
   std::string name;
   std::string number;
   std::string type = "phone";
@@ -75,8 +75,8 @@ struct DuoDeviceRecord {
 
 struct DuoTransactionRecord {
   std::string txid;
-  std::string sessionId;
-  std::string deviceId;
+  std::string sessionID;
+  std::string deviceID;
   std::string method;
   int64_t createdAt = 0;
 };

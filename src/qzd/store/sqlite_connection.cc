@@ -107,7 +107,7 @@ Status Connection::Exec(const std::string& sql) {
   return {};
 }
 
-int64_t Connection::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+int64_t Connection::LastInsertRowID() const { return sqlite3_last_insert_rowid(db_); }
 
 int Connection::Changes() const { return sqlite3_changes(db_); }
 

@@ -65,7 +65,7 @@ class Connection {
   Result<Statement> Prepare(std::string_view sql);
   // Runs SQL without parameters (schema, transaction control).
   Status Exec(const std::string& sql);
-  int64_t LastInsertRowId() const;
+  int64_t LastInsertRowID() const;
   // Rows changed by the last statement.
   int Changes() const;
 

@@ -19,31 +19,31 @@ class SqliteTx final : public Tx {
 
   Status InsertUser(const UserRecord& user) override;
   Result<std::optional<UserRecord>> FindUserByEmail(std::string_view email) override;
-  Result<std::optional<UserRecord>> FindUserByUuid(std::string_view uuid) override;
+  Result<std::optional<UserRecord>> FindUserByUUID(std::string_view uuid) override;
   Status UpdateUser(const UserRecord& user) override;
-  Status PutEmailAlias(std::string_view oldEmail, std::string_view userUuid) override;
+  Status PutEmailAlias(std::string_view oldEmail, std::string_view userUUID) override;
   Status DeleteEmailAlias(std::string_view email) override;
   Result<std::optional<std::string>> FindEmailAlias(std::string_view email) override;
 
   Status InsertKeySet(const KeySetRecord& keySet) override;
   Status UpdateKeySet(const KeySetRecord& keySet) override;
-  Result<std::vector<KeySetRecord>> ListKeySets(std::string_view ownerUuid) override;
+  Result<std::vector<KeySetRecord>> ListKeySets(std::string_view ownerUUID) override;
 
   Status InsertVault(const VaultRecord& vault) override;
   Status InsertVaultAccess(const VaultAccessRecord& access) override;
-  Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUuid) override;
-  Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUuid) override;
+  Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) override;
+  Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUUID) override;
 
   Status InsertGroup(const GroupRecord& group) override;
-  Result<std::optional<GroupRecord>> FindGroupByType(std::string_view accountUuid,
+  Result<std::optional<GroupRecord>> FindGroupByType(std::string_view accountUUID,
                                                      std::string_view type) override;
   Status InsertMembership(const MembershipRecord& membership) override;
-  Result<std::vector<MembershipRecord>> ListMemberships(std::string_view memberUuid) override;
+  Result<std::vector<MembershipRecord>> ListMemberships(std::string_view memberUUID) override;
 
   Status InsertSession(const SessionRecord& session) override;
   Result<std::optional<SessionRecord>> FindSession(std::string_view id) override;
   Status UpdateSession(const SessionRecord& session) override;
-  Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUuid) override;
+  Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
   Status DeleteSessionsIdleSince(int64_t time) override;
 
   Status PutDevice(const DeviceRecord& device) override;
@@ -53,12 +53,12 @@ class SqliteTx final : public Tx {
                         int64_t time) override;
 
   Status PutTotp(const TotpRecord& totp) override;
-  Result<std::optional<TotpRecord>> FindTotp(std::string_view userUuid) override;
-  Status SetTotpLastStep(std::string_view userUuid, int64_t step) override;
+  Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) override;
+  Status SetTotpLastStep(std::string_view userUUID, int64_t step) override;
 
   Status InsertDuoDevice(const DuoDeviceRecord& device) override;
-  Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUuid) override;
-  Status SetDuoDecision(std::string_view userUuid, std::string_view deviceId,
+  Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) override;
+  Status SetDuoDecision(std::string_view userUUID, std::string_view deviceID,
                         std::string_view decision) override;
   Status InsertDuoTransaction(const DuoTransactionRecord& tx) override;
   Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) override;
@@ -68,7 +68,7 @@ class SqliteTx final : public Tx {
   Status ClearSigninFailures(std::string_view owner) override;
 
   Result<int64_t> InsertAuditEvent(const AuditEventRecord& event) override;
-  Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUuid) override;
+  Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) override;
 
  private:
   // Fails with `notFound` when the last statement changed no row.

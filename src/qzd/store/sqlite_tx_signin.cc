@@ -54,7 +54,7 @@ Status SqliteTx::InsertSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO sessions (id, owner, user_uuid, device_uuid, state, key, created_at, last_used_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-  s.Bind(1, r.id).Bind(2, r.owner).Bind(3, r.userUuid).Bind(4, r.deviceUuid);
+  s.Bind(1, r.id).Bind(2, r.owner).Bind(3, r.userUUID).Bind(4, r.deviceUUID);
   s.Bind(5, SessionStateName(r.state)).BindBlob(6, r.key).Bind(7, r.createdAt).Bind(8, r.lastUsedAt);
   return s.Run();
 }
@@ -68,8 +68,8 @@ Result<std::optional<SessionRecord>> SqliteTx::FindSession(std::string_view id) 
   SessionRecord r;
   r.id = s.Text(0);
   r.owner = s.Text(1);
-  r.userUuid = s.Text(2);
-  r.deviceUuid = s.Text(3);
+  r.userUUID = s.Text(2);
+  r.deviceUUID = s.Text(3);
   // A state this build does not know counts as ended.
   r.state = SessionStateFromName(s.Text(4)).value_or(SessionState::kEnded);
   r.key = s.Blob(5);
@@ -86,10 +86,10 @@ Status SqliteTx::UpdateSession(const SessionRecord& r) {
   return expectChange("store: no such session");
 }
 
-Result<int> SqliteTx::EndSessionsOfDevice(std::string_view owner, std::string_view deviceUuid) {
+Result<int> SqliteTx::EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE sessions SET state = ? WHERE owner = ? AND device_uuid = ? AND state <> ?"));
-  QZ_RETURN_IF_ERROR(s.Bind(1, SessionStateName(SessionState::kEnded)).Bind(2, owner).Bind(3, deviceUuid)
+  QZ_RETURN_IF_ERROR(s.Bind(1, SessionStateName(SessionState::kEnded)).Bind(2, owner).Bind(3, deviceUUID)
                          .Bind(4, SessionStateName(SessionState::kEnded)).Run());
   return db_.Changes();
 }
@@ -147,23 +147,23 @@ Status SqliteTx::PutTotp(const TotpRecord& t) {
       "INSERT INTO totp_secrets (user_uuid, secret, digits, period, last_step) VALUES (?, ?, ?, ?, ?) "
       "ON CONFLICT (user_uuid) DO UPDATE SET secret = excluded.secret, digits = excluded.digits, "
       "period = excluded.period, last_step = excluded.last_step"));
-  return s.Bind(1, t.userUuid).BindBlob(2, t.secret).Bind(3, t.digits).Bind(4, t.period)
+  return s.Bind(1, t.userUUID).BindBlob(2, t.secret).Bind(3, t.digits).Bind(4, t.period)
       .Bind(5, t.lastStep).Run();
 }
 
-Result<std::optional<TotpRecord>> SqliteTx::FindTotp(std::string_view userUuid) {
+Result<std::optional<TotpRecord>> SqliteTx::FindTotp(std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "SELECT user_uuid, secret, digits, period, last_step FROM totp_secrets WHERE user_uuid = ?"));
-  s.Bind(1, userUuid);
+  s.Bind(1, userUUID);
   QZ_ASSIGN_OR_RETURN(bool row, s.Step());
   if (!row) return std::optional<TotpRecord>();
   return std::optional<TotpRecord>(TotpRecord{s.Text(0), s.Blob(1), static_cast<int>(s.Int(2)),
                                               static_cast<int>(s.Int(3)), s.Int(4)});
 }
 
-Status SqliteTx::SetTotpLastStep(std::string_view userUuid, int64_t step) {
+Status SqliteTx::SetTotpLastStep(std::string_view userUUID, int64_t step) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE totp_secrets SET last_step = ? WHERE user_uuid = ?"));
-  QZ_RETURN_IF_ERROR(s.Bind(1, step).Bind(2, userUuid).Run());
+  QZ_RETURN_IF_ERROR(s.Bind(1, step).Bind(2, userUUID).Run());
   return expectChange("store: no one-time-password secret for the user");
 }
 
@@ -171,15 +171,15 @@ Status SqliteTx::InsertDuoDevice(const DuoDeviceRecord& d) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO duo_devices (id, user_uuid, name, number, type, capabilities, decision) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-  s.Bind(1, d.id).Bind(2, d.userUuid).Bind(3, d.name).Bind(4, d.number).Bind(5, d.type);
+  s.Bind(1, d.id).Bind(2, d.userUUID).Bind(3, d.name).Bind(4, d.number).Bind(5, d.type);
   return s.Bind(6, joinCapabilities(d.capabilities)).Bind(7, d.decision).Run();
 }
 
-Result<std::vector<DuoDeviceRecord>> SqliteTx::ListDuoDevices(std::string_view userUuid) {
+Result<std::vector<DuoDeviceRecord>> SqliteTx::ListDuoDevices(std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "SELECT id, user_uuid, name, number, type, capabilities, decision FROM duo_devices "
       "WHERE user_uuid = ? ORDER BY rowid"));
-  s.Bind(1, userUuid);
+  s.Bind(1, userUUID);
   std::vector<DuoDeviceRecord> out;
   while (true) {
     QZ_ASSIGN_OR_RETURN(bool row, s.Step());
@@ -190,17 +190,17 @@ Result<std::vector<DuoDeviceRecord>> SqliteTx::ListDuoDevices(std::string_view u
   return out;
 }
 
-Status SqliteTx::SetDuoDecision(std::string_view userUuid, std::string_view deviceId,
+Status SqliteTx::SetDuoDecision(std::string_view userUUID, std::string_view deviceID,
                                 std::string_view decision) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE duo_devices SET decision = ? WHERE user_uuid = ? AND id = ?"));
-  QZ_RETURN_IF_ERROR(s.Bind(1, decision).Bind(2, userUuid).Bind(3, deviceId).Run());
+  QZ_RETURN_IF_ERROR(s.Bind(1, decision).Bind(2, userUUID).Bind(3, deviceID).Run());
   return expectChange("no such Duo device for this user");
 }
 
 Status SqliteTx::InsertDuoTransaction(const DuoTransactionRecord& t) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO duo_transactions (txid, session_id, device_id, method, created_at) VALUES (?, ?, ?, ?, ?)"));
-  return s.Bind(1, t.txid).Bind(2, t.sessionId).Bind(3, t.deviceId).Bind(4, t.method).Bind(5, t.createdAt).Run();
+  return s.Bind(1, t.txid).Bind(2, t.sessionID).Bind(3, t.deviceID).Bind(4, t.method).Bind(5, t.createdAt).Run();
 }
 
 Result<std::optional<DuoTransactionRecord>> SqliteTx::FindDuoTransaction(std::string_view txid) {

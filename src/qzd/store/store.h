@@ -34,11 +34,11 @@ class Tx {
   virtual Status InsertUser(const UserRecord& user) = 0;
   // E-mail addresses match without regard to ASCII case.
   virtual Result<std::optional<UserRecord>> FindUserByEmail(std::string_view email) = 0;
-  virtual Result<std::optional<UserRecord>> FindUserByUuid(std::string_view uuid) = 0;
+  virtual Result<std::optional<UserRecord>> FindUserByUUID(std::string_view uuid) = 0;
   // Replaces e-mail, verifier, updated and last-auth times of the user.
   virtual Status UpdateUser(const UserRecord& user) = 0;
   // An e-mail address a user had before; lookups with it are redirected.
-  virtual Status PutEmailAlias(std::string_view oldEmail, std::string_view userUuid) = 0;
+  virtual Status PutEmailAlias(std::string_view oldEmail, std::string_view userUUID) = 0;
   virtual Status DeleteEmailAlias(std::string_view email) = 0;
   virtual Result<std::optional<std::string>> FindEmailAlias(std::string_view email) = 0;
 
@@ -46,25 +46,25 @@ class Tx {
   // Replaces the encrypted parts of one user's copy of a key set.
   virtual Status UpdateKeySet(const KeySetRecord& keySet) = 0;
   // A user's key sets in the order they were stored (the primary set first).
-  virtual Result<std::vector<KeySetRecord>> ListKeySets(std::string_view ownerUuid) = 0;
+  virtual Result<std::vector<KeySetRecord>> ListKeySets(std::string_view ownerUUID) = 0;
 
   virtual Status InsertVault(const VaultRecord& vault) = 0;
   virtual Status InsertVaultAccess(const VaultAccessRecord& access) = 0;
-  virtual Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUuid) = 0;
-  virtual Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUuid) = 0;
+  virtual Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) = 0;
+  virtual Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUUID) = 0;
 
   virtual Status InsertGroup(const GroupRecord& group) = 0;
-  virtual Result<std::optional<GroupRecord>> FindGroupByType(std::string_view accountUuid,
+  virtual Result<std::optional<GroupRecord>> FindGroupByType(std::string_view accountUUID,
                                                              std::string_view type) = 0;
   virtual Status InsertMembership(const MembershipRecord& membership) = 0;
-  virtual Result<std::vector<MembershipRecord>> ListMemberships(std::string_view memberUuid) = 0;
+  virtual Result<std::vector<MembershipRecord>> ListMemberships(std::string_view memberUUID) = 0;
 
   virtual Status InsertSession(const SessionRecord& session) = 0;
   virtual Result<std::optional<SessionRecord>> FindSession(std::string_view id) = 0;
   // Replaces state, key and last-use time.
   virtual Status UpdateSession(const SessionRecord& session) = 0;
   // Ends the live sessions that signed in from a device; returns how many.
-  virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUuid) = 0;
+  virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
   // Deletes sessions unused since the given time.
   virtual Status DeleteSessionsIdleSince(int64_t time) = 0;
 
@@ -77,12 +77,12 @@ class Tx {
                                 std::string_view state, int64_t time) = 0;
 
   virtual Status PutTotp(const TotpRecord& totp) = 0;
-  virtual Result<std::optional<TotpRecord>> FindTotp(std::string_view userUuid) = 0;
-  virtual Status SetTotpLastStep(std::string_view userUuid, int64_t step) = 0;
+  virtual Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) = 0;
+  virtual Status SetTotpLastStep(std::string_view userUUID, int64_t step) = 0;
 
   virtual Status InsertDuoDevice(const DuoDeviceRecord& device) = 0;
-  virtual Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUuid) = 0;
-  virtual Status SetDuoDecision(std::string_view userUuid, std::string_view deviceId,
+  virtual Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) = 0;
+  virtual Status SetDuoDecision(std::string_view userUUID, std::string_view deviceID,
                                 std::string_view decision) = 0;
   virtual Status InsertDuoTransaction(const DuoTransactionRecord& tx) = 0;
   virtual Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) = 0;
@@ -93,7 +93,7 @@ class Tx {
 
   // Stores the event and returns its new ID.
   virtual Result<int64_t> InsertAuditEvent(const AuditEventRecord& event) = 0;
-  virtual Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUuid) = 0;
+  virtual Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) = 0;
 };
 
 class Store {

@@ -48,9 +48,9 @@ class ProvisioningTest : public ::testing::Test {
     }));
   }
   // The primary key set opened the way a client opens it.
-  crypto::KeySet openPrimary(store::Tx& t, const std::string& userUuid, const std::string& email,
+  crypto::KeySet openPrimary(store::Tx& t, const std::string& userUUID, const std::string& email,
                              const std::string& secretKey) {
-    auto records = *t.ListKeySets(userUuid);
+    auto records = *t.ListKeySets(userUUID);
     EXPECT_FALSE(records.empty());
     EncryptedKeySet primary = keySetOf(records.front());
     EXPECT_EQ(primary.EncryptedBy, "mp");
@@ -81,18 +81,18 @@ TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
     // The verifier is g^x for the x a client derives (the e-mail's case
     // does not matter to x).
     auto key = *crypto::FindAccountKey(owner_.secretKey);
-    EXPECT_EQ(user.keyId, key->UUID());
+    EXPECT_EQ(user.keyID, key->UUID());
     EXPECT_EQ(crypto::ComputeVerifier("owner@example.com", kPassword, *key, user.auth)->Hex(), user.verifierHex);
 
     crypto::KeySet primary = openPrimary(t, user.uuid, "owner@example.com", owner_.secretKey);
 
     // The personal vault: one access entry whose key opens the attributes.
-    auto vaults = *t.ListVaults(owner_.accountUuid);
+    auto vaults = *t.ListVaults(owner_.accountUUID);
     ASSERT_EQ(vaults.size(), 1u);
     EXPECT_EQ(vaults[0].type, "P");
     auto access = *t.ListVaultAccess(vaults[0].uuid);
     ASSERT_EQ(access.size(), 1u);
-    EXPECT_EQ(access[0].accessorUuid, user.uuid);
+    EXPECT_EQ(access[0].accessorUUID, user.uuid);
     EXPECT_EQ(access[0].encryptedBy, primary.KID);
     EXPECT_EQ(access[0].acl, 0x7FFFFFFFu);
     auto vaultKeyJson = primary.KeyPair.Decrypt(*json::Decode<crypto::jwk::JwkMessage>(access[0].encVaultKeyJson));
@@ -103,8 +103,8 @@ TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
     EXPECT_EQ(*attrs, R"({"uuid":")" + vaults[0].uuid + R"(","name":"Personal","type":"P","desc":"","color":"","avatar":""})");
 
     // Both groups: the owner is a member and holds their key sets.
-    auto recovery = **t.FindGroupByType(owner_.accountUuid, "R");
-    auto owners = **t.FindGroupByType(owner_.accountUuid, "O");
+    auto recovery = **t.FindGroupByType(owner_.accountUUID, "R");
+    auto owners = **t.FindGroupByType(owner_.accountUUID, "O");
     auto memberships = *t.ListMemberships(user.uuid);
     ASSERT_EQ(memberships.size(), 2u);
     auto records = *t.ListKeySets(user.uuid);
@@ -114,7 +114,7 @@ TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
       EXPECT_EQ(m.state, store::kMembershipActive);
       EXPECT_EQ(m.role, "A");
       for (const auto& r : records)
-        if (r.uuid == m.keysetUuid) groupSets[m.groupUuid] = *keySetOf(r).DecryptWithKeyPairKey(primary.KeyPair);
+        if (r.uuid == m.keysetUUID) groupSets[m.groupUUID] = *keySetOf(r).DecryptWithKeyPairKey(primary.KeyPair);
     }
     ASSERT_EQ(groupSets.size(), 2u);
     // A group's public key is its key set's, and the owners group can be
@@ -129,20 +129,20 @@ TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
 }
 
 TEST_F(ProvisioningTest, AddedAdministratorWaitsForTheOwnersKeySet) {
-  auto added = AddUser(*store_, owner_.accountUuid, NewUser{"admin@example.com", "", kPassword, 1000, true}, 200);
+  auto added = AddUser(*store_, owner_.accountUUID, NewUser{"admin@example.com", "", kPassword, 1000, true}, 200);
   ASSERT_TRUE(added) << added.error().Text();
-  auto regular = AddUser(*store_, owner_.accountUuid, NewUser{"member@example.com", "", kPassword, 1000, false}, 200);
+  auto regular = AddUser(*store_, owner_.accountUUID, NewUser{"member@example.com", "", kPassword, 1000, false}, 200);
   ASSERT_TRUE(regular);
   tx([&](store::Tx& t) {
-    EXPECT_EQ((*t.FindUserByUuid(added->userUuid))->type, store::kUserTypeAdmin);
-    openPrimary(t, added->userUuid, "admin@example.com", added->secretKey);
-    auto memberships = *t.ListMemberships(added->userUuid);
+    EXPECT_EQ((*t.FindUserByUUID(added->userUUID))->type, store::kUserTypeAdmin);
+    openPrimary(t, added->userUUID, "admin@example.com", added->secretKey);
+    auto memberships = *t.ListMemberships(added->userUUID);
     ASSERT_EQ(memberships.size(), 1u);
-    EXPECT_EQ(memberships[0].groupUuid, (*t.FindGroupByType(owner_.accountUuid, "O"))->uuid);
+    EXPECT_EQ(memberships[0].groupUUID, (*t.FindGroupByType(owner_.accountUUID, "O"))->uuid);
     EXPECT_EQ(memberships[0].state, store::kMembershipPending);
-    EXPECT_EQ(t.ListKeySets(added->userUuid)->size(), 1u);
-    EXPECT_TRUE(t.ListMemberships(regular->userUuid)->empty());
-    EXPECT_EQ(t.ListVaults(owner_.accountUuid)->size(), 3u);  // a personal vault each
+    EXPECT_EQ(t.ListKeySets(added->userUUID)->size(), 1u);
+    EXPECT_TRUE(t.ListMemberships(regular->userUUID)->empty());
+    EXPECT_EQ(t.ListVaults(owner_.accountUUID)->size(), 3u);  // a personal vault each
   });
 }
 
@@ -162,7 +162,7 @@ TEST_F(ProvisioningTest, RefusesBadInput) {
       {"white space", "", {"a b@example.com", "", kPassword, 1000, false}},
   };
   for (const auto& c : cases) {
-    std::string account = c.account.empty() ? owner_.accountUuid : c.account;
+    std::string account = c.account.empty() ? owner_.accountUUID : c.account;
     EXPECT_FALSE(AddUser(*store_, account, c.user, 300)) << c.name;
   }
   EXPECT_FALSE(CreateAccount(*store_, NewUser{"owner@example.com", "", kPassword, 1000, false}, 300));

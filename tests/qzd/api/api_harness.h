@@ -48,7 +48,7 @@ inline server::model::Device deviceRecord(const std::string& uuid) {
 struct ClientSession {
   std::string id;
   Bytes key;
-  int requestId = 0;
+  int requestID = 0;
 
   crypto::SymmetricKey Key() const { return crypto::NewSessionSymmetricKey(id, key); }
   std::string Seal(std::string_view plaintext) const { return json::Encode(*Key().Encrypt(plaintext)); }
@@ -106,27 +106,27 @@ class Harness {
     return api_->Handle(r);
   }
 
-  Response Lookup(std::string_view email, std::string_view keyId, std::string_view device = kDevice,
+  Response Lookup(std::string_view email, std::string_view keyID, std::string_view device = kDevice,
                   std::string_view format = "A3") {
     return Call("GET", "/api/v2/auth/" + server::url::PathEscape(email) + "/" + std::string(format) + "/" +
-                           std::string(keyId) + "/" + std::string(device));
+                           std::string(keyID) + "/" + std::string(device));
   }
 
-  Response RegisterDevice(std::string_view sessionId, std::string_view device = kDevice) {
+  Response RegisterDevice(std::string_view sessionID, std::string_view device = kDevice) {
     return Call("POST", "/api/v1/device", json::Encode(deviceRecord(std::string(device))),
-                {{kSessionIdHeader, std::string(sessionId)}});
+                {{kSessionIDHeader, std::string(sessionID)}});
   }
 
   // A session request: session header and MAC, body sealed when given.
   Response SessionCall(ClientSession& s, std::string method, std::string target,
                        std::optional<std::string> plaintext = std::nullopt) {
-    std::string requestId = std::to_string(++s.requestId);
+    std::string requestID = std::to_string(++s.requestID);
     size_t query = target.find('?');
     std::string path = target.substr(0, query);
     std::string rawQuery = query == std::string::npos ? "" : target.substr(query + 1);
-    std::string mac = RequestMac(s.key, MacMessage(s.id, method, kHost, path, rawQuery, requestId));
+    std::string mac = RequestMac(s.key, MacMessage(s.id, method, kHost, path, rawQuery, requestID));
     return Call(method, target, plaintext ? s.Seal(*plaintext) : "",
-                {{kSessionIdHeader, s.id}, {kMacHeader, "v1|" + requestId + "|" + mac}});
+                {{kSessionIDHeader, s.id}, {kMacHeader, "v1|" + requestID + "|" + mac}});
   }
 
   // Lookup (registering the device when needed), SRP exchange, verification.
@@ -160,7 +160,7 @@ class Harness {
     EXPECT_TRUE(srp) << srp.error().Text();
     json::Writer exchange;
     exchange.BeginObject().Member("sessionID", a.session.id).Member("userA", srp->HexA()).EndObject();
-    Response b = Call("POST", "/api/v1/auth", exchange.Take(), {{kSessionIdHeader, a.session.id}});
+    Response b = Call("POST", "/api/v1/auth", exchange.Take(), {{kSessionIDHeader, a.session.id}});
     EXPECT_EQ(b.status, 200) << b.body;
     if (b.status != 200) return a;
     EXPECT_EQ(parse(b)["sessionID"], a.session.id);
@@ -180,7 +180,7 @@ class Harness {
         .Member("device", deviceRecord(device))
         .EndObject();
     a.verify = Call("POST", "/api/v2/auth/verify", a.session.Seal(verify.str()),
-                    {{kSessionIdHeader, a.session.id}});
+                    {{kSessionIDHeader, a.session.id}});
     if (a.verify.status == 200) a.verified = a.session.Open(a.verify);
   }
 

@@ -14,8 +14,8 @@ std::vector<std::string> keysOf(const nlohmann::json& j) {
 
 TEST(DecoyTest, UnknownAddressGetsAStableRealLookingReply) {
   Harness h;
-  std::string keyId = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
-  auto real = parse(h.Lookup(h.account.email, keyId));
+  std::string keyID = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
+  auto real = parse(h.Lookup(h.account.email, keyID));
   auto first = parse(h.Lookup("nobody@example.com", "ABCDEF"));
   auto second = parse(h.Lookup("NOBODY@example.com", "ABCDEF"));
 
@@ -34,10 +34,10 @@ TEST(DecoyTest, UnknownAddressGetsAStableRealLookingReply) {
   EXPECT_NE(parse(h.Lookup("other@example.com", "ABCDEF"))["userAuth"]["salt"], first["userAuth"]["salt"]);
 }
 
-TEST(DecoyTest, WrongKeyIdForARealAddressIsADecoyToo) {
+TEST(DecoyTest, WrongKeyIDForARealAddressIsADecoyToo) {
   Harness h;
-  std::string keyId = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
-  auto real = parse(h.Lookup(h.account.email, keyId));
+  std::string keyID = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
+  auto real = parse(h.Lookup(h.account.email, keyID));
   auto decoy = parse(h.Lookup(h.account.email, "ZZZZZZ"));
   EXPECT_NE(decoy["userAuth"]["salt"], real["userAuth"]["salt"]);
   EXPECT_EQ(decoy["accountKeyUuid"], "ZZZZZZ");

@@ -9,8 +9,8 @@ namespace {
 
 class DeviceTest : public ::testing::Test {
  protected:
-  std::string keyId() { return (*crypto::FindAccountKey(h.account.secretKey))->UUID(); }
-  nlohmann::json lookup(std::string_view device = kDevice) { return parse(h.Lookup(h.account.email, keyId(), device)); }
+  std::string keyID() { return (*crypto::FindAccountKey(h.account.secretKey))->UUID(); }
+  nlohmann::json lookup(std::string_view device = kDevice) { return parse(h.Lookup(h.account.email, keyID(), device)); }
 
   Harness h;
 };
@@ -21,8 +21,8 @@ TEST_F(DeviceTest, RegistrationMakesTheDeviceKnown) {
   std::string sid = first["sessionID"];
   EXPECT_EQ(h.RegisterDevice(sid, "someotherdevice").status, 400);
   EXPECT_EQ(h.RegisterDevice("UNKNOWNSESSION").status, 401);
-  EXPECT_EQ(h.Call("POST", "/api/v1/device", R"({"uuid":5})", {{kSessionIdHeader, sid}}).status, 400);
-  EXPECT_EQ(h.Call("POST", "/api/v1/device", "", {{kSessionIdHeader, sid}}).status, 400);
+  EXPECT_EQ(h.Call("POST", "/api/v1/device", R"({"uuid":5})", {{kSessionIDHeader, sid}}).status, 400);
+  EXPECT_EQ(h.Call("POST", "/api/v1/device", "", {{kSessionIDHeader, sid}}).status, 400);
   EXPECT_EQ(h.RegisterDevice(sid).status, 200);
   EXPECT_EQ(lookup()["status"], "ok");
   EXPECT_EQ(lookup("another")["status"], "device-not-registered");
@@ -51,9 +51,9 @@ TEST_F(DeviceTest, RemovalEndsSessionsUntilReauthorised) {
   EXPECT_EQ(deleted["status"], "device-deleted");
   std::string sid = deleted["sessionID"];
   std::string path = std::string("/api/v1/device/") + kDevice + "/reauthorize";
-  EXPECT_EQ(h.Call("PUT", "/api/v1/device/other/reauthorize", "", {{kSessionIdHeader, sid}}).status, 400);
-  EXPECT_EQ(h.Call("PUT", path, "", {{kSessionIdHeader, "UNKNOWN"}}).status, 401);
-  EXPECT_EQ(h.Call("PUT", path, "", {{kSessionIdHeader, sid}}).status, 200);
+  EXPECT_EQ(h.Call("PUT", "/api/v1/device/other/reauthorize", "", {{kSessionIDHeader, sid}}).status, 400);
+  EXPECT_EQ(h.Call("PUT", path, "", {{kSessionIDHeader, "UNKNOWN"}}).status, 401);
+  EXPECT_EQ(h.Call("PUT", path, "", {{kSessionIDHeader, sid}}).status, 200);
   EXPECT_EQ(lookup()["status"], "ok");
   EXPECT_EQ(h.SignInOwner().verify.status, 200);
 

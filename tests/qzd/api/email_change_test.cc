@@ -11,11 +11,11 @@ namespace {
 
 TEST(EmailChangeTest, OldAddressRedirectsAndNewOneSignsIn) {
   Harness h;
-  std::string keyId = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
+  std::string keyID = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
   ASSERT_TRUE(admin::ChangeEmail(h.Store(),
                                  admin::EmailChange{h.account.email, "alice@new.example", kPassword, h.account.secretKey},
                                  h.now));
-  EXPECT_EQ(h.Lookup(h.account.email, keyId).body, R"({"status":"ok","newEmail":"alice@new.example"})");
+  EXPECT_EQ(h.Lookup(h.account.email, keyID).body, R"({"status":"ok","newEmail":"alice@new.example"})");
   // Without the secret key's ID the old address is just unknown.
   EXPECT_FALSE(parse(h.Lookup(h.account.email, "ZZZZZZ")).contains("newEmail"));
 

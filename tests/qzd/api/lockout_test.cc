@@ -15,12 +15,12 @@ Settings lowLimits() {
 
 TEST(LockoutTest, FailuresWithinTheWindowLockTheUser) {
   Harness h(lowLimits());
-  std::string keyId = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
+  std::string keyID = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(h.SignIn(h.account.email, "wrong", h.account.secretKey).verify.status, 401) << i;
     h.now += 60;
   }
-  Response locked = h.Lookup(h.account.email, keyId);
+  Response locked = h.Lookup(h.account.email, keyID);
   EXPECT_EQ(locked.status, 429);
   EXPECT_EQ(parse(locked)["errorCode"], 121);
   // Even the right password waits.
@@ -31,21 +31,21 @@ TEST(LockoutTest, FailuresWithinTheWindowLockTheUser) {
   h.now += 600 - 3 * 60 + 1;
   EXPECT_EQ(h.SignInOwner().verify.status, 200);
   EXPECT_EQ(h.SignIn(h.account.email, "wrong", h.account.secretKey).verify.status, 401);
-  EXPECT_EQ(h.Lookup(h.account.email, keyId).status, 200);
+  EXPECT_EQ(h.Lookup(h.account.email, keyID).status, 200);
 }
 
 TEST(LockoutTest, LockedUserCannotVerifyAnOpenSession) {
   Harness h(lowLimits());
-  std::string keyId = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
+  std::string keyID = (*crypto::FindAccountKey(h.account.secretKey))->UUID();
   // An exchange made before the failures, verified after them.
   SigninAttempt pending = h.StartSignIn(h.account.email, kPassword, h.account.secretKey);
   for (int i = 0; i < 3; ++i) h.SignIn(h.account.email, "wrong", h.account.secretKey);
-  EXPECT_EQ(h.Lookup(h.account.email, keyId).status, 429);
+  EXPECT_EQ(h.Lookup(h.account.email, keyID).status, 429);
   h.FinishSignIn(pending);
   EXPECT_EQ(pending.verify.status, 429);
 }
 
-TEST(LockoutTest, GuessesWithoutTheKeyIdDoNotLockTheRealUser) {
+TEST(LockoutTest, GuessesWithoutTheKeyIDDoNotLockTheRealUser) {
   Harness h(lowLimits());
   for (int i = 0; i < 4; ++i)
     h.SignIn(h.account.email, "wrong", "A3-ABCDEF-GHJKLM-NPQRS-TVWXY-Z2345-6789A");

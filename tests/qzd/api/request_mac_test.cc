@@ -56,9 +56,9 @@ TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
   const auto& c = v["vectors"][3];  // upper-case host with port, query with commas
-  const std::string sessionId = c["session_id"];
+  const std::string sessionID = c["session_id"];
   Request good = requestFor(c["method"], c["url"], c["expected_header"]);
-  ASSERT_TRUE(CheckRequestMac(good, sessionId, key));
+  ASSERT_TRUE(CheckRequestMac(good, sessionID, key));
 
   struct Case {
     const char* name;
@@ -79,10 +79,10 @@ TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
   for (const auto& tc : cases) {
     Request changed = good;
     tc.change(changed);
-    EXPECT_FALSE(CheckRequestMac(changed, sessionId, key)) << tc.name;
+    EXPECT_FALSE(CheckRequestMac(changed, sessionID, key)) << tc.name;
   }
   EXPECT_FALSE(CheckRequestMac(good, "OTHERSESSION", key));
-  EXPECT_FALSE(CheckRequestMac(good, sessionId, Bytes(32, 'k')));
+  EXPECT_FALSE(CheckRequestMac(good, sessionID, Bytes(32, 'k')));
 }
 
 TEST(RequestMacTest, HostCaseAndPortDoNotMatter) {

@@ -11,7 +11,7 @@ namespace {
 Bytes totpSecret(Harness& h) {
   Bytes secret;
   Status read = h.Store().Transact([&](store::Tx& tx) -> Status {
-    secret = (*tx.FindTotp(h.account.userUuid))->secret;
+    secret = (*tx.FindTotp(h.account.userUUID))->secret;
     return {};
   });
   EXPECT_TRUE(read);
@@ -24,7 +24,7 @@ Response sendCode(Harness& h, const ClientSession& s, std::string_view code) {
   w.Key("totp").BeginObject().Member("code", code).EndObject();
   w.Member("sessionID", s.id).Member("client", "Vantrel CLI/030001").Member("device", deviceRecord(kDevice));
   w.EndObject();
-  return h.Call("POST", "/api/v1/auth/mfa", s.Seal(w.str()), {{kSessionIdHeader, s.id}});
+  return h.Call("POST", "/api/v1/auth/mfa", s.Seal(w.str()), {{kSessionIDHeader, s.id}});
 }
 
 TEST(TotpSigninTest, CodeCompletesTheSigninOnce) {

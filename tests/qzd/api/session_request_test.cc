@@ -30,13 +30,13 @@ TEST_F(SessionRequestTest, MacMustMatch) {
     std::string target = "/api/v1/account/keysets";
   };
   const Case cases[] = {
-      {"no MAC", {{kSessionIdHeader, session.id}}},
+      {"no MAC", {{kSessionIDHeader, session.id}}},
       {"no session", {{kMacHeader, good}}},
-      {"unknown session", {{kSessionIdHeader, "AAAAAAAAAAAAAAAAAAAAAAAAAA"}, {kMacHeader, good}}},
-      {"MAC of another request ID", {{kSessionIdHeader, session.id}, {kMacHeader, "v1|10|" + good.substr(5)}}},
-      {"MAC of another path", {{kSessionIdHeader, session.id}, {kMacHeader, good}}, "/api/v1/account/keysets?x=1"},
+      {"unknown session", {{kSessionIDHeader, "AAAAAAAAAAAAAAAAAAAAAAAAAA"}, {kMacHeader, good}}},
+      {"MAC of another request ID", {{kSessionIDHeader, session.id}, {kMacHeader, "v1|10|" + good.substr(5)}}},
+      {"MAC of another path", {{kSessionIDHeader, session.id}, {kMacHeader, good}}, "/api/v1/account/keysets?x=1"},
       {"MAC under another key",
-       {{kSessionIdHeader, session.id},
+       {{kSessionIDHeader, session.id},
         {kMacHeader, "v1|9|" + RequestMac(Bytes(32, 'x'), MacMessage(session.id, "GET", kHost,
                                                                      "/api/v1/account/keysets", "", "9"))}}},
   };
@@ -45,7 +45,7 @@ TEST_F(SessionRequestTest, MacMustMatch) {
     EXPECT_EQ(r.status, 401) << c.name;
     EXPECT_EQ(parse(r)["errorCode"], 102) << c.name;
   }
-  EXPECT_EQ(h.Call("GET", "/api/v1/account/keysets", "", {{kSessionIdHeader, session.id}, {kMacHeader, good}}).status,
+  EXPECT_EQ(h.Call("GET", "/api/v1/account/keysets", "", {{kSessionIDHeader, session.id}, {kMacHeader, good}}).status,
             200);
 }
 

@@ -15,8 +15,8 @@ TEST(SigninTest, FullSigninOpensTheKeySets) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
   const auto& v = a.verified;
-  EXPECT_EQ(v["accountUuid"], h.account.accountUuid);
-  EXPECT_EQ(v["userUuid"], h.account.userUuid);
+  EXPECT_EQ(v["accountUuid"], h.account.accountUUID);
+  EXPECT_EQ(v["userUuid"], h.account.userUUID);
   EXPECT_FALSE(v.contains("mfa"));
   auto key = *crypto::FindAccountKey(h.account.secretKey);
   EXPECT_EQ(v["serverVerifyHash"], ServerVerifyHash(a.session.id, ClientVerifyHash(key->UUID(), a.session.id)));
@@ -56,7 +56,7 @@ TEST(SigninTest, WrongPasswordIs401AndGrantsNothing) {
   Status checked = h.Store().Transact([&](store::Tx& tx) -> Status {
     auto session = *tx.FindSession(a.session.id);
     EXPECT_EQ(session->state, store::SessionState::kEnded);
-    EXPECT_EQ(*tx.CountSigninFailures(h.account.userUuid, 0), 1);
+    EXPECT_EQ(*tx.CountSigninFailures(h.account.userUUID, 0), 1);
     return {};
   });
   EXPECT_TRUE(checked);
@@ -118,7 +118,7 @@ TEST(SigninTest, SignoutEndsTheSession) {
 
   std::vector<std::string> actions;
   Status listed = h.Store().Transact([&](store::Tx& tx) -> Status {
-    auto events = tx.ListAuditEvents(h.account.accountUuid);
+    auto events = tx.ListAuditEvents(h.account.accountUUID);
     for (const auto& e : *events) actions.push_back(e.action + " " + e.objectType);
     return {};
   });

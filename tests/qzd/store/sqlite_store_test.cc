@@ -33,12 +33,12 @@ class SqliteStoreTest : public ::testing::Test {
   static UserRecord user(std::string uuid, std::string email) {
     UserRecord u;
     u.uuid = std::move(uuid);
-    u.accountUuid = "acct";
+    u.accountUUID = "acct";
     u.email = std::move(email);
     u.state = kUserStateActive;
     u.type = kUserTypeOwner;
     u.keyFormat = "A3";
-    u.keyId = "ABCDEF";
+    u.keyID = "ABCDEF";
     u.auth = crypto::UserAuth{"SRPg-4096", "PBES2g-HS256", 100, "c2FsdA"};
     u.verifierHex = "abc";
     return u;

@@ -40,7 +40,7 @@ class ScopedTmpDir {
   std::optional<std::string> old_;
 };
 
-std::string SessionDirName() { return std::string(build::kAppId) + "." + std::to_string(getuid()); }
+std::string SessionDirName() { return std::string(build::kAppID) + "." + std::to_string(getuid()); }
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};

@@ -54,7 +54,7 @@ std::string EncodedKeyHash(std::string_view bytes) {
 }
 
 Result<std::string> GetSessionDir() {
-  std::string name = std::string(build::kAppId) + "." + std::to_string(getuid());
+  std::string name = std::string(build::kAppID) + "." + std::to_string(getuid());
   std::string dir = (std::filesystem::path(tempDir()) / name).lexically_normal().string();
   (void)fs::MakeDirs(dir, 0700);
   QZ_RETURN_IF_ERROR(checkSessionDir(dir));
