@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace qz::qzd::http {
 namespace {
@@ -13,10 +14,42 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> split(std::string_view path) {
+  std::vector<std::string_view> segments;
+  while (true) {
+    size_t slash = path.find('/');
+    segments.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) return segments;
+    path.remove_prefix(slash + 1);
+  }
+}
+
+// The sign-in lookup, /api/v2/auth/EMAIL/FORMAT/KEY-ID/DEVICE[/...], names
+// the account and the device.
+bool isLookup(const std::vector<std::string_view>& segments) {
+  return (segments.size() == 8 || segments.size() == 9) && segments[0].empty() && segments[1] == "api" &&
+         segments[2] == "v2" && segments[3] == "auth";
+}
+
+bool looksLikeEmail(std::string_view segment) {
+  if (segment.find('@') != std::string_view::npos) return true;
+  for (size_t i = 0; i + 2 < segment.size(); ++i)
+    if (segment[i] == '%' && segment[i + 1] == '4' && segment[i + 2] == '0') return true;
+  return false;
+}
+
 }  // namespace
 
 std::string LoggedPath(std::string_view target) {
-  return printable(target.substr(0, target.find_first_of("?#")));
+  auto segments = split(target.substr(0, target.find_first_of("?#")));
+  bool lookup = isLookup(segments);
+  std::string path;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) path += '/';
+    bool names = (lookup && i >= 4) || looksLikeEmail(segments[i]);
+    path += names ? std::string("*") : printable(segments[i]);
+  }
+  return path;
 }
 
 std::string RequestLogLine(std::chrono::system_clock::time_point when, std::string_view method,

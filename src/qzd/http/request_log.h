@@ -1,5 +1,6 @@
 // The one log line per request: time, method, path without its query,
-// status and duration. Never a body, a key, a token or a header value.
+// status and duration. Never a body, a key, a token, an e-mail address or
+// a header value.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,8 @@ namespace qz::qzd::http {
 
 // The path of a request target without query or fragment; bytes outside
 // printable ASCII are shown as "?" so a request cannot forge log lines.
+// Segments that name an account or a device (those of the sign-in lookup,
+// and anything like an e-mail address) are shown as "*".
 std::string LoggedPath(std::string_view target);
 
 // "2024-05-01T12:00:00Z GET /api/v1/auth 200 1.234ms"

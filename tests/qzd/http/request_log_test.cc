@@ -20,6 +20,21 @@ TEST(RequestLogTest, PathCannotForgeLines) {
   EXPECT_EQ(LoggedPath("/x#frag"), "/x");
 }
 
+TEST(RequestLogTest, PathNamesNoAccountOrDevice) {
+  struct Case {
+    const char* target;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"/api/v2/auth/a%40b.example/A3/KEYID/DEVICE", "/api/v2/auth/*/*/*/*"},
+      {"/api/v2/auth/a@b.example/A3/KEYID/DEVICE/more?q", "/api/v2/auth/*/*/*/*/*"},
+      {"/api/v2/auth/verify", "/api/v2/auth/verify"},
+      {"/api/v1/x/someone%40example.com/y", "/api/v1/x/*/y"},
+      {"/check/1/0/CLI/en/030001/N", "/check/1/0/CLI/en/030001/N"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoggedPath(c.target), c.logged) << c.target;
+}
+
 TEST(ListenAddressTest, ParsesHostAndPort) {
   struct Case {
     const char* text;
