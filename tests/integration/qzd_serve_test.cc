@@ -43,8 +43,12 @@ TEST(QzdServeTest, LogsOneLinePerRequestWithoutSecrets) {
     ++count;
   }
   EXPECT_EQ(count, 6);  // lookup, device registration, lookup, SRP exchange, verification, key sets
+  auto key = crypto::FindAccountKey(server.Owner().secretKey);
+  ASSERT_TRUE(key);
   for (const std::string& secret : {s.session.id, server.Owner().password, server.Owner().secretKey,
-                                    std::string("secret-query"), std::string("userA"), std::string("X-Quillbrae")})
+                                    std::string("secret-query"), std::string("userA"), std::string("X-Quillbrae"),
+                                    server.Owner().email, std::string("owner%40example.com"), (*key)->UUID(),
+                                    std::string(kDevice)})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
@@ -118,7 +122,7 @@ TEST(QzdServeTest, OperationalErrorsExitWithOne) {
 TEST(QzdServeTest, ServesHttpsWithASelfSignedCertificate) {
   testing::TempDir certs;
   std::string cert = certs.path() + "/cert.pem", key = certs.path() + "/key.pem";
-  ASSERT_TRUE(WriteSelfSignedCertificate(cert, key));
+  ASSERT_TRUE(testing::WriteSelfSignedCertificate(cert, key));
   testing::QzdOptions options;
   options.tlsCert = cert;
   options.tlsKey = key;

@@ -1,43 +1,31 @@
-// The HTTP(S) front of qzd, on cpp-httplib: it turns each request into an
-// api::Request, hands it to the Api, and logs one line per request on
-// standard error. cpp-httplib was chosen over Boost.Beast because it is a
-// small dependency already packaged for the platform, uses OpenSSL for TLS,
-// and its thread-per-connection pool suits a server whose work is a short
-// database transaction per request.
+// The HTTP(S) front of qzd: it answers each request with the handler (the
+// Api) and logs one line per request on standard error, without the body,
+// the query or any header.
+//
+// The connections are served by one event loop (ServerLoop) that reads each
+// request whole, under a deadline, before a worker runs its handler. With
+// a thread per connection instead, each slow or idle peer would hold a
+// worker, and a handful of them would stop the server.
 #pragma once
 
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "qz/error.h"
-#include "qzd/api/api.h"
-
-namespace httplib {
-class Server;
-}
+#include "qzd/http/listener.h"
+#include "qzd/http/server_loop.h"
+#include "qzd/http/tls_context.h"
 
 namespace qz::qzd::http {
 
-struct ListenAddress {
-  std::string host;  // without brackets
-  int port = 0;      // 0: any free port
-};
-
-// "HOST:PORT" or "[IPv6]:PORT".
-Result<ListenAddress> ParseListenAddress(std::string_view text);
-
-struct TlsFiles {
-  std::string certificate;  // PEM
-  std::string privateKey;   // PEM
-};
-
 class HttpServer {
  public:
-  static Result<std::unique_ptr<HttpServer>> Create(const api::Api& api, const std::optional<TlsFiles>& tls);
+  // `onAccept` sees each accepted socket (for tests).
+  static Result<std::unique_ptr<HttpServer>> Create(ServerLoop::Handler handler, const std::optional<TlsFiles>& tls,
+                                                    ServerLimits limits = {},
+                                                    std::function<void(int fd)> onAccept = nullptr);
   ~HttpServer();
 
   // Binds the listening socket; returns the port (the chosen one for 0).
@@ -47,23 +35,17 @@ class HttpServer {
 
   // Serves until Stop; fails if the server could not run.
   Status Run();
-  // Stops a running server; in-flight requests finish first. Safe to call
-  // from another thread, also before Run has started listening.
+  // Stops a running server; requests being answered finish first. Safe to
+  // call from another thread, also before Run.
   void Stop();
 
  private:
-  HttpServer(const api::Api& api, std::unique_ptr<httplib::Server> server, bool tls);
-  void install();
+  explicit HttpServer(TlsContext tls) : tls_(std::move(tls)) {}
 
-  const api::Api& api_;
-  std::unique_ptr<httplib::Server> server_;
-  bool tls_;
+  TlsContext tls_;
+  std::unique_ptr<ServerLoop> loop_;
+  std::optional<Listener> listener_;
   std::string host_;
-  int port_ = 0;
-  std::mutex logMutex_;
-  std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> stopped_{false};
-  std::atomic<bool> finished_{false};
 };
 
 }  // namespace qz::qzd::http

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -48,6 +49,16 @@ Result<std::optional<TlsFiles>> tlsFrom(const admin::Flags& flags) {
   return std::optional<TlsFiles>(TlsFiles{flags.Get("tls-cert"), flags.Get("tls-key")});
 }
 
+// Each connection is a descriptor: allow as many as the system lets this
+// process have, so that the connection limit rather than the descriptor
+// limit decides when waiting peers make room for new ones.
+void raiseOpenFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
 }  // namespace
 
 std::vector<admin::FlagSpec> ServeFlags() {
@@ -83,7 +94,9 @@ int RunServe(const admin::Flags& flags) {
     std::fwrite(line.data(), 1, line.size(), stderr);
   });
 
-  auto server = HttpServer::Create(**api, *tls);
+  raiseOpenFileLimit();
+  const api::Api& handler = **api;
+  auto server = HttpServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls);
   if (!server) return failed(server.error());
   auto port = (*server)->Bind(*address);
   if (!port) return failed(port.error());

@@ -1,0 +1,40 @@
+#include "qzd/http/reply.h"
+
+namespace qz::qzd::http {
+namespace {
+
+std::string_view reasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "Content Too Large";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Status";
+  }
+}
+
+}  // namespace
+
+std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close) {
+  std::string out = "HTTP/1.1 " + std::to_string(status) + " ";
+  out += reasonPhrase(status);
+  out += "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  if (close) out += "Connection: close\r\n";
+  out += "\r\n";
+  if (withBody) out += body;
+  return out;
+}
+
+}  // namespace qz::qzd::http

@@ -1,0 +1,14 @@
+// The bytes of a reply: status line, headers and body, sent as one write so
+// that no part of it waits on the acknowledgement of another.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz::qzd::http {
+
+// A JSON reply. `withBody` is false for HEAD; `close` says the server
+// closes the connection after it.
+std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close);
+
+}  // namespace qz::qzd::http

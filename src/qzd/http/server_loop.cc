@@ -1,0 +1,393 @@
+#include "qzd/http/server_loop.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+
+#include "qzd/api/error_reply.h"
+#include "qzd/http/reply.h"
+#include "qzd/http/worker_pool.h"
+
+namespace qz::qzd::http {
+namespace {
+
+// A refused request's connection reads (and drops) what the peer still
+// sends for a while before it closes, so that the peer reads the refusal
+// instead of a reset.
+constexpr std::chrono::milliseconds kDrainTime{2'000};
+constexpr size_t kDrainBytes = 8 * 1024 * 1024;
+// Accepting stops this long when the process is out of file descriptors.
+constexpr std::chrono::milliseconds kAcceptPause{100};
+constexpr int kAcceptsPerTurn = 64;
+
+// Descriptors kept for the store, logs and the loop itself.
+constexpr size_t kReservedFiles = 64;
+
+size_t connectionLimit(size_t wanted) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return wanted;
+  size_t usable = files.rlim_cur > kReservedFiles * 2 ? files.rlim_cur - kReservedFiles : files.rlim_cur / 2;
+  return std::max<size_t>(1, std::min(wanted, usable));
+}
+
+}  // namespace
+
+struct ServerLoop::Connection {
+  uint64_t id;
+  std::unique_ptr<ServerStream> stream;
+  Phase phase;
+  Clock::time_point since;     // when the current wait began: the eviction order
+  Clock::time_point deadline;  // none while a worker has the request
+  short events = POLLIN;       // what the stream waits for
+  bool requestStarted = true;  // a connection's first request runs from its accept
+  std::string received;        // not yet taken as a request
+  std::optional<RequestHead> head;
+  std::string reply;
+  size_t sent = 0;
+  bool closeAfterReply = false;
+  size_t drained = 0;
+  bool peerFinished = false;  // the peer sends nothing more
+  bool done = false;          // to be closed
+};
+
+ServerLoop::ServerLoop(Handler handler, SSL_CTX* tls, ServerLimits limits, Logger log,
+                       std::function<void(int fd)> onAccept)
+    : handler_(std::move(handler)), tls_(tls), limits_(limits), log_(std::move(log)), onAccept_(std::move(onAccept)) {
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+  }
+}
+
+ServerLoop::~ServerLoop() {
+  if (wakeRead_ >= 0) close(wakeRead_);
+  if (wakeWrite_ >= 0) close(wakeWrite_);
+}
+
+void ServerLoop::wake() {
+  char byte = 1;
+  [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);  // a full pipe wakes the loop already
+}
+
+void ServerLoop::Stop() {
+  stopRequested_ = true;
+  if (wakeWrite_ >= 0) wake();
+}
+
+Status ServerLoop::Run(const Listener& listener) {
+  if (wakeRead_ < 0) return Fail("cannot start the server");
+  limits_.maxConnections = connectionLimit(limits_.maxConnections);
+  // A peer that resets the connection must not end the process.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+  WorkerPool pool(limits_.workers);
+  pool_ = &pool;
+  std::vector<pollfd> polled;
+  std::vector<Connection*> polledConnections;
+  while (true) {
+    Clock::time_point now = Clock::now();
+    if (stopRequested_ && !stopping_) {
+      stopping_ = true;
+      closeBetweenRequests();
+    }
+    if (stopping_ && connections_.empty()) break;
+
+    polled.clear();
+    polledConnections.clear();
+    polled.push_back({wakeRead_, POLLIN, 0});
+    bool accepting = !stopping_ && (!acceptPausedUntil_ || *acceptPausedUntil_ <= now) && hasRoom();
+    polled.push_back({accepting ? listener.Fd() : -1, POLLIN, 0});
+    for (auto& [id, c] : connections_) {
+      if (c.phase == Phase::kWorking) continue;
+      polled.push_back({c.stream->Fd(), c.events, 0});
+      polledConnections.push_back(&c);
+    }
+    if (poll(polled.data(), polled.size(), pollTimeout(now)) < 0 && errno != EINTR)
+      return Fail("the server stopped unexpectedly");
+
+    now = Clock::now();
+    if (polled[0].revents) {
+      char sink[256];
+      while (read(wakeRead_, sink, sizeof sink) > 0) {
+      }
+    }
+    collectFinished(now);
+    for (size_t i = 0; i < polledConnections.size(); ++i)
+      if (polled[i + 2].revents && !polledConnections[i]->done) advance(*polledConnections[i], now);
+    if (polled[1].revents && !stopping_) accept(listener, now);
+    expire(now);
+    std::erase_if(connections_, [](const auto& entry) { return entry.second.done; });
+  }
+  pool_ = nullptr;
+  return {};
+}
+
+int ServerLoop::pollTimeout(Clock::time_point now) const {
+  std::optional<Clock::time_point> next = acceptPausedUntil_;
+  for (const auto& [id, c] : connections_)
+    if (c.phase != Phase::kWorking && (!next || c.deadline < *next)) next = c.deadline;
+  if (!next) return -1;
+  if (*next <= now) return 0;
+  auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+  return static_cast<int>(std::min<decltype(wait)>(wait, 60'000));
+}
+
+void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
+  acceptPausedUntil_.reset();
+  for (int i = 0; i < kAcceptsPerTurn; ++i) {
+    if (openConnections() >= limits_.maxConnections) {
+      Connection* oldest = longestWaiting();
+      if (!oldest) return;
+      oldest->done = true;
+    }
+    int fd = listener.Accept();
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        acceptPausedUntil_ = now + kAcceptPause;
+      if (errno != ECONNABORTED && errno != EPROTO) return;
+      continue;
+    }
+    if (onAccept_) onAccept_(fd);
+    std::unique_ptr<ServerStream> stream;
+    if (tls_) {
+      auto tls = ServerStream::Tls(fd, tls_);
+      if (!tls) continue;
+      stream = std::move(*tls);
+    } else {
+      stream = ServerStream::Plain(fd);
+    }
+    uint64_t id = nextId_++;
+    Connection& c = connections_[id];
+    c.id = id;
+    c.stream = std::move(stream);
+    c.phase = tls_ ? Phase::kHandshake : Phase::kReading;
+    c.since = now;
+    c.deadline = now + limits_.requestTimeout;
+  }
+}
+
+// The connection that has waited longest for its peer (idle, handshaking,
+// sending its request or being drained); never one whose request is being
+// answered.
+ServerLoop::Connection* ServerLoop::longestWaiting() {
+  Connection* oldest = nullptr;
+  for (auto& [id, c] : connections_) {
+    bool waitsOnPeer = c.phase != Phase::kWorking && c.phase != Phase::kWriting;
+    if (!c.done && waitsOnPeer && (!oldest || c.since < oldest->since)) oldest = &c;
+  }
+  return oldest;
+}
+
+// Below the connection limit there is room; at it, the connection that has
+// waited longest is closed to make room. If every connection is being
+// answered, nothing more is accepted for now.
+bool ServerLoop::hasRoom() { return openConnections() < limits_.maxConnections || longestWaiting() != nullptr; }
+
+size_t ServerLoop::openConnections() const {
+  return std::count_if(connections_.begin(), connections_.end(), [](const auto& e) { return !e.second.done; });
+}
+
+void ServerLoop::advance(Connection& c, Clock::time_point now) {
+  switch (c.phase) {
+    case Phase::kHandshake: {
+      ServerStream::Io io = c.stream->Handshake();
+      if (io == ServerStream::Io::kWantRead || io == ServerStream::Io::kWantWrite) {
+        c.events = io == ServerStream::Io::kWantRead ? POLLIN : POLLOUT;
+        return;
+      }
+      if (io != ServerStream::Io::kDone) {
+        c.done = true;
+        return;
+      }
+      c.phase = Phase::kReading;
+      readRequest(c, now);
+      return;
+    }
+    case Phase::kReading:
+      readRequest(c, now);
+      return;
+    case Phase::kWriting:
+      writeReply(c, now);
+      return;
+    case Phase::kDraining:
+      drain(c);
+      return;
+    case Phase::kWorking:
+      return;
+  }
+}
+
+void ServerLoop::readRequest(Connection& c, Clock::time_point now) {
+  while (!takeRequest(c, now)) {
+    if (c.peerFinished) {
+      c.done = true;
+      return;
+    }
+    size_t before = c.received.size();
+    size_t want = c.head ? c.head->headBytes + c.head->contentLength : limits_.request.maxHeadBytes + 1;
+    ServerStream::Io io = c.stream->Read(c.received, want > before ? want - before : 1);
+    if (c.received.size() > before && !c.requestStarted) {
+      // The deadline of a request on a kept-alive connection runs from its
+      // first byte.
+      c.requestStarted = true;
+      c.since = now;
+      c.deadline = now + limits_.requestTimeout;
+    }
+    if (io == ServerStream::Io::kClosed) {
+      // Requests that came before the end are still answered.
+      c.peerFinished = true;
+      continue;
+    }
+    if (io == ServerStream::Io::kFailed) {
+      c.done = true;
+      return;
+    }
+    if (io == ServerStream::Io::kWantRead || io == ServerStream::Io::kWantWrite) {
+      c.events = io == ServerStream::Io::kWantRead ? POLLIN : POLLOUT;
+      if (c.received.size() == before) return;
+    }
+  }
+}
+
+// Hands the request to a worker once it is whole, or refuses it; false
+// while more of it is to come.
+bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
+  if (!c.head) {
+    auto parsed = ParseRequestHead(c.received, limits_.request);
+    if (auto* refusal = std::get_if<HeadRefusal>(&parsed)) {
+      refuse(c, refusal->status, now);
+      return true;
+    }
+    if (std::holds_alternative<NeedMore>(parsed)) return false;
+    c.head = std::move(std::get<RequestHead>(parsed));
+  }
+  size_t whole = c.head->headBytes + c.head->contentLength;
+  if (c.received.size() < whole) return false;
+
+  api::Request request = ToApiRequest(*c.head, c.received.substr(c.head->headBytes, c.head->contentLength));
+  c.received.erase(0, whole);
+  c.phase = Phase::kWorking;
+  pool_->Post([this, id = c.id, request = std::move(request)] {
+    Clock::time_point start = Clock::now();
+    api::Response response;
+    try {
+      response = handler_(request);
+    } catch (const std::exception&) {
+      response = api::ErrorReply(500, "Internal server error.");
+    }
+    auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    {
+      std::lock_guard lock(finishedMutex_);
+      finished_.push_back({id, std::move(response), duration});
+    }
+    wake();
+  });
+  return true;
+}
+
+void ServerLoop::refuse(Connection& c, int status, Clock::time_point now) {
+  log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", status,
+        std::chrono::microseconds(0)});
+  startReply(c, ReplyBytes(status, api::ErrorReply(status, "").body, true, true), true, now);
+}
+
+void ServerLoop::collectFinished(Clock::time_point now) {
+  std::vector<Finished> finished;
+  {
+    std::lock_guard lock(finishedMutex_);
+    finished.swap(finished_);
+  }
+  for (Finished& f : finished) {
+    auto found = connections_.find(f.id);
+    if (found == connections_.end()) continue;
+    Connection& c = found->second;
+    log_({c.head->method, c.head->target, f.response.status, f.duration});
+    bool close = !c.head->keepAlive || stopping_;
+    startReply(c, ReplyBytes(f.response.status, f.response.body, c.head->method != "HEAD", close), close, now);
+  }
+}
+
+void ServerLoop::startReply(Connection& c, std::string bytes, bool close, Clock::time_point now) {
+  c.phase = Phase::kWriting;
+  c.head.reset();
+  c.reply = std::move(bytes);
+  c.sent = 0;
+  c.closeAfterReply = close;
+  c.since = now;
+  c.deadline = now + limits_.writeTimeout;
+  writeReply(c, now);
+}
+
+void ServerLoop::writeReply(Connection& c, Clock::time_point now) {
+  ServerStream::Io io = c.stream->Write(c.reply, c.sent);
+  if (io == ServerStream::Io::kWantRead || io == ServerStream::Io::kWantWrite) {
+    c.events = io == ServerStream::Io::kWantRead ? POLLIN : POLLOUT;
+    return;
+  }
+  if (io != ServerStream::Io::kDone || (c.closeAfterReply && stopping_)) {
+    c.done = true;
+    return;
+  }
+  c.reply.clear();
+  c.since = now;
+  if (c.closeAfterReply) {
+    c.stream->ShutdownWrite();
+    c.phase = Phase::kDraining;
+    c.deadline = now + kDrainTime;
+    c.received.clear();
+    drain(c);
+    return;
+  }
+  // Kept alive: a request that came along with the last one is taken at
+  // once; otherwise the connection waits idle for the next.
+  c.phase = Phase::kReading;
+  c.requestStarted = !c.received.empty();
+  c.deadline = now + (c.requestStarted ? limits_.requestTimeout : limits_.idleTimeout);
+  c.events = POLLIN;
+  readRequest(c, now);
+}
+
+void ServerLoop::drain(Connection& c) {
+  std::string sink;
+  while (true) {
+    sink.clear();
+    ServerStream::Io io = c.stream->Read(sink, 64 * 1024);
+    c.drained += sink.size();
+    if (c.drained > kDrainBytes) break;
+    if (io == ServerStream::Io::kWantRead || io == ServerStream::Io::kWantWrite) {
+      c.events = io == ServerStream::Io::kWantRead ? POLLIN : POLLOUT;
+      return;
+    }
+    if (io != ServerStream::Io::kDone) break;
+  }
+  c.done = true;
+}
+
+void ServerLoop::expire(Clock::time_point now) {
+  for (auto& [id, c] : connections_) {
+    if (c.done || c.phase == Phase::kWorking || c.deadline > now) continue;
+    // A request that did not arrive whole in time is logged; an idle
+    // connection just closes.
+    if (c.phase == Phase::kReading && !c.received.empty())
+      log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", 408,
+            std::chrono::microseconds(0)});
+    c.done = true;
+  }
+}
+
+void ServerLoop::closeBetweenRequests() {
+  for (auto& [id, c] : connections_)
+    if (c.phase != Phase::kWorking && c.phase != Phase::kWriting) c.done = true;
+}
+
+}  // namespace qz::qzd::http

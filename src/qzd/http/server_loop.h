@@ -1,0 +1,119 @@
+// The server's connections, all on one thread that waits on every socket at
+// once (poll). It reads each request whole, under one deadline for its TLS
+// handshake, head and body, and only then hands it to a worker; the worker
+// runs the handler and the loop writes the reply. A slow or idle peer so
+// holds its own socket and a little memory, never a worker, and when
+// connections run out the one that has waited longest is closed.
+#pragma once
+
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/error.h"
+#include "qzd/api/request.h"
+#include "qzd/http/listener.h"
+#include "qzd/http/request_head.h"
+#include "qzd/http/server_stream.h"
+
+namespace qz::qzd::http {
+
+class WorkerPool;
+
+struct ServerLimits {
+  // From a connection's accept (or a later request's first byte) until its
+  // request has arrived whole.
+  std::chrono::milliseconds requestTimeout{10'000};
+  // How long a kept-alive connection may wait for its next request.
+  std::chrono::milliseconds idleTimeout{5'000};
+  // How long a reply may take to leave.
+  std::chrono::milliseconds writeTimeout{10'000};
+  size_t maxConnections = 1024;  // lowered to what the open-file limit allows
+  size_t workers = 8;
+  RequestLimits request;
+};
+
+// One served (or refused) request, for the request log. Method and target
+// are empty when the head never arrived whole.
+struct ServedRequest {
+  std::string_view method;
+  std::string_view target;
+  int status;
+  std::chrono::microseconds duration;  // the handler's time
+};
+
+class ServerLoop {
+ public:
+  using Handler = std::function<api::Response(const api::Request&)>;
+  using Logger = std::function<void(const ServedRequest&)>;
+
+  // `tls` (not owned) is null for plain HTTP. `onAccept` sees each accepted
+  // socket before it is served (for tests).
+  ServerLoop(Handler handler, SSL_CTX* tls, ServerLimits limits, Logger log,
+             std::function<void(int fd)> onAccept = nullptr);
+  ~ServerLoop();
+  ServerLoop(const ServerLoop&) = delete;
+  ServerLoop& operator=(const ServerLoop&) = delete;
+
+  // Serves the listener's connections until Stop.
+  Status Run(const Listener& listener);
+  // Stops accepting and closes connections between requests at once; the
+  // requests already handed to workers are answered first. Safe from any
+  // thread, also before Run.
+  void Stop();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  enum class Phase { kHandshake, kReading, kWorking, kWriting, kDraining };
+  struct Connection;
+  struct Finished {
+    uint64_t id;
+    api::Response response;
+    std::chrono::microseconds duration;
+  };
+
+  void accept(const Listener& listener, Clock::time_point now);
+  Connection* longestWaiting();
+  bool hasRoom();
+  size_t openConnections() const;
+  void advance(Connection& c, Clock::time_point now);
+  void readRequest(Connection& c, Clock::time_point now);
+  bool takeRequest(Connection& c, Clock::time_point now);
+  void refuse(Connection& c, int status, Clock::time_point now);
+  void startReply(Connection& c, std::string bytes, bool close, Clock::time_point now);
+  void writeReply(Connection& c, Clock::time_point now);
+  void drain(Connection& c);
+  void collectFinished(Clock::time_point now);
+  void expire(Clock::time_point now);
+  void closeBetweenRequests();
+  int pollTimeout(Clock::time_point now) const;
+  void wake();
+
+  Handler handler_;
+  SSL_CTX* tls_;
+  ServerLimits limits_;
+  Logger log_;
+  std::function<void(int)> onAccept_;
+  std::map<uint64_t, Connection> connections_;
+  uint64_t nextId_ = 1;
+  std::optional<Clock::time_point> acceptPausedUntil_;
+  WorkerPool* pool_ = nullptr;  // while running
+
+  std::atomic<bool> stopRequested_{false};
+  bool stopping_ = false;
+  int wakeRead_ = -1, wakeWrite_ = -1;
+  std::mutex finishedMutex_;
+  std::vector<Finished> finished_;
+};
+
+}  // namespace qz::qzd::http

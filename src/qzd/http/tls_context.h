@@ -1,0 +1,26 @@
+// The server's TLS settings: its certificate chain and key, TLS 1.2 or
+// newer, and writes that may end part-way, as a non-blocking server needs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "qz/error.h"
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace qz::qzd::http {
+
+struct TlsFiles {
+  std::string certificate;  // PEM
+  std::string privateKey;   // PEM
+};
+
+struct TlsContextFree {
+  void operator()(SSL_CTX* context) const;
+};
+using TlsContext = std::unique_ptr<SSL_CTX, TlsContextFree>;
+
+Result<TlsContext> NewTlsServerContext(const TlsFiles& files);
+
+}  // namespace qz::qzd::http

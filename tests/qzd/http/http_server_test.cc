@@ -1,0 +1,240 @@
+// The HTTP server on a real socket: replies that leave without delay, and
+// peers that are slow, idle or too many, which must not keep others from
+// being answered.
+#include "qzd/http/http_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "support/process.h"
+#include "support/self_signed_certificate.h"
+
+namespace qz::qzd::http {
+namespace {
+
+// A server on 127.0.0.1 whose handler answers with the request's path, and
+// which notes whether each accepted socket sends without delay.
+class TestServer {
+ public:
+  explicit TestServer(ServerLimits limits = {}, std::optional<TlsFiles> tls = std::nullopt) {
+    auto handler = [](const api::Request& r) { return api::Response{200, "{\"path\":\"" + r.rawPath + "\"}"}; };
+    auto onAccept = [this](int fd) {
+      int value = 0;
+      socklen_t length = sizeof value;
+      getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+      std::lock_guard lock(mutex_);
+      noDelay_.push_back(value != 0);
+    };
+    auto server = HttpServer::Create(handler, tls, limits, onAccept);
+    EXPECT_TRUE(server) << server.error().Text();
+    server_ = std::move(*server);
+    auto port = server_->Bind({"127.0.0.1", 0});
+    EXPECT_TRUE(port);
+    port_ = *port;
+    thread_ = std::thread([this] { EXPECT_TRUE(server_->Run()); });
+  }
+  ~TestServer() {
+    server_->Stop();
+    thread_.join();
+  }
+
+  int Port() const { return port_; }
+  std::string Url() const { return server_->BaseUrl(); }
+  std::vector<bool> NoDelay() {
+    std::lock_guard lock(mutex_);
+    return noDelay_;
+  }
+
+ private:
+  std::unique_ptr<HttpServer> server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<bool> noDelay_;
+};
+
+// A raw connection, for peers that no HTTP client would play.
+class Peer {
+ public:
+  explicit Peer(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  ~Peer() { close(fd_); }
+
+  bool Send(std::string_view text) { return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+  // Tells the server that nothing more comes.
+  void FinishSending() { shutdown(fd_, SHUT_WR); }
+
+  // One reply: its head and as many body bytes as it announces.
+  std::string ReadReply() {
+    std::string out;
+    char buffer[4096];
+    pollfd entry{fd_, POLLIN, 0};
+    while (poll(&entry, 1, 20'000) == 1) {
+      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+      size_t end = out.find("\r\n\r\n"), length = out.find("Content-Length: ");
+      if (end != std::string::npos && length < end &&
+          out.size() >= end + 4 + std::stoul(out.substr(length + 16)))
+        break;
+    }
+    return out;
+  }
+
+  // Everything the server sends until it closes (bounded, so that a fault
+  // fails the test instead of hanging it).
+  std::string ReadToEnd() {
+    std::string out;
+    char buffer[4096];
+    pollfd entry{fd_, POLLIN, 0};
+    while (poll(&entry, 1, 20'000) == 1) {
+      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+  // Whether the server has closed the connection, waiting at most `ms`.
+  bool ClosedWithin(int ms) {
+    pollfd entry{fd_, POLLIN, 0};
+    if (poll(&entry, 1, ms) != 1) return false;
+    char byte;
+    return recv(fd_, &byte, 1, MSG_PEEK) <= 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string get(const std::string& url, const std::string& path, const std::string& caCert = "") {
+  httplib::Client client(url);
+  if (!caCert.empty()) client.set_ca_cert_path(caCert.c_str());
+  client.set_read_timeout(20, 0);
+  auto reply = client.Get(path.c_str());
+  if (!reply) return "failed: " + httplib::to_string(reply.error());
+  return std::to_string(reply->status) + " " + reply->body;
+}
+
+TEST(HttpServerTest, AcceptedConnectionsSendWithoutDelay) {
+  testing::TempDir dir;
+  TlsFiles files{dir.path() + "/cert.pem", dir.path() + "/key.pem"};
+  ASSERT_TRUE(testing::WriteSelfSignedCertificate(files.certificate, files.privateKey));
+  for (bool tls : {false, true}) {
+    TestServer server({}, tls ? std::optional(files) : std::nullopt);
+    EXPECT_EQ(get(server.Url(), "/x", tls ? files.certificate : ""), R"(200 {"path":"/x"})") << tls;
+    EXPECT_EQ(server.NoDelay(), std::vector<bool>{true}) << (tls ? "https" : "http");
+  }
+}
+
+TEST(HttpServerTest, SlowAndIdlePeersDoNotHoldTheWorkers) {
+  ServerLimits limits;
+  limits.workers = 2;
+  limits.requestTimeout = std::chrono::hours(1);
+  limits.idleTimeout = std::chrono::hours(1);
+  TestServer server(limits);
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 8; ++i) {
+    peers.push_back(std::make_unique<Peer>(server.Port()));  // says nothing
+    peers.push_back(std::make_unique<Peer>(server.Port()));
+    peers.back()->Send("GET /slow HTTP/1.1\r\nHost: x\r\n");  // half a head
+    peers.push_back(std::make_unique<Peer>(server.Port()));
+    peers.back()->Send("POST /slow HTTP/1.1\r\nHost: x\r\nContent-Length: 6\r\n\r\n{}");  // part of a body
+  }
+  EXPECT_EQ(get(server.Url(), "/normal"), R"(200 {"path":"/normal"})");
+  // The slow peers still wait for their turn; one that finishes is answered.
+  for (auto& peer : peers) EXPECT_FALSE(peer->ClosedWithin(0));
+  Peer& partBody = *peers[2];
+  ASSERT_TRUE(partBody.Send("    "));
+  std::string reply = partBody.ReadReply();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n") && reply.ends_with(R"({"path":"/slow"})")) << reply;
+}
+
+TEST(HttpServerTest, ARequestMustArriveWholeBeforeItsDeadline) {
+  ServerLimits limits;
+  limits.requestTimeout = std::chrono::milliseconds(300);
+  limits.request.maxHeaderLines = 10'000;
+  TestServer server(limits);
+  // Every byte arrives well within any per-read time-out, but the request
+  // as a whole does not.
+  Peer peer(server.Port());
+  ASSERT_TRUE(peer.Send("GET /trickle HTTP/1.1\r\n"));
+  bool closed = false;
+  for (int line = 0; line < 1000 && !closed; ++line) {
+    closed = !peer.Send("X-Line: " + std::to_string(line) + "\r\n") || peer.ClosedWithin(50);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(get(server.Url(), "/after"), R"(200 {"path":"/after"})");
+}
+
+TEST(HttpServerTest, AtTheConnectionLimitTheLongestWaitingPeerMakesRoom) {
+  ServerLimits limits;
+  limits.maxConnections = 3;
+  TestServer server(limits);
+  std::vector<std::unique_ptr<Peer>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<Peer>(server.Port()));
+  EXPECT_EQ(get(server.Url(), "/newest"), R"(200 {"path":"/newest"})");
+  EXPECT_TRUE(idle[0]->ClosedWithin(20'000));
+}
+
+TEST(HttpServerTest, RefusesRequestsBeyondItsLimits) {
+  TestServer server;
+  std::string manyLines = "GET / HTTP/1.1\r\n";
+  for (int i = 0; i < 101; ++i) manyLines += "X-N: " + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* statusLine;
+  };
+  const Case cases[] = {
+      {"101 header lines", manyLines + "\r\n", "HTTP/1.1 431 "},
+      {"a 17 KiB header", "GET / HTTP/1.1\r\nX-Big: " + std::string(17 * 1024, 'a') + "\r\n\r\n", "HTTP/1.1 431 "},
+      {"a head without end past the limit", "GET / HTTP/1.1\r\nX-Big: " + std::string(17 * 1024, 'a'),
+       "HTTP/1.1 431 "},
+      {"a body over a megabyte", "POST / HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", "HTTP/1.1 413 "},
+      {"a chunked body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 501 "},
+      {"a malformed request line", "GET /\r\n\r\n", "HTTP/1.1 400 "},
+  };
+  for (const auto& c : cases) {
+    Peer peer(server.Port());
+    ASSERT_TRUE(peer.Send(c.request)) << c.name;
+    peer.FinishSending();
+    std::string reply = peer.ReadToEnd();
+    EXPECT_EQ(reply.substr(0, 13), c.statusLine) << c.name;
+    EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << c.name;
+    EXPECT_NE(reply.find("\"errorCode\""), std::string::npos) << c.name << ": " << reply;
+  }
+}
+
+TEST(HttpServerTest, AnswersRequestsSentTogetherInOrder) {
+  TestServer server;
+  Peer peer(server.Port());
+  ASSERT_TRUE(peer.Send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
+                        "HEAD /c HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  peer.FinishSending();
+  std::string replies = peer.ReadToEnd();
+  size_t a = replies.find(R"({"path":"/a"})"), b = replies.find(R"({"path":"/b"})");
+  EXPECT_NE(a, std::string::npos) << replies;
+  EXPECT_NE(b, std::string::npos) << replies;
+  EXPECT_LT(a, b);
+  // HEAD gets the head of its reply only.
+  EXPECT_TRUE(replies.ends_with("Content-Length: 13\r\nConnection: close\r\n\r\n")) << replies;
+}
+
+}  // namespace
+}  // namespace qz::qzd::http
