@@ -11,32 +11,15 @@
 #
 # BUILD_DIR holds qz and qzd. ITERATIONS is the account's PBKDF2 count.
 set -euo pipefail
-source "$(dirname "$0")/realtime.sh" && run_realtime "$0" "$@"
+source "$(dirname "$0")/latency_setup.sh" && run_realtime "$0" "$@"
 build=${1:-build-bench}
 runs=${2:-30}
 iterations=${3:-1000}
 cd "$(dirname "$0")/.."
-source scripts/local_qzd.sh
 
-dir=$(mktemp -d)
-cleanup() {
-  stop_qzd
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-db="sqlite:$dir/qzd.sqlite"
 password="command latency password"
-secret=$(echo "$password" | "$build/qzd" account create --db "$db" --email bench@example.com \
-  --iterations "$iterations" | sed -n 's/^secret key: //p')
-start_qzd "$build/qzd" "$db" "$dir"
-
-mkdir -p "$dir/home" "$dir/tmp"
-export HOME=$dir/home TMPDIR=$dir/tmp
-unset http_proxy https_proxy HTTPS_PROXY
-# The first sign-in registers the device and the account; not measured. Its
-# session serves the data commands.
-token=$("$build/qz" signin "$qzd_url" bench@example.com "$secret" "$password" --shorthand=bench --output=raw)
+serve_account "$build" bench@example.com "$password" "$iterations"
+# The data commands use the first sign-in's session.
 export QZ_SESSION_bench=$token
 
 echo "== qz commands against a local qzd: means of $runs runs, $iterations PBKDF2 iterations"

@@ -7,35 +7,22 @@
 #
 #   bench/slow_clients.sh [BUILD_DIR] [RUNS] [COUNTS...]
 set -euo pipefail
-source "$(dirname "$0")/realtime.sh" && run_realtime "$0" "$@"
+source "$(dirname "$0")/latency_setup.sh" && run_realtime "$0" "$@"
 build=${1:-build-bench}
 runs=${2:-10}
 counts=("${@:3}")
 ((${#counts[@]})) || counts=(0 16 64 256 1000 4000)
 cd "$(dirname "$0")/.."
-source scripts/local_qzd.sh
 
-dir=$(mktemp -d)
 holder=
-cleanup() {
-  [[ -n $holder ]] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
-  stop_qzd
-  rm -rf "$dir"
+stop_extra() {
+  if [[ -n $holder ]]; then kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null; fi
+  return 0
 }
-trap cleanup EXIT
-
-db="sqlite:$dir/qzd.sqlite"
 password="slow clients password"
-secret=$(echo "$password" | "$build/qzd" account create --db "$db" --email slow@example.com \
-  --iterations 1000 | sed -n 's/^secret key: //p')
-start_qzd "$build/qzd" "$db" "$dir"
-port=${qzd_url##*:}
-
-mkdir -p "$dir/home" "$dir/tmp"
-export HOME=$dir/home TMPDIR=$dir/tmp
-unset http_proxy https_proxy HTTPS_PROXY
 ulimit -n "$(ulimit -Hn)"
-"$build/qz" signin "$qzd_url" slow@example.com "$secret" "$password" --shorthand=slow --output=raw >/dev/null
+serve_account "$build" slow@example.com "$password" 1000
+port=${qzd_url##*:}
 
 echo "== qz signin while slow connections are held ($runs sign-ins each)"
 printf '  %-18s %10s %10s %10s\n' "slow connections" median max stopped
@@ -52,11 +39,13 @@ qz, password, runs, count = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv
 walls, stopped = [], 0
 for _ in range(runs):
     start = time.perf_counter()
-    try:
-        subprocess.run([qz, "signin", "slow", password, "--output=raw"], check=True, timeout=30,
-                       stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-    except subprocess.TimeoutExpired:
+    # coreutils' timeout, as subprocess's own polls with growing sleeps.
+    done = subprocess.run(["timeout", "30", qz, "signin", "bench", password, "--output=raw"],
+                          stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    if done.returncode == 124:
         stopped += 1
+    elif done.returncode != 0:
+        sys.exit("qz signin failed")
     walls.append(1000 * (time.perf_counter() - start))
 print("  %-18s %8.1fms %8.1fms %10d" % (count, statistics.median(walls), max(walls), stopped))
 PY

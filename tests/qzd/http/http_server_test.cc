@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -80,33 +81,15 @@ class Peer {
 
   // One reply: its head and as many body bytes as it announces.
   std::string ReadReply() {
-    std::string out;
-    char buffer[4096];
-    pollfd entry{fd_, POLLIN, 0};
-    while (poll(&entry, 1, 20'000) == 1) {
-      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<size_t>(n));
-      size_t end = out.find("\r\n\r\n"), length = out.find("Content-Length: ");
-      if (end != std::string::npos && length < end &&
-          out.size() >= end + 4 + std::stoul(out.substr(length + 16)))
-        break;
-    }
-    return out;
+    return read([](const std::string& in) {
+      size_t end = in.find("\r\n\r\n"), length = in.find("Content-Length: ");
+      return end != std::string::npos && length < end && in.size() >= end + 4 + std::stoul(in.substr(length + 16));
+    });
   }
 
-  // Everything the server sends until it closes (bounded, so that a fault
-  // fails the test instead of hanging it).
+  // Everything the server sends until it closes.
   std::string ReadToEnd() {
-    std::string out;
-    char buffer[4096];
-    pollfd entry{fd_, POLLIN, 0};
-    while (poll(&entry, 1, 20'000) == 1) {
-      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out;
+    return read([](const std::string&) { return false; });
   }
 
   // Whether the server has closed the connection, waiting at most `ms`.
@@ -118,6 +101,20 @@ class Peer {
   }
 
  private:
+  // Reads until `enough` or the end, waiting at most 20 s for each part,
+  // so that a fault fails the test instead of hanging it.
+  std::string read(const std::function<bool(const std::string&)>& enough) {
+    std::string in;
+    char buffer[4096];
+    pollfd entry{fd_, POLLIN, 0};
+    while (!enough(in) && poll(&entry, 1, 20'000) == 1) {
+      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      in.append(buffer, static_cast<size_t>(n));
+    }
+    return in;
+  }
+
   int fd_;
 };
 
