@@ -22,8 +22,9 @@ TEST_F(SigninAgainTest, ByShorthandWithPipedPassword) {
   EXPECT_EQ(r.out, ShellLines("acme", TokenOf(r.out)));
   EXPECT_EQ(qz().Config(), config_);
   EXPECT_EQ(qz().SessionFiles().size(), 2u) << "each sign-in makes its own session file";
-  // The remembered user goes into the lookup.
-  EXPECT_EQ(ServerRequests("/" + Owner().userUUID + " 200"), 1);
+  // The remembered user goes into the lookup, as a fifth name after the
+  // e-mail address, key format, key ID and device (the log hides them all).
+  EXPECT_EQ(ServerRequests("GET /api/v2/auth/*/*/*/*/* 200"), 1);
 }
 
 TEST_F(SigninAgainTest, ByShorthandOrAddressWithPasswordArgument) {

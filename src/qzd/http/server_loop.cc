@@ -112,8 +112,10 @@ Status ServerLoop::Run(const Listener& listener) {
       polled.push_back({c.stream->Fd(), c.events, 0});
       polledConnections.push_back(&c);
     }
-    if (poll(polled.data(), polled.size(), pollTimeout(now)) < 0 && errno != EINTR)
+    if (poll(polled.data(), polled.size(), pollTimeout(now)) < 0 && errno != EINTR) {
+      pool_ = nullptr;
       return Fail("the server stopped unexpectedly");
+    }
 
     now = Clock::now();
     if (polled[0].revents) {

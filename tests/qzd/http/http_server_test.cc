@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,8 +27,8 @@ namespace {
 // which notes whether each accepted socket sends without delay.
 class TestServer {
  public:
-  explicit TestServer(ServerLimits limits = {}, std::optional<TlsFiles> tls = std::nullopt) {
-    auto handler = [](const api::Request& r) { return api::Response{200, "{\"path\":\"" + r.rawPath + "\"}"}; };
+  explicit TestServer(ServerLimits limits = {}, std::optional<TlsFiles> tls = std::nullopt,
+                      ServerLoop::Handler handler = echoPath) {
     auto onAccept = [this](int fd) {
       int value = 0;
       socklen_t length = sizeof value;
@@ -48,6 +49,7 @@ class TestServer {
     thread_.join();
   }
 
+  void Stop() { server_->Stop(); }
   int Port() const { return port_; }
   std::string Url() const { return server_->BaseUrl(); }
   std::vector<bool> NoDelay() {
@@ -56,6 +58,8 @@ class TestServer {
   }
 
  private:
+  static api::Response echoPath(const api::Request& r) { return {200, "{\"path\":\"" + r.rawPath + "\"}"}; }
+
   std::unique_ptr<HttpServer> server_;
   int port_ = 0;
   std::thread thread_;
@@ -231,6 +235,27 @@ TEST(HttpServerTest, AnswersRequestsSentTogetherInOrder) {
   EXPECT_LT(a, b);
   // HEAD gets the head of its reply only.
   EXPECT_TRUE(replies.ends_with("Content-Length: 13\r\nConnection: close\r\n\r\n")) << replies;
+}
+
+TEST(HttpServerTest, StopsAfterAnsweringTheRequestsItHasTaken) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  auto handler = [&](const api::Request&) {
+    entered.set_value();
+    released.wait();
+    return api::Response{200, "{}"};
+  };
+  TestServer server({}, std::nullopt, handler);
+  Peer idle(server.Port());
+  Peer busy(server.Port());  // accepted after the idle one
+  ASSERT_TRUE(busy.Send("GET /busy HTTP/1.1\r\nHost: x\r\n\r\n"));
+  entered.get_future().wait();
+  server.Stop();
+  EXPECT_TRUE(idle.ClosedWithin(20'000));
+  release.set_value();
+  std::string reply = busy.ReadToEnd();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
+  EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << reply;
 }
 
 }  // namespace
