@@ -10,14 +10,12 @@ namespace {
 using testing::FromHex;
 
 TEST(Base64, EncodeVectors) {
-  auto vectors = testing::LoadVectors("encodings.json");
-  for (const auto& v : vectors["raw_url_encode"])
+  for (const auto& v : testing::VectorList("encodings.json", "raw_url_encode"))
     EXPECT_EQ(RawURLEncode(FromHex(v["input_hex"].get<std::string>())), v["expected"]) << v["name"];
 }
 
 TEST(Base64, DecodeVectors) {
-  auto vectors = testing::LoadVectors("encodings.json");
-  for (const auto& v : vectors["raw_url_decode"]) {
+  for (const auto& v : testing::VectorList("encodings.json", "raw_url_decode")) {
     auto got = RawURLDecode(v["input"].get<std::string>());
     if (v.contains("error_kind")) {
       EXPECT_FALSE(got.has_value()) << v["name"];

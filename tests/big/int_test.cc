@@ -8,12 +8,10 @@ namespace qz::big {
 namespace {
 
 using qz::testing::FromHex;
-using qz::testing::LoadVectors;
+using qz::testing::VectorList;
 
 TEST(BigIntFromStringTest, Vectors) {
-  auto vectors = LoadVectors("encodings.json");
-  ASSERT_FALSE(vectors["big_int_from_string"].empty());
-  for (const auto& v : vectors["big_int_from_string"]) {
+  for (const auto& v : VectorList("encodings.json", "big_int_from_string")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     Int n = BigIntFromString(v["input"].get<std::string>());
     ASSERT_EQ(n.IsDefined(), v["defined"].get<bool>());

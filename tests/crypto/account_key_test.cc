@@ -9,13 +9,11 @@
 namespace qz::crypto {
 namespace {
 
-using qz::testing::LoadVectors;
+using qz::testing::VectorList;
 using qz::testing::ToHex;
 
 TEST(FindAccountKeyTest, Vectors) {
-  auto vectors = LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["find_account_key"].empty());
-  for (const auto& v : vectors["find_account_key"]) {
+  for (const auto& v : VectorList("account_keys.json", "find_account_key")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     auto key = FindAccountKey(v["input"].get<std::string>());
     if (v.contains("error")) {
@@ -55,9 +53,7 @@ TEST(FindAccountKeyTest, MalformedInputNeverCrashes) {
 }
 
 TEST(AccountKeyTest, HKDFVectors) {
-  auto vectors = LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["account_key_hkdf"].empty());
-  for (const auto& v : vectors["account_key_hkdf"]) {
+  for (const auto& v : VectorList("account_keys.json", "account_key_hkdf")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     auto key = FindAccountKey(v["display"].get<std::string>());
     ASSERT_TRUE(key);

@@ -14,7 +14,7 @@ namespace qz::crypto {
 namespace {
 
 using qz::testing::FromHex;
-using qz::testing::LoadVectors;
+using qz::testing::VectorList;
 using qz::testing::ToHex;
 
 constexpr char kA3[] = "A3-GK8W2D-R7KQ2W-M4XH9-PZ3CT-J8EVB-N6SLF";
@@ -72,9 +72,7 @@ TEST(PBKDF2Test, KnownAnswersAndBounds) {
 }
 
 TEST(PasswordTest, NormalisationVectors) {
-  auto vectors = LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["password_normalisation"].empty());
-  for (const auto& v : vectors["password_normalisation"]) {
+  for (const auto& v : VectorList("account_keys.json", "password_normalisation")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     std::string password = FromHex(v["password_utf8_hex"].get<std::string>());
     EXPECT_EQ(password, v["password"].get<std::string>());
@@ -87,9 +85,7 @@ TEST(PasswordTest, NormalisationVectors) {
 }
 
 TEST(SrpGroupForUserAuthTest, Vectors) {
-  auto vectors = LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["srp_group_for_method"].empty());
-  for (const auto& v : vectors["srp_group_for_method"]) {
+  for (const auto& v : VectorList("account_keys.json", "srp_group_for_method")) {
     std::string method = v["method"].get<std::string>();
     SCOPED_TRACE(method);
     auto group = srpGroupForUserAuth(UserAuth{method, "PBES2g-HS256", 1, ""});
@@ -104,9 +100,7 @@ TEST(SrpGroupForUserAuthTest, Vectors) {
 }
 
 TEST(ComputeXTest, Vectors) {
-  auto vectors = LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["srp_x"].empty());
-  for (const auto& v : vectors["srp_x"]) {
+  for (const auto& v : VectorList("account_keys.json", "srp_x")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     UserAuth auth = AuthFrom(v["user_auth"]);
     auto key = Key(v["account_key"].get<std::string>());
@@ -151,10 +145,8 @@ TEST(ComputeXTest, Vectors) {
 }
 
 TEST(ComputeXTest, ErrorOrder) {
-  auto vectors = LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["srp_x_errors"].empty());
   auto key = Key(kA3);
-  for (const auto& v : vectors["srp_x_errors"]) {
+  for (const auto& v : VectorList("account_keys.json", "srp_x_errors")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     UserAuth auth = AuthFrom(v["user_auth"]);
     // The group is chosen first (as sign-in does), then x.
@@ -204,9 +196,7 @@ TEST(ComputeXTest, EmailAndPasswordVariants) {
 }
 
 TEST(ComputeMUKTest, Vectors) {
-  auto vectors = LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["master_unlock_key"].empty());
-  for (const auto& v : vectors["master_unlock_key"]) {
+  for (const auto& v : VectorList("account_keys.json", "master_unlock_key")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     std::string alg = v["alg"].get<std::string>();
     if (v.contains("error")) {

@@ -62,7 +62,7 @@ TEST(SymmetricKey, RawKeyIsStrict) {
 
 TEST(SymmetricKey, EncryptWithFixedNonceMatchesVectors) {
   SymmetricKey key = VectorKey();
-  for (const auto& v : Vectors()["encrypt_with_fixed_iv"]) {
+  for (const auto& v : testing::VectorList("symmetric_keys.json", "encrypt_with_fixed_iv")) {
     Bytes plaintext = FromHex(v["plaintext_hex"].get<std::string>());
     auto message = key.EncryptWithNonce(plaintext, FromHex(v["iv_hex"].get<std::string>()));
     ASSERT_TRUE(message.has_value()) << v["name"] << ": " << message.error().Text();
@@ -79,7 +79,7 @@ TEST(SymmetricKey, EncryptWithFixedNonceMatchesVectors) {
 // Each case fails at its own step; the checks run in a fixed order, so a
 // case that would fail several checks reports the first.
 TEST(SymmetricKey, DecryptVectorsInCheckOrder) {
-  for (const auto& v : Vectors()["decrypt"]) {
+  for (const auto& v : testing::VectorList("symmetric_keys.json", "decrypt")) {
     SymmetricKey key = VectorKey();
     if (v.contains("key_json")) {
       auto read = json::Decode<SymmetricKey>(v["key_json"].get<std::string>());
@@ -221,7 +221,7 @@ TEST(SymmetricKey, KeySizeSelectsTheCipher) {
 
 TEST(SymmetricKey, DecryptRawChecksKeyThenIvThenTag) {
   SymmetricKey key = VectorKey();
-  const auto& v = Vectors()["encrypt_with_fixed_iv"][0];
+  const nlohmann::json v = testing::VectorList("symmetric_keys.json", "encrypt_with_fixed_iv").at(0);
   Bytes sealed = FromHex(v["expected_ciphertext_and_tag_hex"].get<std::string>());
   Bytes iv = FromHex(v["iv_hex"].get<std::string>());
 

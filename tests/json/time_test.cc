@@ -8,8 +8,7 @@ namespace qz::json {
 namespace {
 
 TEST(Time, FormatsAndParsesVectors) {
-  auto vectors = testing::LoadVectors("time_formats.json");
-  for (const auto& v : vectors["rfc3339"]) {
+  for (const auto& v : testing::VectorList("time_formats.json", "rfc3339")) {
     Time t = Time::FromCivil(v["year"], v["month"], v["day"], v["hour"], v["minute"], v["second"],
                              v["nanosecond"], v["utc_offset_seconds"]);
     std::string expected = v["expected"];

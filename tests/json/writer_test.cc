@@ -10,27 +10,24 @@ namespace qz::json {
 namespace {
 
 using testing::FromHex;
-using testing::LoadVectors;
+using testing::VectorList;
 
 TEST(FormatDouble, MatchesVectors) {
-  auto vectors = LoadVectors("json_format.json");
-  for (const auto& v : vectors["numbers"]) {
+  for (const auto& v : VectorList("json_format.json", "numbers")) {
     double value = std::strtod(v["input_hex_float"].get<std::string>().c_str(), nullptr);
     EXPECT_EQ(FormatDouble(value), v["expected"].get<std::string>()) << v["input"];
   }
 }
 
 TEST(Quote, MatchesVectors) {
-  auto vectors = LoadVectors("json_format.json");
-  for (const auto& v : vectors["strings"]) {
+  for (const auto& v : VectorList("json_format.json", "strings")) {
     EXPECT_EQ(Quote(FromHex(v["input_hex"].get<std::string>())), FromHex(v["expected_hex"].get<std::string>()))
         << v["name"];
   }
 }
 
 TEST(Generic, SortsKeysAndWritesDoubles) {
-  auto vectors = LoadVectors("json_format.json");
-  const auto& v = vectors["generic_normalisation"][0];
+  const nlohmann::json v = VectorList("json_format.json", "generic_normalisation").at(0);
   auto parsed = Parse(FromHex(v["input_hex"].get<std::string>()));
   ASSERT_TRUE(parsed.has_value());
   Writer w;

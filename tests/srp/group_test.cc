@@ -9,12 +9,11 @@
 namespace qz::srp {
 namespace {
 
-using qz::testing::LoadVectors;
+using qz::testing::VectorList;
 
 TEST(GroupTest, MatchVectors) {
-  auto vectors = LoadVectors("srp_engine.json");
-  ASSERT_FALSE(vectors["groups"].empty());
-  for (const auto& [key, v] : vectors["groups"].items()) {
+  const nlohmann::json groups = VectorList("srp_engine.json", "groups");
+  for (const auto& [key, v] : groups.items()) {
     SCOPED_TRACE(key);
     const Group* group = KnownGroup(std::stoi(key));
     ASSERT_NE(group, nullptr);

@@ -9,7 +9,7 @@
 namespace qz::crypto {
 namespace {
 
-using qz::testing::LoadVectors;
+using qz::testing::VectorList;
 using qz::testing::ToHex;
 
 constexpr char kSessionID[] = "VQ4JQM5DNFBOZM2SYE4XWVSKRU";
@@ -21,8 +21,7 @@ crypto::AccountKeyPtr A3() {
 }
 
 TEST(SigninSRPTest, KFromSessionID) {
-  auto vectors = LoadVectors("account_keys.json");
-  const auto& v = vectors["k_from_session_id"];
+  const nlohmann::json v = VectorList("account_keys.json", "k_from_session_id");
   big::Int k = big::BigIntFromBytes(v["session_id"].get<std::string>());
   EXPECT_EQ(k.Hex(), v["expected_k_hex"].get<std::string>());
   EXPECT_EQ(k.Decimal(), v["expected_k_decimal"].get<std::string>());
@@ -31,10 +30,8 @@ TEST(SigninSRPTest, KFromSessionID) {
 // The 4096-bit exchange of the engine vectors starts from the first x
 // vector of the derivation and the session ID.
 TEST(SigninSRPTest, FullExchangeFromTheUsersSecrets) {
-  auto keys = LoadVectors("account_keys.json");
-  auto engine = LoadVectors("srp_engine.json");
-  const auto& xv = keys["srp_x"][0];
-  const auto& ev = engine["exchanges"][2];
+  const nlohmann::json xv = VectorList("account_keys.json", "srp_x").at(0);
+  const nlohmann::json ev = VectorList("srp_engine.json", "exchanges").at(2);
   ASSERT_EQ(ev["x_hex"], xv["expected_x_hex"]);
   ASSERT_EQ(ev["session_id"].get<std::string>(), kSessionID);
 

@@ -10,7 +10,7 @@ namespace {
 
 using big::Int;
 using qz::testing::FromHex;
-using qz::testing::LoadVectors;
+using qz::testing::VectorList;
 using qz::testing::ToHex;
 
 Int Hex(const nlohmann::json& v) { return NumberFromString(v.get<std::string>()); }
@@ -24,9 +24,9 @@ Int Plus(const Int& a, const Int& b) {
 }
 
 TEST(SRPTest, KnownExchanges) {
-  auto vectors = LoadVectors("srp_engine.json");
-  ASSERT_EQ(vectors["exchanges"].size(), 3u);
-  for (const auto& v : vectors["exchanges"]) {
+  const nlohmann::json exchanges = VectorList("srp_engine.json", "exchanges");
+  ASSERT_EQ(exchanges.size(), 3u);
+  for (const auto& v : exchanges) {
     SCOPED_TRACE(v["name"].get<std::string>());
     const Group* group = KnownGroup(v["group"].get<int>());
     ASSERT_NE(group, nullptr);
@@ -74,9 +74,7 @@ TEST(SRPTest, KnownExchanges) {
 }
 
 TEST(SRPTest, PublicValueValidity) {
-  auto vectors = LoadVectors("srp_engine.json");
-  ASSERT_FALSE(vectors["public_value_validity"].empty());
-  for (const auto& v : vectors["public_value_validity"]) {
+  for (const auto& v : VectorList("srp_engine.json", "public_value_validity")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     SRP client = NewSRPClient(KnownGroup(v["group"].get<int>()), Int(7));
     EXPECT_EQ(client.IsPublicValid(Hex(v["value_hex"])), v["expected_valid"].get<bool>());

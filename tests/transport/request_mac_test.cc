@@ -43,7 +43,7 @@ TEST(RequestMAC, MacKeyMatchesVector) {
 
 TEST(RequestMAC, MessagesAndMacsMatchVectors) {
   Bytes sessionKey = FromHex(Vectors()["session_key_hex"].get<std::string>());
-  for (const auto& v : Vectors()["vectors"]) {
+  for (const auto& v : testing::VectorList("request_mac.json", "vectors")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     HttpMethod method = MethodNamed(v["method"].get<std::string>());
     std::string url = v["url"].get<std::string>();

@@ -38,8 +38,7 @@ TEST(NFKDTest, InvalidBytesAreKept) {
 }
 
 TEST(NFKDTest, PasswordVector) {
-  auto vectors = qz::testing::LoadVectors("account_keys.json");
-  const auto& v = vectors["password_normalisation"][0];
+  const nlohmann::json v = qz::testing::VectorList("account_keys.json", "password_normalisation").at(0);
   // NFKD alone keeps the surrounding white space that the password
   // preparation trims afterwards.
   std::string out = NFKD(FromHex(v["password_utf8_hex"].get<std::string>()));

@@ -12,8 +12,7 @@ namespace {
 using testing::FromHex;
 
 TEST(UUID, FormsMatchVectors) {
-  auto vectors = testing::LoadVectors("encodings.json");
-  for (const auto& v : vectors["uuid_forms"]) {
+  for (const auto& v : testing::VectorList("encodings.json", "uuid_forms")) {
     Bytes bytes = FromHex(v["bytes_hex"].get<std::string>());
     UUID id = NewFromBytes(bytes);
     EXPECT_EQ(id.Bytes(), bytes) << v["name"];
@@ -23,8 +22,7 @@ TEST(UUID, FormsMatchVectors) {
 }
 
 TEST(UUID, NewFromBytesMatchesVectors) {
-  auto vectors = testing::LoadVectors("encodings.json");
-  for (const auto& v : vectors["uuid_new_from_bytes"]) {
+  for (const auto& v : testing::VectorList("encodings.json", "uuid_new_from_bytes")) {
     UUID id = NewFromBytes(FromHex(v["input_hex"].get<std::string>()));
     EXPECT_EQ(id.Bytes(), FromHex(v["uuid_hex"].get<std::string>())) << v["name"];
     EXPECT_EQ(id.Long(), v["long"]) << v["name"];

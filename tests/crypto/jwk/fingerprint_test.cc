@@ -20,7 +20,7 @@ const nlohmann::json& Vectors() {
 }
 
 TEST(Fingerprint, MatchesVectors) {
-  for (const auto& v : Vectors()["fingerprints"]) {
+  for (const auto& v : testing::VectorList("rsa_oaep.json", "fingerprints")) {
     Bytes e = FromHex(v["e_hex"].get<std::string>());
     Bytes n = FromHex(v["n_hex"].get<std::string>());
     Fingerprint f = NewRSAFingerprint(e, n);
@@ -53,7 +53,7 @@ TEST(Fingerprint, SameLegibleTextForEveryFormOfTheKey) {
   auto pub = pub_message->Key();
   ASSERT_TRUE(pair.has_value() && pub.has_value());
 
-  const std::string expected = Vectors()["fingerprints"][0]["expected_legible"];
+  const std::string expected = testing::VectorList("rsa_oaep.json", "fingerprints").at(0)["expected_legible"];
   const std::vector<std::string> key_ops = {"encrypt", "decrypt"};
   EXPECT_EQ(pair->Fingerprint().legible, expected);
   EXPECT_EQ(pair->Fingerprint().uses, std::vector<std::string>{"encrypt"});

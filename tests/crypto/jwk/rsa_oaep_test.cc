@@ -65,7 +65,7 @@ TEST(RsaOaep, PairJsonRoundTripsForBothAlgorithms) {
 }
 
 TEST(RsaOaep, DecryptsVectorCiphertexts) {
-  for (const auto& v : Vectors()["ciphertexts"]) {
+  for (const auto& v : testing::VectorList("rsa_oaep.json", "ciphertexts")) {
     RsaOaep pair = VectorPair(v["key"]);
     bool from_seal = v.contains("expected_ciphertext_hex");
     JwkMessage message = ParseMessage(from_seal ? v["expected_message_json"] : v["message_json"]);
@@ -83,8 +83,7 @@ TEST(RsaOaep, DecryptsVectorCiphertexts) {
 // OAEP draws its seed at random, so the vectors' ciphertexts cannot be
 // reproduced; their envelopes can.
 TEST(RsaOaep, EnvelopeOfVectorCiphertexts) {
-  for (const auto& v : Vectors()["ciphertexts"]) {
-    if (!v.contains("expected_ciphertext_hex")) continue;
+  for (const auto& v : testing::VectorList("rsa_oaep.json", "ciphertexts", "expected_ciphertext_hex")) {
     RsaOaep pair = VectorPair(v["key"]);
     Bytes ciphertext = FromHex(v["expected_ciphertext_hex"].get<std::string>());
     JwkMessage message = RsaOaepEnvelope(pair.kid, pair.alg, ciphertext);

@@ -9,6 +9,7 @@ namespace {
 
 using testing::FromHex;
 using testing::LoadVectors;
+using testing::VectorList;
 using testing::ToHex;
 
 // The request as a server receives it for a URL the client built: the host
@@ -37,7 +38,7 @@ TEST(RequestMacTest, MacKeyMatchesVector) {
 TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
-  for (const auto& c : v["vectors"]) {
+  for (const auto& c : VectorList("request_mac.json", "vectors")) {
     SCOPED_TRACE(c["name"].get<std::string>());
     Request request = requestFor(c["method"], c["url"], c.value("expected_header", "v1|1|AAAAAAAAAAAAAAAA"));
     Status checked = CheckRequestMac(request, c["session_id"].get<std::string>(), key);
@@ -55,7 +56,7 @@ TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
 TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
-  const auto& c = v["vectors"][3];  // upper-case host with port, query with commas
+  const nlohmann::json c = VectorList("request_mac.json", "vectors").at(3);  // upper-case host with port, query with commas
   const std::string sessionID = c["session_id"];
   Request good = requestFor(c["method"], c["url"], c["expected_header"]);
   ASSERT_TRUE(CheckRequestMac(good, sessionID, key));
@@ -88,7 +89,7 @@ TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
 TEST(RequestMacTest, HostCaseAndPortDoNotMatter) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
-  const auto& c = v["vectors"][0];
+  const nlohmann::json c = VectorList("request_mac.json", "vectors").at(0);
   Request request = requestFor(c["method"], c["url"], c["expected_header"]);
   request.headers["host"] = "TEAM.example.com:443";
   EXPECT_TRUE(CheckRequestMac(request, c["session_id"].get<std::string>(), key));

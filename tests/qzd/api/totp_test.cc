@@ -12,9 +12,8 @@ namespace {
 const std::string kSecret = "12345678901234567890";
 
 TEST(TotpTest, MatchesPublishedSha1Codes) {
-  auto v = testing::LoadVectors("totp.json");
   int checked = 0;
-  for (const auto& set : v["codes"]) {
+  for (const auto& set : testing::VectorList("totp.json", "codes")) {
     if (set["alg"] != "SHA1" || set["period"].get<int>() == 0) continue;
     SCOPED_TRACE(set["name"].get<std::string>());
     ASSERT_EQ(Base32Encode(kSecret), set["secret"].get<std::string>());

@@ -8,8 +8,7 @@ namespace qz::qzd::api {
 namespace {
 
 TEST(VerifyHashesTest, MatchVectors) {
-  auto v = testing::LoadVectors("signin_hashes.json");
-  for (const auto& c : v["vectors"]) {
+  for (const auto& c : testing::VectorList("signin_hashes.json", "vectors")) {
     SCOPED_TRACE(c["name"].get<std::string>());
     std::string client = ClientVerifyHash(c["accountKeyUuid"].get<std::string>(), c["sessionID"].get<std::string>());
     EXPECT_EQ(client, c["expected_client_verify_hash"].get<std::string>());

@@ -119,9 +119,7 @@ TEST(EncryptedSymmetricKey, SaltAcceptsPaddingAndIgnoresGarbage) {
 }
 
 TEST(EncryptedKeySet, ComputeMUKMatchesVectorWithPaddedAndUnpaddedSalt) {
-  auto vectors = testing::LoadVectors("account_keys.json");
-  for (const auto& v : vectors["master_unlock_key"]) {
-    if (!v.contains("expected_muk_hex")) continue;
+  for (const auto& v : testing::VectorList("account_keys.json", "master_unlock_key", "expected_muk_hex")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     auto accountKey = crypto::FindAccountKey(v["account_key"].get<std::string>());
     ASSERT_TRUE(accountKey.has_value());

@@ -19,11 +19,6 @@ namespace {
 
 using testing::FromHex;
 
-const nlohmann::json& Vectors() {
-  static const nlohmann::json vectors = testing::LoadVectors("session_store.json");
-  return vectors;
-}
-
 // Points TMPDIR at a folder for the life of the object.
 class ScopedTmpDir {
  public:
@@ -49,7 +44,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(SessionFileKey, TokensHashesAndKeysMatchVectors) {
-  for (const auto& v : Vectors()["keys"]) {
+  for (const auto& v : testing::VectorList("session_store.json", "keys")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     Bytes raw = FromHex(v["key_hex"].get<std::string>());
     std::string hash = EncodedKeyHash(raw);

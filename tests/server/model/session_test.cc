@@ -17,11 +17,6 @@ namespace {
 
 using testing::FromHex;
 
-const nlohmann::json& Vectors() {
-  static const nlohmann::json vectors = testing::LoadVectors("session_store.json");
-  return vectors;
-}
-
 json::Time ParseTime(std::string_view text) {
   auto time = json::Time::ParseRFC3339(text);
   EXPECT_TRUE(time.has_value()) << text;
@@ -52,12 +47,12 @@ QzSession VectorSession() {
 }
 
 crypto::SymmetricKey VectorFileKey() {
-  Bytes raw = FromHex(Vectors()["keys"][0]["key_hex"].get<std::string>());
+  Bytes raw = FromHex(testing::VectorList("session_store.json", "keys").at(0)["key_hex"].get<std::string>());
   return crypto::NewSessionSymmetricKey(EncodedKeyHash(raw), raw);
 }
 
 TEST(SessionFile, JsonMatchesVector) {
-  const auto& v = Vectors()["session_file"];
+  const nlohmann::json v = testing::VectorList("session_store.json", "session_file");
   QzSession session = VectorSession();
   EXPECT_EQ(json::Encode(session.ToSessionFile()), v["expected_session_file_json"].get<std::string>());
   session.MUK.clear();
@@ -65,7 +60,7 @@ TEST(SessionFile, JsonMatchesVector) {
 }
 
 TEST(SessionFile, EncryptedFileMatchesVector) {
-  const auto& v = Vectors()["session_file"];
+  const nlohmann::json v = testing::VectorList("session_store.json", "session_file");
   auto sealed = VectorSession().SealWithNonce(VectorFileKey(), ParseTime("2024-02-29T14:00:00Z"),
                                               FromHex(v["iv_hex"].get<std::string>()));
   ASSERT_TRUE(sealed.has_value()) << sealed.error().Text();
@@ -73,7 +68,7 @@ TEST(SessionFile, EncryptedFileMatchesVector) {
 }
 
 TEST(SessionFile, VectorFileOpensToTheSession) {
-  const auto& v = Vectors()["session_file"];
+  const nlohmann::json v = testing::VectorList("session_store.json", "session_file");
   auto data = json::Decode<EncSessionData>(v["expected_file_content_json"].get<std::string>());
   ASSERT_TRUE(data.has_value()) << data.error().Text();
   ExpectSameTime(data->Accessed, ParseTime("2024-02-29T14:00:00Z"));

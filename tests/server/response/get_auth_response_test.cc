@@ -9,9 +9,7 @@ namespace qz::server::response {
 namespace {
 
 TEST(GetAuthResponseTest, VerificationHashesMatchTheVectors) {
-  nlohmann::json vectors = qz::testing::LoadVectors("signin_hashes.json");
-  ASSERT_FALSE(vectors["vectors"].empty());
-  for (const auto& v : vectors["vectors"]) {
+  for (const auto& v : qz::testing::VectorList("signin_hashes.json", "vectors")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     GetAuthResponse reply;
     reply.AccountKeyUUID = v["accountKeyUuid"];

@@ -8,8 +8,7 @@ namespace qz::server::session {
 namespace {
 
 TEST(DecodeSessionKeyTest, TokensOfTheVectorsGiveTheirKeys) {
-  nlohmann::json vectors = qz::testing::LoadVectors("session_store.json");
-  for (const auto& v : vectors["keys"]) {
+  for (const auto& v : qz::testing::VectorList("session_store.json", "keys")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     auto key = decodeSessionKey(v["expected_token"].get<std::string>());
     ASSERT_TRUE(key.has_value());

@@ -32,10 +32,7 @@ TEST(SigninPasswordCredentialsTest, GettersAndCompatibility) {
 
 TEST(SigninPasswordCredentialsTest, MasterUnlockKeyFromTheKeySetOfTheMasterPassword) {
   testing::SessionEnv env;
-  nlohmann::json vectors = qz::testing::LoadVectors("account_keys.json");
-  ASSERT_FALSE(vectors["master_unlock_key"].empty());
-  for (const auto& v : vectors["master_unlock_key"]) {
-    if (!v.contains("expected_muk_hex")) continue;
+  for (const auto& v : qz::testing::VectorList("account_keys.json", "master_unlock_key", "expected_muk_hex")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     SigninPasswordCredentials c;
     c.Email = v["email"];

@@ -50,8 +50,7 @@ TEST(QzURL, NewFailsWithTheParserError) {
 // The pieces of the request MAC come from the URL: lower-case host without
 // port, decoded path, raw query.
 TEST(QzURL, RequestMacPieces) {
-  nlohmann::json vectors = qz::testing::LoadVectors("request_mac.json");
-  for (const auto& v : vectors["vectors"]) {
+  for (const auto& v : qz::testing::VectorList("request_mac.json", "vectors")) {
     std::string name = v["name"];
     auto u = QzURL::New(v["url"].get<std::string>());
     if (v.contains("error_kind")) {
