@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "qz/base64/base64.h"
-#include "qz/crypto/sha/sha.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 #include "support/vectors.h"
@@ -50,11 +49,11 @@ TEST(HKDFTest, Rfc5869FirstBytes) {
 }
 
 TEST(HKDFTest, EmptyInputKeyingMaterial) {
-  // PRK = HMAC(salt, ""), OKM = HMAC(PRK, info ‖ 01).
+  // PRK = HMAC(salt, ""), OKM = HMAC(PRK, info ‖ 01), computed apart from
+  // this code.
   auto okm = HKDF("", "salt", "info");
   ASSERT_TRUE(okm) << okm.error().Text();
-  std::string prk = sha::HmacSha256("salt", "");
-  EXPECT_EQ(*okm, sha::HmacSha256(prk, std::string("info\x01")));
+  EXPECT_EQ(ToHex(*okm), "7aac7b8120501c2c8e1ee50e6cde135361e99ceb9d8d406ac528b9e9175614c0");
 }
 
 TEST(PBKDF2Test, KnownAnswersAndBounds) {
@@ -238,20 +237,27 @@ TEST(ComputeMUKTest, EmailAndPasswordVariants) {
   }
 }
 
-TEST(ComputeVerifierTest, IsGToTheXInTheUsersGroup) {
-  auto key = Key(kA3);
-  UserAuth auth{"SRPg-2048", "PBES2g-HS256", 10, "sRR1NFxwYt0opeQPerfSfA"};
-  auto v = ComputeVerifier(" Alex@Example.com", "pw", *key, auth);
-  ASSERT_TRUE(v);
-  auto x = computeX("alex@example.com", "pw", *key, auth);
-  ASSERT_TRUE(x);
-  const srp::Group* group = srp::KnownGroup(3);
-  big::Int expected;
-  BN_CTX* ctx = BN_CTX_new();
-  BN_mod_exp(expected.bn(), group->Generator().bn(), x->bn(), group->N().bn(), ctx);
-  BN_CTX_free(ctx);
-  EXPECT_EQ(*v, expected);
+// The SRP exchanges of the engine vectors start from x vectors of the
+// derivation; their verifiers are the known answers.
+TEST(ComputeVerifierTest, MatchesTheVerifiersOfTheExchangeVectors) {
+  const nlohmann::json exchanges = VectorList("srp_engine.json", "exchanges");
+  int matched = 0;
+  for (const auto& v : VectorList("account_keys.json", "srp_x")) {
+    for (const auto& exchange : exchanges) {
+      if (exchange["x_hex"] != v["expected_x_hex"]) continue;
+      SCOPED_TRACE(v["name"].get<std::string>() + " / " + exchange["name"].get<std::string>());
+      auto verifier = ComputeVerifier(v["email"].get<std::string>(), v["password"].get<std::string>(),
+                                      *Key(v["account_key"].get<std::string>()), AuthFrom(v["user_auth"]));
+      ASSERT_TRUE(verifier) << verifier.error().Text();
+      EXPECT_EQ(verifier->Hex(), exchange["expected_v_hex"].get<std::string>());
+      ++matched;
+    }
+  }
+  EXPECT_GE(matched, 2) << "the 2048- and 4096-bit exchanges both start from an x vector";
+}
 
+TEST(ComputeVerifierTest, NoVerifierOutsideTheKnownGroups) {
+  auto key = Key(kA3);
   auto noGroup = ComputeVerifier("a", "b", *key, UserAuth{"SRP-1536", "PBES2g-HS256", 1, ""});
   ASSERT_FALSE(noGroup);
   EXPECT_EQ(noGroup.error().Message(), "SRP group not found for method: SRP-1536");

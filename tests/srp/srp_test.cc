@@ -1,8 +1,9 @@
 #include "qz/srp/srp.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
-#include "qz/crypto/sha/sha.h"
 #include "support/vectors.h"
 
 namespace qz::srp {
@@ -157,15 +158,22 @@ TEST(SRPTest, SecretExponentSizes) {
   }
 }
 
+// k = SHA-256(N ‖ g), computed apart from this code for every group (the
+// vectors hold those of the 2048- and 4096-bit groups).
 TEST(SRPTest, DefaultMultiplierForEveryGroup) {
-  for (int key = 3; key <= 7; ++key) {
+  const std::pair<int, const char*> cases[] = {
+      {3, "4cba3fb2923e01fb263ddbbb185a01c131c638f2561942e437727e02ca3c266d"},
+      {4, "e08ba292553927cf62783ac3bc9c90f2bdd7325baaca4ac3a098bfa7fe77cfb7"},
+      {5, "3516f0d285667a2bc686470c48edf380fd82558f16ac9fe7978b06b11efaf406"},
+      {6, "4e357ef037f2872b1d5f982e6c4db77b7a2a9f8f87572dd8172d008f3a393b34"},
+      {7, "5b6e2e2914ea2bc630e475840fc26b248b62c42d8b0e481cb34533b0b02f57b6"},
+  };
+  for (const auto& [key, k] : cases) {
     SCOPED_TRACE(key);
     const Group* group = KnownGroup(key);
-    ASSERT_EQ(group->Generator().ToBytes().size(), 1u);
-    Bytes digest = crypto::sha::Sha256(group->N().ToBytes() + group->Generator().ToBytes());
-    EXPECT_EQ(NewSRPClient(group, Int(1)).Multiplier(), big::BigIntFromBytes(digest));
+    EXPECT_EQ(NewSRPClient(group, Int(1)).Multiplier().Hex(), k);
     // A server given k = 0 takes the default too.
-    EXPECT_EQ(NewSRPServer(group, Int(2), Int()).Multiplier(), big::BigIntFromBytes(digest));
+    EXPECT_EQ(NewSRPServer(group, Int(2), Int()).Multiplier().Hex(), k);
   }
 }
 

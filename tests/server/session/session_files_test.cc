@@ -76,7 +76,15 @@ TEST(DeleteExpiredSessionsTest, SkipsSpecialFilesWithoutWaitingOnThem) {
 }
 
 TEST(DeleteExpiredSessionsTest, MissingFolderIsIgnored) {
-  deleteExpiredSessions("/nonexistent/qz-sessions", kNow);
+  qz::testing::TempDir dir;
+  const std::string missing = dir.path() + "/sessions";
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  deleteExpiredSessions(missing, kNow);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing is logged";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(Exists(missing)) << "the sweep makes no folder";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(UpdateSessionFileTimestampTest, RewritesOnlyTheSessionMembers) {
