@@ -8,6 +8,7 @@
 #include "qz/json/reader.h"
 #include "qz/server/model/session_enc_data.h"
 #include "server/session/session_env.h"
+#include "support/unprivileged.h"
 
 namespace qz::server::session {
 namespace {
@@ -193,15 +194,20 @@ TEST_F(InitTest, RefreshesTheFileAndSweepsIdleOnes) {
   EXPECT_EQ(env.LogText(), "");
 }
 
+// Root writes read-only files, so this runs as an unprivileged user.
 TEST_F(InitTest, ReadOnlyFileIsRestoredAndTheFailureLogged) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-  auto saved = SaveSession();
-  chmod(saved.key.Path.c_str(), 0400);
-  env.Args({"--session=" + saved.key.Token});
-  auto restored = Restore();
-  ASSERT_TRUE(restored.has_value()) << restored.error().Text();
-  EXPECT_NE(env.LogText().find("(ERROR) Unable to update timestamp for session file " + saved.key.Path + "\n"),
-            std::string::npos);
+  qz::testing::RunUnprivileged({env.Tmp(), env.Home()}, [&] {
+    auto saved = SaveSession();
+    chmod(saved.key.Path.c_str(), 0400);
+    std::string before = qz::testing::ReadFile(saved.key.Path);
+    env.Args({"--session=" + saved.key.Token});
+    auto restored = Restore();
+    ASSERT_TRUE(restored.has_value()) << restored.error().Text();
+    EXPECT_EQ(restored->Session.UUID, "SESSIONUUID");
+    EXPECT_NE(env.LogText().find("(ERROR) Unable to update timestamp for session file " + saved.key.Path + "\n"),
+              std::string::npos);
+    EXPECT_EQ(qz::testing::ReadFile(saved.key.Path), before) << "the read-only file is left as it was";
+  });
 }
 
 }  // namespace

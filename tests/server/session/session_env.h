@@ -64,6 +64,8 @@ class SessionEnv {
   }
 
   const log::QZLogger& Logger() const { return logger_; }
+  const std::string& Tmp() const { return tmp_.path(); }
+  const std::string& Home() const { return home_.path(); }
   std::string LogText() const { return qz::testing::StreamContents(logFile_); }
 
   std::string SessionDir() const {
