@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 namespace qz::command {
 namespace {
 
@@ -207,7 +209,7 @@ TEST(UserInputTest, SecureReadTurnsEchoOffAndBackOn) {
   Result<Bytes> line = Fail("not read");
   std::thread reader([&] { line = readSecurely(pty.slave(), fileno(prompts), "Password: "); });
   // Type only once echo is off, as a person would after the prompt.
-  while (pty.Echoes()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  qz::testing::WaitFor([&] { return !pty.Echoes(); }, std::chrono::seconds(30), "the reader to turn echo off");
   const char typed[] = "s3cr\bet\n";
   ASSERT_EQ(write(pty.master(), typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
   reader.join();
@@ -227,7 +229,7 @@ TEST(UserInputTest, SecureReadRestoresEchoAtTheEndOfInput) {
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminals here";
   Result<Bytes> line = Bytes("not read");
   std::thread reader([&] { line = readSecurely(pty.slave(), pty.slave(), ""); });
-  while (pty.Echoes()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  qz::testing::WaitFor([&] { return !pty.Echoes(); }, std::chrono::seconds(30), "the reader to turn echo off");
   const char eof = 4;  // Ctrl-D on an empty line
   ASSERT_EQ(write(pty.master(), &eof, 1), 1);
   reader.join();

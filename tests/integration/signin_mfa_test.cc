@@ -2,9 +2,9 @@
 // devices qzd simulates.
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "integration/signin_support.h"
+#include "support/wait.h"
 
 namespace qz::testing {
 namespace {
@@ -117,9 +117,8 @@ TEST_F(SigninDuoTest, RefusedUntilTheDecisionChanges) {
   std::string device = AddDevice("XXX-1111", "push", "deny");
   auto signin = std::async(std::launch::async, [&] { return qz()(FirstSignin({Owner().password}), "1\n"); });
   // Let qz see the refusal at least twice, then approve on the "phone".
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
-  while (ServerRequests("POST /api/v1/auth/duo/check 200") < 2 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitFor([&] { return ServerRequests("POST /api/v1/auth/duo/check 200") >= 2; }, std::chrono::seconds(25),
+          "qz to poll the refused Duo request twice");
   RunResult approved = qzd().Admin({"mfa", "duo-decision", "--email", Owner().email, "--device", device,
                                     "--decision", "allow"});
   ASSERT_EQ(approved.status, 0) << approved.err;

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "support/wait.h"
+
 namespace qz::testing {
 
 class LocalHttpServer {
@@ -37,7 +39,7 @@ class LocalHttpServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() only reaches a server that runs; the socket already listens.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitFor([this] { return server_.is_running(); }, std::chrono::seconds(30), "the local HTTP server to run");
   }
 
   int Port() const { return port_; }

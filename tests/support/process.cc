@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace qz::testing {
@@ -102,6 +104,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     if (left.count() <= 0) {
       result.timedOut = true;
       kill(pid, SIGKILL);
+      ADD_FAILURE() << program << " still ran after " << options.timeoutSeconds << " s and was killed";
       break;
     }
     poll(fds.data(), fds.size(), static_cast<int>(left.count()));

@@ -23,7 +23,8 @@ struct RunOptions {
   std::string input;
   // kNull gives /dev/null, a regular file rather than a pipe.
   Stdin stdinKind = Stdin::kPipe;
-  // Killed after this many seconds; the result then has timedOut set.
+  // Killed after this many seconds, which fails the test; the result then
+  // has timedOut set.
   int timeoutSeconds = 120;
 };
 
