@@ -2,6 +2,7 @@
 // refusals that come before anything is sent.
 #include <sys/stat.h>
 
+#include "integration/saved_session.h"
 #include "integration/signin_support.h"
 
 namespace qz::testing {
@@ -38,6 +39,7 @@ TEST_F(SigninFirstTest, PipedPasswordGivesTheShellLineAndRecordsTheAccount) {
   ASSERT_EQ(stat(files[0].c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadFile(files[0]).find(Owner().password), std::string::npos);
+  EXPECT_TRUE(SavedKeyOpensThePrimaryKeySet(qz(), token));
 }
 
 TEST_F(SigninFirstTest, PasswordArgumentsPromptNothing) {
