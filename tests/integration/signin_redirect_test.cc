@@ -1,12 +1,13 @@
-// Redirections of the auth lookup: a small scripted server answers the
-// first lookup with a new host or domain; everything else it passes on to
-// the real qzd.
+// Redirections of the auth lookup: qzd's own to a changed e-mail address,
+// and a new host or domain from a small scripted server that answers the
+// first lookup itself and passes everything else on to the real qzd.
 #include <httplib.h>
 
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "integration/saved_session.h"
 #include "integration/signin_support.h"
 #include "support/local_http_server.h"
 
@@ -116,6 +117,31 @@ TEST_F(SigninRedirectTest, InvalidNewHostIsIgnored) {
   auto seen = front.Seen();
   ASSERT_GE(seen.size(), 2u);
   EXPECT_TRUE(seen[1].find(" GET /api/v2/auth/") != std::string::npos) << "the lookup is repeated once";
+}
+
+// After "qzd user set-email" the old address redirects to the new one, and
+// the account's keys follow the new address: a sign-in by the old address
+// or by shorthand must derive them from the new one.
+TEST_F(SigninRedirectTest, NewEmailByTheOldAddressAndByShorthand) {
+  const std::string newEmail = "olive@new.example";
+  ASSERT_FALSE(SignedIn(qz()).empty());  // recorded with the old address
+  RunResult changed = qzd().Admin({"user", "set-email", "--email", Owner().email, "--new-email", newEmail},
+                                  Owner().password + "\n" + Owner().secretKey + "\n");
+  ASSERT_EQ(changed.status, 0) << changed.err;
+
+  QzUser elsewhere;  // a first sign-in on another device
+  RunResult first =
+      elsewhere({"signin", qzd().Url(), Owner().email, Owner().secretKey, Owner().password, "--output=raw"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(SavedKeyOpensThePrimaryKeySet(elsewhere, first.out.substr(0, 43)));
+
+  // By shorthand: the first user's configuration still names the old address.
+  for (const QzUser* user : std::vector<const QzUser*>{&qz(), &elsewhere}) {
+    RunResult again = (*user)({"signin", "127", Owner().password, "--output=raw"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(SavedKeyOpensThePrimaryKeySet(*user, again.out.substr(0, 43)));
+    EXPECT_NE(user->Config().find("\"email\": \"" + newEmail + "\""), std::string::npos) << user->Config();
+  }
 }
 
 }  // namespace

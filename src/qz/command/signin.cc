@@ -92,6 +92,9 @@ Result<std::string> signin(const log::QZLogger& logger, const std::vector<std::s
   if (!success) return Fail(success.error());
 
   account.URL = success->Credentials.URL;
+  // After a "newEmail" redirection the keys follow the new address; the
+  // next sign-in asks for it directly.
+  account.Email = success->Credentials.Email;
   account.UserUUID = success->Credentials.UserUUID;
   QZ_RETURN_IF_ERROR(config::UpdateAccountInConfig(account));
 

@@ -1,6 +1,7 @@
 // A scripted account server for the sign-in tests: it runs the real SRP
 // exchange for one user and answers every other step as the test sets it,
-// remembering every request it was sent.
+// remembering every request it was sent. Like a real server, it keeps the
+// user's verifier under the address it last redirected the user to.
 #pragma once
 
 #include <httplib.h>
@@ -16,6 +17,7 @@
 
 #include "qz/base64/base64.h"
 #include "qz/big/int.h"
+#include "qz/crypto/derivation.h"
 #include "qz/crypto/sha/sha.h"
 #include "qz/crypto/srp_client.h"
 #include "qz/crypto/symmetric_key.h"
@@ -40,12 +42,7 @@ class SigninServer {
  public:
   static constexpr char kSessionID[] = "VQ4JQM5DNFBOZM2SYE4XWVSKRU";
 
-  explicit SigninServer(SigninUser user = {}) : user_(std::move(user)) {
-    auto key = crypto::FindAccountKey(user_.secretKey);
-    auto client = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(user_.email, user_.password, *key,
-                                                                            user_.auth, kSessionID);
-    verifier_ = *client->Engine().Verifier();
-
+  explicit SigninServer(SigninUser user = {}) : user_(std::move(user)), accountEmail_(user_.email) {
     server_.Start([this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
   }
   SigninServer(const SigninServer&) = delete;
@@ -110,6 +107,11 @@ class SigninServer {
 
   crypto::SymmetricKey key() const { return crypto::NewSessionSymmetricKey(kSessionID, srpKey_); }
 
+  big::Int verifier() const {
+    auto key = crypto::FindAccountKey(user_.secretKey);
+    return *crypto::ComputeVerifier(accountEmail_, user_.password, **key, user_.auth);
+  }
+
   void encrypted(httplib::Response& res, const nlohmann::json& reply) {
     res.set_content(Sealed(reply.dump()), "application/json");
   }
@@ -125,13 +127,14 @@ class SigninServer {
     if (path.rfind("/api/v2/auth/verify", 0) != 0 && path.rfind("/api/v2/auth/", 0) == 0) {
       nlohmann::json reply = lookups.empty() ? LookupReply() : lookups.front();
       if (!lookups.empty()) lookups.pop_front();
+      if (reply.contains("newEmail")) accountEmail_ = reply["newEmail"];
       res.set_content(reply.dump(), "application/json");
     } else if (path == "/api/v1/device" || path.ends_with("/reauthorize")) {
       res.status = path == "/api/v1/device" ? deviceStatus : reauthorizeStatus;
       res.set_content("{}", "application/json");
     } else if (path == "/api/v1/auth") {
       auto input = nlohmann::json::parse(req.body);
-      srp::SRP server = srp::NewSRPServer(srp::KnownGroup(5), verifier_,
+      srp::SRP server = srp::NewSRPServer(srp::KnownGroup(5), verifier(),
                                           big::BigIntFromBytes(input["sessionID"].get<std::string>()));
       big::Int b = server.EphemeralPublic();
       (void)server.SetOthersPublic(big::BigIntFromString(input["userA"].get<std::string>()));
@@ -177,7 +180,7 @@ class SigninServer {
   }
 
   SigninUser user_;
-  big::Int verifier_;
+  std::string accountEmail_;
   Bytes srpKey_;
   mutable std::mutex mutex_;
   std::vector<Seen> seen_;

@@ -27,21 +27,23 @@ class FakeCredentials : public SigninCredentials {
   crypto::AccountKeyPtr GetAccountKey() const override { return key; }
   std::string GetUserUUID() const override { return userUUID; }
   bool IsCompatibleWithUserAuth(const std::optional<crypto::UserAuth>&) const override { return compatible; }
-  Result<crypto::SRP> CreateSRPClient(const std::optional<crypto::UserAuth>& auth,
+  Result<crypto::SRP> CreateSRPClient(std::string_view derivedFrom, const std::optional<crypto::UserAuth>& auth,
                                       std::string_view sessionID) const override {
-    return crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, password, key, *auth, sessionID);
+    return crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(derivedFrom, password, key, *auth, sessionID);
   }
-  Result<Bytes> ComputeMasterUnlockKey(const log::QZLogger&, const model::QzSession& session,
+  Result<Bytes> ComputeMasterUnlockKey(const log::QZLogger&, std::string_view derivedFrom,
+                                       const model::QzSession& session,
                                        const model::EncryptedKeySets& keySets) const override {
     if (!keySets.EncryptedByMP()) return Fail("Cannot find master keyset.");
     mukSessionUUID = session.UUID;
+    mukEmail = derivedFrom;
     return Bytes(32, 'M');
   }
 
   std::string url, email, password, userUUID;
   crypto::AccountKeyPtr key;
   bool compatible = true;
-  mutable std::string mukSessionUUID;
+  mutable std::string mukSessionUUID, mukEmail;
 };
 
 class SigninTest : public ::testing::Test {
@@ -95,6 +97,7 @@ TEST_F(SigninTest, FullConversationWithoutSecondFactor) {
   EXPECT_EQ(result->Session.RawKey.size(), 32u);
   EXPECT_EQ(result->Session.MUK, Bytes(32, 'M'));
   EXPECT_EQ(credentials.mukSessionUUID, SigninServer::kSessionID);
+  EXPECT_EQ(credentials.mukEmail, "wendy@example.com");
   EXPECT_EQ(result->SRPComputedX.Auth, server.User().auth);
   EXPECT_FALSE(result->SRPComputedX.HexX.empty());
 
@@ -123,13 +126,17 @@ TEST_F(SigninTest, FullConversationWithoutSecondFactor) {
                                        json::Encode(device::New().ToModel()) + "}");
 }
 
-TEST_F(SigninTest, NewEmailRepeatsTheLookupOnce) {
+// The server's verifier follows the address it redirects to, so the
+// exchange succeeds only if x derives from the new e-mail; the master
+// unlock key must derive from it too.
+TEST_F(SigninTest, NewEmailRepeatsTheLookupOnceAndKeysFollowIt) {
   auto first = server.LookupReply();
   first["newEmail"] = "new@example.com";
   server.lookups = {first, first};
   auto result = Signin();
   ASSERT_TRUE(result.has_value()) << result.error().Text();
   EXPECT_EQ(result->Credentials.Email, "new@example.com");
+  EXPECT_EQ(credentials.mukEmail, "new@example.com");
   auto lookups = server.Requests("/api/v2/auth/new");
   EXPECT_EQ(server.Requests("/api/v2/auth/wendy").size(), 1u);
   EXPECT_EQ(lookups.size(), 1u) << "the second reply's newEmail is not followed";

@@ -35,7 +35,7 @@ TEST(SigninPasswordCredentialsTest, MasterUnlockKeyFromTheKeySetOfTheMasterPassw
   for (const auto& v : qz::testing::VectorList("account_keys.json", "master_unlock_key", "expected_muk_hex")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     SigninPasswordCredentials c;
-    c.Email = v["email"];
+    c.Email = "typed@example.com";  // the key derives from the address given, not this one
     c.Password = v["password"];
     c.AccountKey = *crypto::FindAccountKey(v["account_key"].get<std::string>());
     // The first set is another's; the MUK parameters are the primary set's.
@@ -52,7 +52,7 @@ TEST(SigninPasswordCredentialsTest, MasterUnlockKeyFromTheKeySetOfTheMasterPassw
              {"p2s", base64::RawURLEncode(qz::testing::FromHex(v["salt_hex"].get<std::string>()))}}}}}}};
     auto keySets = model::EncryptedKeySets::FromJson(list);
     ASSERT_TRUE(keySets.has_value()) << keySets.error().Text();
-    auto muk = c.ComputeMasterUnlockKey(env.Logger(), model::QzSession(), *keySets);
+    auto muk = c.ComputeMasterUnlockKey(env.Logger(), v["email"].get<std::string>(), model::QzSession(), *keySets);
     ASSERT_TRUE(muk.has_value()) << muk.error().Text();
     EXPECT_EQ(qz::testing::ToHex(*muk), v["expected_muk_hex"].get<std::string>());
   }
@@ -62,7 +62,7 @@ TEST(SigninPasswordCredentialsTest, NoMasterKeySet) {
   testing::SessionEnv env;
   auto keySets = json::Decode<model::EncryptedKeySets>(R"({"keysets":[{"uuid":"a","encryptedBy":"b"}]})");
   ASSERT_TRUE(keySets.has_value());
-  auto muk = Credentials().ComputeMasterUnlockKey(env.Logger(), model::QzSession(), *keySets);
+  auto muk = Credentials().ComputeMasterUnlockKey(env.Logger(), "Wendy@Example.com", model::QzSession(), *keySets);
   ASSERT_FALSE(muk.has_value());
   EXPECT_EQ(muk.error().Text(), "Cannot find master keyset.");
 }
@@ -70,16 +70,21 @@ TEST(SigninPasswordCredentialsTest, NoMasterKeySet) {
 TEST(SigninPasswordCredentialsTest, SRPClientFromTheServersParameters) {
   SigninPasswordCredentials c = Credentials();
   crypto::UserAuth auth{"SRPg-4096", "PBES2g-HS256", 100, "c2FsdHNhbHQ"};
-  auto srp = c.CreateSRPClient(auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
+  // x derives from the address given, which a redirection may have
+  // changed from the one typed.
+  auto srp = c.CreateSRPClient("new@example.com", auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
   ASSERT_TRUE(srp.has_value()) << srp.error().Text();
-  auto same = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(c.Email, c.Password, c.AccountKey, auth,
-                                                                          "OTHER");
+  auto same = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID("new@example.com", c.Password,
+                                                                          c.AccountKey, auth, "OTHER");
   EXPECT_EQ(srp->ComputedX().HexX, same->ComputedX().HexX);
+  auto typed = c.CreateSRPClient(c.Email, auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
+  ASSERT_TRUE(typed.has_value()) << typed.error().Text();
+  EXPECT_NE(typed->ComputedX().HexX, srp->ComputedX().HexX);
 
-  auto unknown = c.CreateSRPClient(crypto::UserAuth{"SRP-1024", "PBES2g-HS256", 1, ""}, "S");
+  auto unknown = c.CreateSRPClient(c.Email, crypto::UserAuth{"SRP-1024", "PBES2g-HS256", 1, ""}, "S");
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().Text(), "SRP group not found for method: SRP-1024");
-  auto absent = c.CreateSRPClient(std::nullopt, "S");
+  auto absent = c.CreateSRPClient(c.Email, std::nullopt, "S");
   ASSERT_FALSE(absent.has_value());
   EXPECT_EQ(absent.error().Text(), "Unknown SRP method");
 }
@@ -93,8 +98,8 @@ TEST(SigninPasswordCredentialsTest, RefusesIterationCountsThatWouldStallTheSignI
     SCOPED_TRACE(count);
     std::string expected = "Login failed. The server asked for " + std::to_string(count) +
                            " key derivation iterations; at most 10000000 are supported.";
-    auto srp = c.CreateSRPClient(crypto::UserAuth{"SRPg-4096", "PBES2g-HS256", static_cast<uint32_t>(count), "c2FsdA"},
-                                 "S");
+    auto srp = c.CreateSRPClient(
+        c.Email, crypto::UserAuth{"SRPg-4096", "PBES2g-HS256", static_cast<uint32_t>(count), "c2FsdA"}, "S");
     ASSERT_FALSE(srp.has_value());
     EXPECT_EQ(srp.error().Text(), expected);
 
@@ -102,7 +107,7 @@ TEST(SigninPasswordCredentialsTest, RefusesIterationCountsThatWouldStallTheSignI
         R"({"keysets":[{"uuid":"p","encryptedBy":"mp","encSymKey":{"kid":"mp","alg":"PBES2g-HS256","p2c":)" +
         std::to_string(count) + R"(,"p2s":"c2FsdA"}}]})");
     ASSERT_TRUE(keySets.has_value()) << keySets.error().Text();
-    auto muk = c.ComputeMasterUnlockKey(env.Logger(), model::QzSession(), *keySets);
+    auto muk = c.ComputeMasterUnlockKey(env.Logger(), c.Email, model::QzSession(), *keySets);
     ASSERT_FALSE(muk.has_value());
     EXPECT_EQ(muk.error().Text(), expected);
   }

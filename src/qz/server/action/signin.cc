@@ -86,7 +86,7 @@ Result<SigninSuccess> SigninWithCredentials(const log::QZLogger& logger, const S
 
   if (!credentials.IsCompatibleWithUserAuth(auth.UserAuth))
     return Fail("Signin credentials are not compatible with the provided user auth from server");
-  QZ_ASSIGN_OR_RETURN(crypto::SRP srp, credentials.CreateSRPClient(auth.UserAuth, auth.SessionID));
+  QZ_ASSIGN_OR_RETURN(crypto::SRP srp, credentials.CreateSRPClient(c.out.Email, auth.UserAuth, auth.SessionID));
 
   QZ_ASSIGN_OR_RETURN(response::SRPResponse exchanged, PerformSRPExchange(logger, url, srp.HexA(), auth.SessionID));
   QZ_RETURN_IF_ERROR(srp.SetB(exchanged.UserB));
@@ -111,7 +111,7 @@ Result<SigninSuccess> SigninWithCredentials(const log::QZLogger& logger, const S
   }
 
   QZ_ASSIGN_OR_RETURN(model::EncryptedKeySets keySets, GetEncryptedKeySets(logger, session));
-  QZ_ASSIGN_OR_RETURN(session.MUK, credentials.ComputeMasterUnlockKey(logger, session, keySets));
+  QZ_ASSIGN_OR_RETURN(session.MUK, credentials.ComputeMasterUnlockKey(logger, c.out.Email, session, keySets));
 
   c.out.UserUUID = verified.UserUUID;
   return SigninSuccess{std::move(c.out), std::move(session), srp.ComputedX()};

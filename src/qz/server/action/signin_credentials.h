@@ -33,11 +33,15 @@ class SigninCredentials {
   // Whether these credentials can answer the server's parameters (absent
   // when the lookup reply carried none).
   virtual bool IsCompatibleWithUserAuth(const std::optional<crypto::UserAuth>& auth) const = 0;
+  // Both secrets derive from `email`, the address the server knows the
+  // account by now: a "newEmail" redirection moves it away from GetEmail(),
+  // and the server's verifier and key sets follow the new address.
+  //
   // A ready SRP client for the parameters and the sign-in session ID.
-  virtual Result<crypto::SRP> CreateSRPClient(const std::optional<crypto::UserAuth>& auth,
+  virtual Result<crypto::SRP> CreateSRPClient(std::string_view email, const std::optional<crypto::UserAuth>& auth,
                                               std::string_view sessionID) const = 0;
   // The master unlock key, derived with the parameters of the key sets.
-  virtual Result<Bytes> ComputeMasterUnlockKey(const log::QZLogger& logger,
+  virtual Result<Bytes> ComputeMasterUnlockKey(const log::QZLogger& logger, std::string_view email,
                                                const model::QzSession& session,
                                                const model::EncryptedKeySets& keySets) const = 0;
 };

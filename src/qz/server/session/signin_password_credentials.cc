@@ -14,23 +14,25 @@ Status checkIterations(uint64_t iterations) {
 
 }  // namespace
 
-Result<Bytes> SigninPasswordCredentials::ComputeMasterUnlockKey(const log::QZLogger&, const model::QzSession&,
+Result<Bytes> SigninPasswordCredentials::ComputeMasterUnlockKey(const log::QZLogger&, std::string_view email,
+                                                                const model::QzSession&,
                                                                 const model::EncryptedKeySets& keySets) const {
   const model::EncryptedKeySet* master = keySets.EncryptedByMP();
   if (!master) return Fail("Cannot find master keyset.");
   if (!AccountKey) return Fail("Cannot compute the master unlock key without a secret key.");
   if (master->EncSymKey.P2C > 0) QZ_RETURN_IF_ERROR(checkIterations(static_cast<uint64_t>(master->EncSymKey.P2C)));
-  return master->ComputeMUK(Email, Password, *AccountKey);
+  return master->ComputeMUK(email, Password, *AccountKey);
 }
 
-Result<crypto::SRP> SigninPasswordCredentials::CreateSRPClient(const std::optional<crypto::UserAuth>& auth,
+Result<crypto::SRP> SigninPasswordCredentials::CreateSRPClient(std::string_view email,
+                                                               const std::optional<crypto::UserAuth>& auth,
                                                                std::string_view sessionID) const {
   if (!AccountKey) return Fail("Cannot sign in without a secret key.");
   // Parameters the lookup left out read as empty, and an empty method is
   // refused by the derivation itself.
   const crypto::UserAuth params = auth.value_or(crypto::UserAuth{});
   QZ_RETURN_IF_ERROR(checkIterations(params.Iterations));
-  return crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(Email, Password, AccountKey, params, sessionID);
+  return crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, Password, AccountKey, params, sessionID);
 }
 
 }  // namespace qz::server::session

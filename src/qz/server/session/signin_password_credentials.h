@@ -25,9 +25,10 @@ class SigninPasswordCredentials final : public action::SigninCredentials {
 
   // The MUK of the key set encrypted by the master password; "Cannot find
   // master keyset." when there is none.
-  Result<Bytes> ComputeMasterUnlockKey(const log::QZLogger& logger, const model::QzSession& session,
+  Result<Bytes> ComputeMasterUnlockKey(const log::QZLogger& logger, std::string_view email,
+                                       const model::QzSession& session,
                                        const model::EncryptedKeySets& keySets) const override;
-  Result<crypto::SRP> CreateSRPClient(const std::optional<crypto::UserAuth>& auth,
+  Result<crypto::SRP> CreateSRPClient(std::string_view email, const std::optional<crypto::UserAuth>& auth,
                                       std::string_view sessionID) const override;
   crypto::AccountKeyPtr GetAccountKey() const override { return AccountKey; }
   std::string GetEmail() const override { return Email; }
