@@ -1,12 +1,24 @@
-// Sign-ins per second that a running qzd sustains: several clients, each
-// on its own connection, repeat the whole conversation (lookup, SRP
-// exchange, verification, key sets, signout) for a fixed time.
+// Sign-in load on a running qzd: several clients, each on its own
+// connection, repeat the whole conversation (lookup, SRP exchange,
+// verification, key sets, signout) for a fixed time.
 //
-//   qzd_signin_load URL EMAIL PASSWORD SECRET_KEY [CLIENTS] [SECONDS]
+// The clients' PBKDF2 and SRP run on the same cores as qzd, so sign-ins
+// per second measure client and server together. Given qzd's process ID,
+// it also reports qzd's own CPU time per sign-in (user and system time of
+// all its threads, from the kernel's account of the process) and the rate
+// that alone would allow.
+//
+//   qzd_signin_load URL EMAIL PASSWORD SECRET_KEY [CLIENTS] [SECONDS] [QZD_PID]
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +52,22 @@ struct Tally {
   std::atomic<long> signins{0};
   std::atomic<long> failures{0};
 };
+
+// User plus system CPU seconds the process has used, all threads together:
+// fields 14 and 15 of /proc/PID/stat, in clock ticks. None if unreadable.
+std::optional<double> processCpuSeconds(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return std::nullopt;
+  // The command name (field 2) is in parentheses and may hold spaces.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 1));
+  std::vector<std::string> fields{std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
+  if (fields.size() < 13) return std::nullopt;  // fields[0] is field 3
+  double ticks = std::stod(fields[11]) + std::stod(fields[12]);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 std::string hostOf(const std::string& url) {
   std::string host = url.substr(url.find("://") + 3);
@@ -111,25 +139,35 @@ void client(const Options& o, const crypto::AccountKey& key, int index, Clock::t
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s URL EMAIL PASSWORD SECRET_KEY [CLIENTS] [SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s URL EMAIL PASSWORD SECRET_KEY [CLIENTS] [SECONDS] [QZD_PID]\n", argv[0]);
     return 2;
   }
   Options o{argv[1], argv[2], argv[3], argv[4]};
   if (argc > 5) o.clients = std::max(1, std::atoi(argv[5]));
   if (argc > 6) o.seconds = std::max(1, std::atoi(argv[6]));
+  long qzdPid = argc > 7 ? std::atol(argv[7]) : 0;
   auto key = crypto::FindAccountKey(o.secretKey);
   if (!key) {
     std::fprintf(stderr, "bad secret key: %s\n", key.error().Text().c_str());
     return 2;
   }
   Tally tally;
+  std::optional<double> qzdCpuBefore = qzdPid > 0 ? processCpuSeconds(qzdPid) : std::nullopt;
+  if (qzdPid > 0 && !qzdCpuBefore) std::fprintf(stderr, "cannot read the CPU time of process %ld\n", qzdPid);
   auto start = Clock::now();
   auto end = start + std::chrono::seconds(o.seconds);
   std::vector<std::thread> threads;
   for (int i = 0; i < o.clients; ++i) threads.emplace_back(client, std::cref(o), std::cref(**key), i, end, std::ref(tally));
   for (auto& t : threads) t.join();
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("clients %d, %.1f s: %ld sign-ins, %ld failed, %.1f sign-ins/s\n",
+  std::printf("clients %d, %.1f s: %ld sign-ins, %ld failed, %.1f sign-ins/s (clients and qzd together)\n",
               o.clients, elapsed, tally.signins.load(), tally.failures.load(), tally.signins.load() / elapsed);
+  std::optional<double> qzdCpuAfter = qzdCpuBefore ? processCpuSeconds(qzdPid) : std::nullopt;
+  if (qzdCpuAfter && tally.signins > 0) {
+    double cpu = *qzdCpuAfter - *qzdCpuBefore;
+    double perSignin = cpu / static_cast<double>(tally.signins.load());
+    std::printf("qzd's own CPU: %.2f s in all, %.2f ms per sign-in: at most %.0f sign-ins/s per core\n", cpu,
+                1000 * perSignin, perSignin > 0 ? 1 / perSignin : 0.0);
+  }
   return tally.signins > 0 ? 0 : 1;
 }

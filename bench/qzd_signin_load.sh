@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Measures the sign-ins per second qzd sustains: starts qzd on a fresh
-# SQLite file, provisions an account (with a low PBKDF2 count, so that the
-# client's derivation does not dominate), and runs qzd_signin_load with
-# several concurrent clients. Client and server share this machine.
+# Measures qzd under sign-in load: starts qzd on a fresh SQLite file,
+# provisions an account (with a low PBKDF2 count, so that the client's
+# derivation does not dominate), and runs qzd_signin_load with several
+# concurrent clients. Client and server share this machine, so the
+# sign-ins per second are theirs together; qzd's own CPU time per sign-in,
+# read from the kernel's account of the qzd process, is the server's cost.
 #
 #   bench/qzd_signin_load.sh [BUILD_DIR] [CLIENTS] [SECONDS]
 set -euo pipefail
@@ -26,5 +28,6 @@ secret=$(sed -n 's/^secret key: //p' <<<"$created")
 start_qzd "$build/qzd" "$db" "$dir"
 url=$qzd_url
 
-echo "== qzd sign-ins per second ($clients clients, $seconds s, $(nproc) cores shared by client and server)"
-"$build/bench/qzd_signin_load" "$url" load@example.com "load test password" "$secret" "$clients" "$seconds"
+echo "== qzd under sign-in load ($clients clients, $seconds s, $(nproc) cores shared by client and server)"
+"$build/bench/qzd_signin_load" "$url" load@example.com "load test password" "$secret" "$clients" "$seconds" \
+  "$qzd_pid"
