@@ -3,7 +3,7 @@
 #include "qz/base64/base64.h"
 #include "qz/crypto/sha/sha.h"
 #include "qz/srp/srp.h"
-#include "qzd/store/account_records.h"
+#include "qzd/store/accounts.h"
 
 namespace qz::qzd::api {
 namespace {

@@ -7,7 +7,7 @@
 #include "qz/error.h"
 #include "qzd/api/context.h"
 #include "qzd/api/request.h"
-#include "qzd/store/signin_records.h"
+#include "qzd/store/signin.h"
 
 namespace qz::qzd::api {
 

@@ -7,8 +7,8 @@
 
 #include "qz/error.h"
 #include "qzd/api/context.h"
-#include "qzd/store/account_records.h"
-#include "qzd/store/signin_records.h"
+#include "qzd/store/accounts.h"
+#include "qzd/store/signin.h"
 
 namespace qz::qzd::api {
 

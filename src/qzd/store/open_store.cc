@@ -1,6 +1,6 @@
 #include "qzd/store/open_store.h"
 
-#include "qzd/store/sqlite_store.h"
+#include "qzd/store/sqlite/sqlite_store.h"
 
 namespace qz::qzd::store {
 
@@ -9,7 +9,7 @@ Result<std::unique_ptr<Store>> OpenStore(std::string_view spec) {
   if (spec.starts_with(kSqlite)) {
     std::string path(spec.substr(kSqlite.size()));
     if (path.empty()) return Fail("--db sqlite: needs a file path");
-    QZ_ASSIGN_OR_RETURN(auto store, SqliteStore::Open(path));
+    QZ_ASSIGN_OR_RETURN(auto store, sqlite::SqliteStore::Open(path));
     return std::unique_ptr<Store>(std::move(store));
   }
   if (spec.starts_with("postgres://") || spec.starts_with("postgresql://"))

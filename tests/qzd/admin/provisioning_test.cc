@@ -12,7 +12,7 @@
 #include "qz/json/reader.h"
 #include "qz/server/model/key_set.h"
 #include "qzd/admin/verbs.h"
-#include "qzd/store/sqlite_store.h"
+#include "qzd/store/open_store.h"
 #include "support/process.h"
 
 namespace qz::qzd::admin {
@@ -36,7 +36,7 @@ EncryptedKeySet keySetOf(const store::KeySetRecord& r) {
 class ProvisioningTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    store_ = std::move(*store::SqliteStore::Open(dir_.path() + "/db.sqlite"));
+    store_ = std::move(*store::OpenStore("sqlite:" + dir_.path() + "/db.sqlite"));
     auto made = CreateAccount(*store_, NewUser{"Owner@Example.com", "Olive Owner", kPassword, 1000, false}, 100);
     ASSERT_TRUE(made) << made.error().Text();
     owner_ = *made;
@@ -62,7 +62,7 @@ class ProvisioningTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  std::unique_ptr<store::SqliteStore> store_;
+  std::unique_ptr<store::Store> store_;
   Provisioned owner_;
 };
 

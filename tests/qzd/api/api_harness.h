@@ -24,7 +24,7 @@
 #include "qzd/api/api.h"
 #include "qzd/api/request_mac.h"
 #include "qzd/api/verify_hashes.h"
-#include "qzd/store/sqlite_store.h"
+#include "qzd/store/open_store.h"
 #include "support/process.h"
 
 namespace qz::qzd::api {
@@ -77,7 +77,7 @@ struct SigninAttempt {
 class Harness {
  public:
   explicit Harness(Settings settings = {}) {
-    auto store = store::SqliteStore::Open(dir_.path() + "/qzd.sqlite");
+    auto store = store::OpenStore("sqlite:" + dir_.path() + "/qzd.sqlite");
     EXPECT_TRUE(store) << store.error().Text();
     store_ = std::move(*store);
     settings.clock = [this] { return now; };
@@ -193,7 +193,7 @@ class Harness {
 
  private:
   ::qz::testing::TempDir dir_;
-  std::unique_ptr<store::SqliteStore> store_;
+  std::unique_ptr<store::Store> store_;
   std::unique_ptr<Api> api_;
 };
 

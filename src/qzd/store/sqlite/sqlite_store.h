@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "qzd/store/sqlite_connection.h"
+#include "qzd/store/sqlite/sqlite_connection.h"
 #include "qzd/store/store.h"
 
-namespace qz::qzd::store {
+namespace qz::qzd::store::sqlite {
 
 class SqliteStore final : public Store {
  public:
@@ -26,12 +26,12 @@ class SqliteStore final : public Store {
  private:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {}
 
-  Result<std::unique_ptr<Connection>> acquire();
-  void release(std::unique_ptr<Connection> connection);
+  Result<std::unique_ptr<SqliteConnection>> acquire();
+  void release(std::unique_ptr<SqliteConnection> connection);
 
   std::string path_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+  std::vector<std::unique_ptr<SqliteConnection>> idle_;
 };
 
-}  // namespace qz::qzd::store
+}  // namespace qz::qzd::store::sqlite

@@ -1,4 +1,4 @@
-#include "qzd/store/account_records.h"
+#include "qzd/store/accounts.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "qzd/store/signin_records.h"
+#include "qzd/store/signin.h"
 
 #include <array>
 #include <utility>

@@ -1,0 +1,69 @@
+// Groups of users and their memberships: the rows, and what a transaction
+// can read and change of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/error.h"
+
+namespace qz::qzd::store {
+
+// Group types: the account's recovery group and its owners group.
+inline constexpr char kGroupTypeRecovery[] = "R";
+inline constexpr char kGroupTypeOwners[] = "O";
+
+struct GroupRecord {
+  std::string uuid;
+  std::string accountUUID;
+  std::string type;
+  std::string name;
+  std::string desc;
+  std::string state;  // "A" active
+  uint64_t permissions = 0;
+  uint32_t attrVersion = 1;
+  std::string pubKeyJson;                      // PubKeyMsg of the group's key set
+  std::string recoverableKeysetJson = "null";  // the set encrypted to the recovery group
+  int64_t createdAt = 0;
+  int64_t updatedAt = 0;
+};
+
+// Membership states: active, or pending until a member who holds the
+// group's key set encrypts it to the new member.
+inline constexpr char kMembershipActive[] = "A";
+inline constexpr char kMembershipPending[] = "P";
+
+struct MembershipRecord {
+  std::string groupUUID;
+  std::string memberUUID;
+  std::string role;   // "A" administrator of the group, "R" regular member
+  std::string state;
+  uint32_t version = 0;
+  std::string keysetUUID;  // the member's copy in the key-set table; empty when pending
+  int64_t createdAt = 0;
+  int64_t updatedAt = 0;
+};
+
+class GroupReads {
+ public:
+  virtual ~GroupReads() = default;
+
+  // The account's first group of the type.
+  virtual Result<std::optional<GroupRecord>> FindGroupByType(std::string_view accountUUID,
+                                                             std::string_view type) = 0;
+  // A user's memberships in the order they were stored.
+  virtual Result<std::vector<MembershipRecord>> ListMemberships(std::string_view memberUUID) = 0;
+};
+
+class GroupWrites {
+ public:
+  virtual ~GroupWrites() = default;
+
+  virtual Status InsertGroup(const GroupRecord& group) = 0;
+  virtual Status InsertMembership(const MembershipRecord& membership) = 0;
+};
+
+}  // namespace qz::qzd::store

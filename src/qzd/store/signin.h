@@ -1,0 +1,135 @@
+// Sign-in: sessions, devices, second factors and failed sign-ins. The rows,
+// and what a transaction can read and change of them. Sessions, devices and
+// failures belong to an owner: a user's UUID, or a decoy owner (see
+// api/decoy.h) for an address that has no user.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/error.h"
+
+namespace qz::qzd::store {
+
+enum class SessionState {
+  kSrpPending,  // looked up; SRP exchange and verification to come
+  kMfaPending,  // verified; a second factor is still due
+  kActive,      // signed in
+  kEnded,       // signed out, expired, failed or revoked
+};
+
+std::string_view SessionStateName(SessionState state);
+std::optional<SessionState> SessionStateFromName(std::string_view name);
+
+struct SessionRecord {
+  std::string id;          // 26 upper-case base32 characters
+  std::string owner;       // the user's UUID, or a decoy owner (see api/decoy.h)
+  std::string userUUID;    // empty for a decoy sign-in
+  std::string deviceUUID;  // the device named in the lookup
+  SessionState state = SessionState::kSrpPending;
+  Bytes key;               // SRP session key once the exchange ran
+  int64_t createdAt = 0;
+  int64_t lastUsedAt = 0;
+};
+
+inline constexpr char kDeviceActive[] = "active";
+inline constexpr char kDeviceRemoved[] = "removed";
+
+struct DeviceRecord {
+  std::string owner;  // the user's UUID or a decoy owner
+  std::string uuid;
+  std::string clientName;
+  std::string clientVersion;
+  std::string name;
+  std::string model;
+  std::string osName;
+  std::string osVersion;
+  std::string userAgent;
+  std::string state = kDeviceActive;
+  int64_t createdAt = 0;
+  int64_t lastSeenAt = 0;
+};
+
+struct TotpRecord {
+  std::string userUUID;
+  Bytes secret;
+  int digits = 6;
+  int period = 30;
+  int64_t lastStep = -1;  // the newest time step whose code was accepted
+};
+
+inline constexpr char kDuoAllow[] = "allow";
+inline constexpr char kDuoDeny[] = "deny";
+inline constexpr char kDuoNever[] = "never";
+
+// A simulated Duo device and how it answers pushes and calls.
+struct DuoDeviceRecord {
+  std::string id;
+  std::string userUUID;
+  std::string name;
+  std::string number;
+  std::string type = "phone";
+  std::vector<std::string> capabilities;
+  std::string decision;  // kDuoAllow, kDuoDeny or kDuoNever
+};
+
+struct DuoTransactionRecord {
+  std::string txid;
+  std::string sessionID;
+  std::string deviceID;
+  std::string method;
+  int64_t createdAt = 0;
+};
+
+class SigninReads {
+ public:
+  virtual ~SigninReads() = default;
+
+  virtual Result<std::optional<SessionRecord>> FindSession(std::string_view id) = 0;
+  virtual Result<std::optional<DeviceRecord>> FindDevice(std::string_view owner,
+                                                         std::string_view uuid) = 0;
+  // An owner's devices, oldest first.
+  virtual Result<std::vector<DeviceRecord>> ListDevices(std::string_view owner) = 0;
+  virtual Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) = 0;
+  // A user's Duo devices in the order they were stored.
+  virtual Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) = 0;
+  virtual Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) = 0;
+  // Failed sign-ins of the owner at or after `since`.
+  virtual Result<int> CountSigninFailures(std::string_view owner, int64_t since) = 0;
+};
+
+class SigninWrites {
+ public:
+  virtual ~SigninWrites() = default;
+
+  virtual Status InsertSession(const SessionRecord& session) = 0;
+  // Replaces state, key and last-use time.
+  virtual Status UpdateSession(const SessionRecord& session) = 0;
+  // Ends the live sessions that signed in from a device; returns how many.
+  virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
+  // Deletes sessions unused since the given time.
+  virtual Status DeleteSessionsIdleSince(int64_t time) = 0;
+
+  // Inserts the device or replaces its description (its state stays).
+  virtual Status PutDevice(const DeviceRecord& device) = 0;
+  // Sets the state; the last-seen time moves forward to `time` at most.
+  virtual Status SetDeviceState(std::string_view owner, std::string_view uuid,
+                                std::string_view state, int64_t time) = 0;
+
+  // Inserts the user's one-time-password secret or replaces it.
+  virtual Status PutTotp(const TotpRecord& totp) = 0;
+  virtual Status SetTotpLastStep(std::string_view userUUID, int64_t step) = 0;
+
+  virtual Status InsertDuoDevice(const DuoDeviceRecord& device) = 0;
+  virtual Status SetDuoDecision(std::string_view userUUID, std::string_view deviceID,
+                                std::string_view decision) = 0;
+  virtual Status InsertDuoTransaction(const DuoTransactionRecord& tx) = 0;
+
+  virtual Status AddSigninFailure(std::string_view owner, int64_t time) = 0;
+  virtual Status ClearSigninFailures(std::string_view owner) = 0;
+};
+
+}  // namespace qz::qzd::store

@@ -1,0 +1,338 @@
+#include "qzd/store/sql/schema.h"
+
+namespace qz::qzd::store::sql {
+namespace {
+
+// Times are Unix seconds; JSON members are compact JSON text; the e-mail
+// key is the address in ASCII lower case, so look-ups ignore case.
+constexpr char kInitialSchema[] = R"sql(
+CREATE TABLE settings (
+  key TEXT PRIMARY KEY,
+  value {blob} NOT NULL
+);
+CREATE TABLE accounts (
+  uuid TEXT PRIMARY KEY,
+  type TEXT NOT NULL,
+  name TEXT NOT NULL,
+  state TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE users (
+  uuid TEXT PRIMARY KEY,
+  account_uuid TEXT NOT NULL REFERENCES accounts(uuid) ON DELETE CASCADE,
+  email TEXT NOT NULL,
+  email_key TEXT NOT NULL UNIQUE,
+  first_name TEXT NOT NULL,
+  last_name TEXT NOT NULL,
+  state TEXT NOT NULL,
+  type TEXT NOT NULL,
+  key_format TEXT NOT NULL,
+  key_id TEXT NOT NULL,
+  srp_method TEXT NOT NULL,
+  srp_alg TEXT NOT NULL,
+  srp_iterations BIGINT NOT NULL,
+  srp_salt TEXT NOT NULL,
+  verifier TEXT NOT NULL,
+  keyset_version BIGINT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  last_auth_at BIGINT NOT NULL
+);
+CREATE INDEX users_by_account ON users(account_uuid);
+CREATE TABLE email_aliases (
+  email_key TEXT PRIMARY KEY,
+  user_uuid TEXT NOT NULL REFERENCES users(uuid) ON DELETE CASCADE
+);
+CREATE TABLE keysets (
+  id {auto_key},
+  owner_uuid TEXT NOT NULL REFERENCES users(uuid) ON DELETE CASCADE,
+  uuid TEXT NOT NULL,
+  encrypted_by TEXT NOT NULL,
+  sn BIGINT NOT NULL,
+  enc_sym_key TEXT NOT NULL,
+  enc_pri_key TEXT NOT NULL,
+  pub_key TEXT NOT NULL,
+  enc_spri_key TEXT NOT NULL,
+  spub_key TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  UNIQUE (owner_uuid, uuid)
+);
+CREATE TABLE vaults (
+  uuid TEXT PRIMARY KEY,
+  account_uuid TEXT NOT NULL REFERENCES accounts(uuid) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  attr_version BIGINT NOT NULL,
+  content_version BIGINT NOT NULL,
+  enc_attrs TEXT NOT NULL,
+  active_item_count BIGINT NOT NULL,
+  client_access BIGINT NOT NULL
+);
+CREATE INDEX vaults_by_account ON vaults(account_uuid);
+CREATE TABLE vault_access (
+  vault_uuid TEXT NOT NULL REFERENCES vaults(uuid) ON DELETE CASCADE,
+  accessor_type TEXT NOT NULL,
+  accessor_uuid TEXT NOT NULL,
+  access_version BIGINT NOT NULL,
+  acl BIGINT NOT NULL,
+  lease_timeout BIGINT NOT NULL,
+  vault_key_sn BIGINT NOT NULL,
+  encrypted_by TEXT NOT NULL,
+  enc_vault_key TEXT NOT NULL,
+  PRIMARY KEY (vault_uuid, accessor_type, accessor_uuid)
+);
+CREATE TABLE user_groups (
+  uuid TEXT PRIMARY KEY,
+  account_uuid TEXT NOT NULL REFERENCES accounts(uuid) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL,
+  state TEXT NOT NULL,
+  permissions BIGINT NOT NULL,
+  attr_version BIGINT NOT NULL,
+  pub_key TEXT NOT NULL,
+  recoverable_keyset TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE INDEX groups_by_account ON user_groups(account_uuid, type);
+CREATE TABLE group_memberships (
+  group_uuid TEXT NOT NULL REFERENCES user_groups(uuid) ON DELETE CASCADE,
+  member_uuid TEXT NOT NULL REFERENCES users(uuid) ON DELETE CASCADE,
+  role TEXT NOT NULL,
+  state TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  keyset_uuid TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  PRIMARY KEY (group_uuid, member_uuid)
+);
+CREATE INDEX memberships_by_member ON group_memberships(member_uuid);
+-- Owners are user UUIDs or decoy owners, so devices, sessions and failure
+-- counters carry no foreign key to users.
+CREATE TABLE devices (
+  owner TEXT NOT NULL,
+  uuid TEXT NOT NULL,
+  client_name TEXT NOT NULL,
+  client_version TEXT NOT NULL,
+  name TEXT NOT NULL,
+  model TEXT NOT NULL,
+  os_name TEXT NOT NULL,
+  os_version TEXT NOT NULL,
+  user_agent TEXT NOT NULL,
+  state TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  last_seen_at BIGINT NOT NULL,
+  PRIMARY KEY (owner, uuid)
+);
+CREATE TABLE sessions (
+  id TEXT PRIMARY KEY,
+  owner TEXT NOT NULL,
+  user_uuid TEXT NOT NULL,
+  device_uuid TEXT NOT NULL,
+  state TEXT NOT NULL,
+  key {blob} NOT NULL,
+  created_at BIGINT NOT NULL,
+  last_used_at BIGINT NOT NULL
+);
+CREATE INDEX sessions_by_last_use ON sessions(last_used_at);
+CREATE INDEX sessions_by_device ON sessions(owner, device_uuid);
+CREATE TABLE totp_secrets (
+  user_uuid TEXT PRIMARY KEY REFERENCES users(uuid) ON DELETE CASCADE,
+  secret {blob} NOT NULL,
+  digits BIGINT NOT NULL,
+  period BIGINT NOT NULL,
+  last_step BIGINT NOT NULL
+);
+CREATE TABLE duo_devices (
+  id TEXT PRIMARY KEY,
+  user_uuid TEXT NOT NULL REFERENCES users(uuid) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  number TEXT NOT NULL,
+  type TEXT NOT NULL,
+  capabilities TEXT NOT NULL,
+  decision TEXT NOT NULL
+);
+CREATE INDEX duo_devices_by_user ON duo_devices(user_uuid);
+CREATE TABLE duo_transactions (
+  txid TEXT PRIMARY KEY,
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  device_id TEXT NOT NULL REFERENCES duo_devices(id) ON DELETE CASCADE,
+  method TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE signin_failures (
+  id {auto_key},
+  owner TEXT NOT NULL,
+  time BIGINT NOT NULL
+);
+CREATE INDEX signin_failures_by_owner ON signin_failures(owner, time);
+CREATE TABLE audit_events (
+  eid {auto_key},
+  account_uuid TEXT NOT NULL,
+  time BIGINT NOT NULL,
+  actor_uuid TEXT NOT NULL,
+  action TEXT NOT NULL,
+  object_type TEXT NOT NULL,
+  object_uuid TEXT NOT NULL,
+  aux_info TEXT NOT NULL,
+  aux_uuid TEXT NOT NULL
+);
+CREATE INDEX audit_events_by_account ON audit_events(account_uuid, eid);
+)sql";
+
+constexpr char kStoredOrderKeys[] = R"sql(
+-- Rows that are listed in the order they were stored get a key that records
+-- that order. Each table is copied into its new form in stored order; a
+-- table that others refer to is dropped only after them, so that dropping
+-- it removes no rows elsewhere.
+CREATE TABLE devices_new (
+  seq {auto_key},
+  owner TEXT NOT NULL,
+  uuid TEXT NOT NULL,
+  client_name TEXT NOT NULL,
+  client_version TEXT NOT NULL,
+  name TEXT NOT NULL,
+  model TEXT NOT NULL,
+  os_name TEXT NOT NULL,
+  os_version TEXT NOT NULL,
+  user_agent TEXT NOT NULL,
+  state TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  last_seen_at BIGINT NOT NULL,
+  UNIQUE (owner, uuid)
+);
+INSERT INTO devices_new (owner, uuid, client_name, client_version, name, model, os_name, os_version,
+                         user_agent, state, created_at, last_seen_at)
+  SELECT owner, uuid, client_name, client_version, name, model, os_name, os_version,
+         user_agent, state, created_at, last_seen_at
+  FROM devices ORDER BY {stored_order};
+DROP TABLE devices;
+ALTER TABLE devices_new RENAME TO devices;
+
+CREATE TABLE vaults_new (
+  seq {auto_key},
+  uuid TEXT NOT NULL UNIQUE,
+  account_uuid TEXT NOT NULL REFERENCES accounts(uuid) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  attr_version BIGINT NOT NULL,
+  content_version BIGINT NOT NULL,
+  enc_attrs TEXT NOT NULL,
+  active_item_count BIGINT NOT NULL,
+  client_access BIGINT NOT NULL
+);
+INSERT INTO vaults_new (uuid, account_uuid, type, created_at, updated_at, attr_version, content_version,
+                        enc_attrs, active_item_count, client_access)
+  SELECT uuid, account_uuid, type, created_at, updated_at, attr_version, content_version,
+         enc_attrs, active_item_count, client_access
+  FROM vaults ORDER BY {stored_order};
+CREATE TABLE vault_access_new (
+  seq {auto_key},
+  vault_uuid TEXT NOT NULL REFERENCES vaults_new(uuid) ON DELETE CASCADE,
+  accessor_type TEXT NOT NULL,
+  accessor_uuid TEXT NOT NULL,
+  access_version BIGINT NOT NULL,
+  acl BIGINT NOT NULL,
+  lease_timeout BIGINT NOT NULL,
+  vault_key_sn BIGINT NOT NULL,
+  encrypted_by TEXT NOT NULL,
+  enc_vault_key TEXT NOT NULL,
+  UNIQUE (vault_uuid, accessor_type, accessor_uuid)
+);
+INSERT INTO vault_access_new (vault_uuid, accessor_type, accessor_uuid, access_version, acl, lease_timeout,
+                              vault_key_sn, encrypted_by, enc_vault_key)
+  SELECT vault_uuid, accessor_type, accessor_uuid, access_version, acl, lease_timeout,
+         vault_key_sn, encrypted_by, enc_vault_key
+  FROM vault_access ORDER BY {stored_order};
+DROP TABLE vault_access;
+DROP TABLE vaults;
+ALTER TABLE vaults_new RENAME TO vaults;
+ALTER TABLE vault_access_new RENAME TO vault_access;
+CREATE INDEX vaults_by_account ON vaults(account_uuid);
+
+CREATE TABLE user_groups_new (
+  seq {auto_key},
+  uuid TEXT NOT NULL UNIQUE,
+  account_uuid TEXT NOT NULL REFERENCES accounts(uuid) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL,
+  state TEXT NOT NULL,
+  permissions BIGINT NOT NULL,
+  attr_version BIGINT NOT NULL,
+  pub_key TEXT NOT NULL,
+  recoverable_keyset TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+INSERT INTO user_groups_new (uuid, account_uuid, type, name, description, state, permissions, attr_version,
+                             pub_key, recoverable_keyset, created_at, updated_at)
+  SELECT uuid, account_uuid, type, name, description, state, permissions, attr_version,
+         pub_key, recoverable_keyset, created_at, updated_at
+  FROM user_groups ORDER BY {stored_order};
+CREATE TABLE group_memberships_new (
+  seq {auto_key},
+  group_uuid TEXT NOT NULL REFERENCES user_groups_new(uuid) ON DELETE CASCADE,
+  member_uuid TEXT NOT NULL REFERENCES users(uuid) ON DELETE CASCADE,
+  role TEXT NOT NULL,
+  state TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  keyset_uuid TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  UNIQUE (group_uuid, member_uuid)
+);
+INSERT INTO group_memberships_new (group_uuid, member_uuid, role, state, version, keyset_uuid,
+                                   created_at, updated_at)
+  SELECT group_uuid, member_uuid, role, state, version, keyset_uuid, created_at, updated_at
+  FROM group_memberships ORDER BY {stored_order};
+DROP TABLE group_memberships;
+DROP TABLE user_groups;
+ALTER TABLE user_groups_new RENAME TO user_groups;
+ALTER TABLE group_memberships_new RENAME TO group_memberships;
+CREATE INDEX groups_by_account ON user_groups(account_uuid, type);
+CREATE INDEX memberships_by_member ON group_memberships(member_uuid);
+
+CREATE TABLE duo_devices_new (
+  seq {auto_key},
+  id TEXT NOT NULL UNIQUE,
+  user_uuid TEXT NOT NULL REFERENCES users(uuid) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  number TEXT NOT NULL,
+  type TEXT NOT NULL,
+  capabilities TEXT NOT NULL,
+  decision TEXT NOT NULL
+);
+INSERT INTO duo_devices_new (id, user_uuid, name, number, type, capabilities, decision)
+  SELECT id, user_uuid, name, number, type, capabilities, decision
+  FROM duo_devices ORDER BY {stored_order};
+CREATE TABLE duo_transactions_new (
+  txid TEXT PRIMARY KEY,
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  device_id TEXT NOT NULL REFERENCES duo_devices_new(id) ON DELETE CASCADE,
+  method TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+INSERT INTO duo_transactions_new (txid, session_id, device_id, method, created_at)
+  SELECT txid, session_id, device_id, method, created_at FROM duo_transactions;
+DROP TABLE duo_transactions;
+DROP TABLE duo_devices;
+ALTER TABLE duo_devices_new RENAME TO duo_devices;
+ALTER TABLE duo_transactions_new RENAME TO duo_transactions;
+CREATE INDEX duo_devices_by_user ON duo_devices(user_uuid);
+)sql";
+
+}  // namespace
+
+const std::vector<Migration>& SchemaMigrations() {
+  static const std::vector<Migration> migrations{
+      {1, kInitialSchema},
+      {2, kStoredOrderKeys},
+  };
+  return migrations;
+}
+
+}  // namespace qz::qzd::store::sql

@@ -1,0 +1,222 @@
+// Sessions, devices, second factors and failed sign-ins.
+#include "qzd/store/sql/sql_tx.h"
+
+namespace qz::qzd::store::sql {
+namespace {
+
+constexpr char kSessionColumns[] =
+    "id, owner, user_uuid, device_uuid, state, key, created_at, last_used_at";
+constexpr char kDeviceColumns[] =
+    "owner, uuid, client_name, client_version, name, model, os_name, os_version, user_agent, state, "
+    "created_at, last_seen_at";
+constexpr char kTotpColumns[] = "user_uuid, secret, digits, period, last_step";
+constexpr char kDuoDeviceColumns[] = "id, user_uuid, name, number, type, capabilities, decision";
+constexpr char kDuoTransactionColumns[] = "txid, session_id, device_id, method, created_at";
+
+// Capabilities are kept as one comma-separated text.
+std::string joinCapabilities(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) {
+    if (!out.empty()) out += ',';
+    out += item;
+  }
+  return out;
+}
+
+std::vector<std::string> splitCapabilities(std::string_view text) {
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    size_t comma = text.find(',');
+    out.emplace_back(text.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+SessionRecord readSession(const Row& row) {
+  SessionRecord r;
+  r.id = row.Text("id");
+  r.owner = row.Text("owner");
+  r.userUUID = row.Text("user_uuid");
+  r.deviceUUID = row.Text("device_uuid");
+  // A state this build does not know counts as ended.
+  r.state = SessionStateFromName(row.Text("state")).value_or(SessionState::kEnded);
+  r.key = row.Blob("key");
+  r.createdAt = row.Int("created_at");
+  r.lastUsedAt = row.Int("last_used_at");
+  return r;
+}
+
+DeviceRecord readDevice(const Row& row) {
+  DeviceRecord d;
+  d.owner = row.Text("owner");
+  d.uuid = row.Text("uuid");
+  d.clientName = row.Text("client_name");
+  d.clientVersion = row.Text("client_version");
+  d.name = row.Text("name");
+  d.model = row.Text("model");
+  d.osName = row.Text("os_name");
+  d.osVersion = row.Text("os_version");
+  d.userAgent = row.Text("user_agent");
+  d.state = row.Text("state");
+  d.createdAt = row.Int("created_at");
+  d.lastSeenAt = row.Int("last_seen_at");
+  return d;
+}
+
+TotpRecord readTotp(const Row& row) {
+  return TotpRecord{row.Text("user_uuid"), row.Blob("secret"), static_cast<int>(row.Int("digits")),
+                    static_cast<int>(row.Int("period")), row.Int("last_step")};
+}
+
+DuoDeviceRecord readDuoDevice(const Row& row) {
+  return DuoDeviceRecord{row.Text("id"),   row.Text("user_uuid"), row.Text("name"),
+                         row.Text("number"), row.Text("type"),    splitCapabilities(row.Text("capabilities")),
+                         row.Text("decision")};
+}
+
+DuoTransactionRecord readDuoTransaction(const Row& row) {
+  return DuoTransactionRecord{row.Text("txid"), row.Text("session_id"), row.Text("device_id"),
+                              row.Text("method"), row.Int("created_at")};
+}
+
+int readCount(const Row& row) { return static_cast<int>(row.Int("n")); }
+
+}  // namespace
+
+Result<std::optional<SessionRecord>> SqlTx::FindSession(std::string_view id) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kSessionColumns) +
+                                          " FROM sessions WHERE id = ?"));
+  return One(s->Bind(id), readSession);
+}
+
+Result<std::optional<DeviceRecord>> SqlTx::FindDevice(std::string_view owner, std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDeviceColumns) +
+                                          " FROM devices WHERE owner = ? AND uuid = ?"));
+  return One(s->Bind(owner, uuid), readDevice);
+}
+
+Result<std::vector<DeviceRecord>> SqlTx::ListDevices(std::string_view owner) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDeviceColumns) +
+                                          " FROM devices WHERE owner = ? ORDER BY created_at, seq"));
+  return All(s->Bind(owner), readDevice);
+}
+
+Result<std::optional<TotpRecord>> SqlTx::FindTotp(std::string_view userUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kTotpColumns) +
+                                          " FROM totp_secrets WHERE user_uuid = ?"));
+  return One(s->Bind(userUUID), readTotp);
+}
+
+Result<std::vector<DuoDeviceRecord>> SqlTx::ListDuoDevices(std::string_view userUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDuoDeviceColumns) +
+                                          " FROM duo_devices WHERE user_uuid = ? ORDER BY seq"));
+  return All(s->Bind(userUUID), readDuoDevice);
+}
+
+Result<std::optional<DuoTransactionRecord>> SqlTx::FindDuoTransaction(std::string_view txid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDuoTransactionColumns) +
+                                          " FROM duo_transactions WHERE txid = ?"));
+  return One(s->Bind(txid), readDuoTransaction);
+}
+
+Result<int> SqlTx::CountSigninFailures(std::string_view owner, int64_t since) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "SELECT count(*) AS n FROM signin_failures WHERE owner = ? AND time >= ?"));
+  QZ_ASSIGN_OR_RETURN(auto count, One(s->Bind(owner, since), readCount));
+  return count.value_or(0);
+}
+
+Status SqlTx::InsertSession(const SessionRecord& r) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "INSERT INTO sessions (" + std::string(kSessionColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+  s->Bind(r.id, r.owner, r.userUUID, r.deviceUUID, SessionStateName(r.state), AsBlob{r.key}, r.createdAt,
+          r.lastUsedAt);
+  return s->Run();
+}
+
+Status SqlTx::UpdateSession(const SessionRecord& r) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "UPDATE sessions SET state = ?, key = ?, last_used_at = ? WHERE id = ?"));
+  s->Bind(SessionStateName(r.state), AsBlob{r.key}, r.lastUsedAt, r.id);
+  return s->RunOnExisting("store: no such session");
+}
+
+Result<int> SqlTx::EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "UPDATE sessions SET state = ? WHERE owner = ? AND device_uuid = ? AND state <> ?"));
+  std::string_view ended = SessionStateName(SessionState::kEnded);
+  QZ_RETURN_IF_ERROR(s->Bind(ended, owner, deviceUUID, ended).Run());
+  return static_cast<int>(s->Changes());
+}
+
+Status SqlTx::DeleteSessionsIdleSince(int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM sessions WHERE last_used_at < ?"));
+  return s->Bind(time).Run();
+}
+
+Status SqlTx::PutDevice(const DeviceRecord& d) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "INSERT INTO devices (" + std::string(kDeviceColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+      "ON CONFLICT (owner, uuid) DO UPDATE SET client_name = excluded.client_name, "
+      "client_version = excluded.client_version, name = excluded.name, model = excluded.model, "
+      "os_name = excluded.os_name, os_version = excluded.os_version, user_agent = excluded.user_agent, "
+      "last_seen_at = excluded.last_seen_at"));
+  s->Bind(d.owner, d.uuid, d.clientName, d.clientVersion, d.name, d.model, d.osName, d.osVersion, d.userAgent,
+          d.state, d.createdAt, d.lastSeenAt);
+  return s->Run();
+}
+
+Status SqlTx::SetDeviceState(std::string_view owner, std::string_view uuid, std::string_view state,
+                             int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "UPDATE devices SET state = ?, last_seen_at = CASE WHEN last_seen_at > ? THEN last_seen_at ELSE ? END "
+      "WHERE owner = ? AND uuid = ?"));
+  s->Bind(state, time, time, owner, uuid);
+  return s->RunOnExisting("store: no such device");
+}
+
+Status SqlTx::PutTotp(const TotpRecord& t) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "INSERT INTO totp_secrets (" + std::string(kTotpColumns) + ") VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT (user_uuid) DO UPDATE SET secret = excluded.secret, digits = excluded.digits, "
+      "period = excluded.period, last_step = excluded.last_step"));
+  return s->Bind(t.userUUID, AsBlob{t.secret}, t.digits, t.period, t.lastStep).Run();
+}
+
+Status SqlTx::SetTotpLastStep(std::string_view userUUID, int64_t step) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE totp_secrets SET last_step = ? WHERE user_uuid = ?"));
+  s->Bind(step, userUUID);
+  return s->RunOnExisting("store: no one-time-password secret for the user");
+}
+
+Status SqlTx::InsertDuoDevice(const DuoDeviceRecord& d) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "INSERT INTO duo_devices (" + std::string(kDuoDeviceColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?)"));
+  return s->Bind(d.id, d.userUUID, d.name, d.number, d.type, joinCapabilities(d.capabilities), d.decision).Run();
+}
+
+Status SqlTx::SetDuoDecision(std::string_view userUUID, std::string_view deviceID, std::string_view decision) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE duo_devices SET decision = ? WHERE user_uuid = ? AND id = ?"));
+  s->Bind(decision, userUUID, deviceID);
+  return s->RunOnExisting("no such Duo device for this user");
+}
+
+Status SqlTx::InsertDuoTransaction(const DuoTransactionRecord& t) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "INSERT INTO duo_transactions (" + std::string(kDuoTransactionColumns) + ") VALUES (?, ?, ?, ?, ?)"));
+  return s->Bind(t.txid, t.sessionID, t.deviceID, t.method, t.createdAt).Run();
+}
+
+Status SqlTx::AddSigninFailure(std::string_view owner, int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO signin_failures (owner, time) VALUES (?, ?)"));
+  return s->Bind(owner, time).Run();
+}
+
+Status SqlTx::ClearSigninFailures(std::string_view owner) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ?"));
+  return s->Bind(owner).Run();
+}
+
+}  // namespace qz::qzd::store::sql

@@ -1,0 +1,74 @@
+// Vaults and their access entries.
+#include "qzd/store/sql/sql_tx.h"
+
+namespace qz::qzd::store::sql {
+namespace {
+
+constexpr char kVaultColumns[] =
+    "uuid, account_uuid, type, created_at, updated_at, attr_version, content_version, enc_attrs, "
+    "active_item_count, client_access";
+
+constexpr char kVaultAccessColumns[] =
+    "vault_uuid, accessor_type, accessor_uuid, access_version, acl, lease_timeout, vault_key_sn, "
+    "encrypted_by, enc_vault_key";
+
+VaultRecord readVault(const Row& row) {
+  VaultRecord v;
+  v.uuid = row.Text("uuid");
+  v.accountUUID = row.Text("account_uuid");
+  v.type = row.Text("type");
+  v.createdAt = row.Int("created_at");
+  v.updatedAt = row.Int("updated_at");
+  v.attrVersion = row.Uint32("attr_version");
+  v.contentVersion = row.Uint32("content_version");
+  v.encAttrsJson = row.Text("enc_attrs");
+  v.activeItemCount = row.Uint32("active_item_count");
+  v.clientAccess = row.Uint64("client_access");
+  return v;
+}
+
+VaultAccessRecord readVaultAccess(const Row& row) {
+  VaultAccessRecord a;
+  a.vaultUUID = row.Text("vault_uuid");
+  a.accessorType = row.Text("accessor_type");
+  a.accessorUUID = row.Text("accessor_uuid");
+  a.accessVersion = row.Uint32("access_version");
+  a.acl = row.Uint64("acl");
+  a.leaseTimeout = row.Uint32("lease_timeout");
+  a.vaultKeySN = row.Uint32("vault_key_sn");
+  a.encryptedBy = row.Text("encrypted_by");
+  a.encVaultKeyJson = row.Text("enc_vault_key");
+  return a;
+}
+
+}  // namespace
+
+Result<std::vector<VaultRecord>> SqlTx::ListVaults(std::string_view accountUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultColumns) +
+                                          " FROM vaults WHERE account_uuid = ? ORDER BY seq"));
+  return All(s->Bind(accountUUID), readVault);
+}
+
+Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccess(std::string_view vaultUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultAccessColumns) +
+                                          " FROM vault_access WHERE vault_uuid = ? ORDER BY seq"));
+  return All(s->Bind(vaultUUID), readVaultAccess);
+}
+
+Status SqlTx::InsertVault(const VaultRecord& v) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "INSERT INTO vaults (" + std::string(kVaultColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  s->Bind(v.uuid, v.accountUUID, v.type, v.createdAt, v.updatedAt, v.attrVersion, v.contentVersion,
+          v.encAttrsJson, v.activeItemCount, v.clientAccess);
+  return s->Run();
+}
+
+Status SqlTx::InsertVaultAccess(const VaultAccessRecord& a) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "INSERT INTO vault_access (" + std::string(kVaultAccessColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  s->Bind(a.vaultUUID, a.accessorType, a.accessorUUID, a.accessVersion, a.acl, a.leaseTimeout, a.vaultKeySN,
+          a.encryptedBy, a.encVaultKeyJson);
+  return s->Run();
+}
+
+}  // namespace qz::qzd::store::sql

@@ -1,0 +1,110 @@
+#include "qzd/store/sqlite/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+namespace qz::qzd::store::sqlite {
+namespace {
+
+std::unexpected<Error> sqliteError(sqlite3* db, std::string_view what) {
+  std::string message = "sqlite: " + std::string(what);
+  if (db) message += ": " + std::string(sqlite3_errmsg(db));
+  return Fail(message);
+}
+
+}  // namespace
+
+const sql::Dialect kDialect{
+    .autoKey = "INTEGER PRIMARY KEY AUTOINCREMENT",
+    .blob = "BLOB",
+    .storedOrder = "rowid",
+    // EXCLUSIVE: a second process starting at the same time waits, then
+    // finds the schema already in place.
+    .beginMigration = "BEGIN EXCLUSIVE",
+    .countTables = "SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?",
+};
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+void SqliteStatement::noteBind(int rc) {
+  if (rc != SQLITE_OK && bindError_.empty()) bindError_ = sqlite3_errmsg(db_);
+}
+
+void SqliteStatement::bindText(int index, std::string_view text) {
+  noteBind(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+}
+
+void SqliteStatement::bindInt(int index, int64_t value) { noteBind(sqlite3_bind_int64(stmt_, index, value)); }
+
+void SqliteStatement::bindBlob(int index, std::string_view bytes) {
+  noteBind(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+}
+
+Result<bool> SqliteStatement::Step() {
+  if (!bindError_.empty()) return Fail("sqlite: bind: " + bindError_);
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) return sqliteError(db_, "step");
+  changes_ = sqlite3_changes(db_);
+  return false;
+}
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string_view SqliteStatement::columnName(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name ? std::string_view(name) : std::string_view();
+}
+
+std::string SqliteStatement::textAt(int index) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, index);
+  if (!text) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
+Bytes SqliteStatement::blobAt(int index) const {
+  const void* data = sqlite3_column_blob(stmt_, index);
+  if (!data) return {};
+  return Bytes(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+}
+
+int64_t SqliteStatement::intAt(int index) const { return sqlite3_column_int64(stmt_, index); }
+
+Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::string& path, int busyTimeoutMs) {
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    auto error = sqliteError(db, "open " + path);
+    sqlite3_close(db);
+    return error;
+  }
+  std::unique_ptr<SqliteConnection> connection(new SqliteConnection(db));
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, busyTimeoutMs);
+  QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA foreign_keys = ON"));
+  QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA journal_mode = WAL"));
+  QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA synchronous = NORMAL"));
+  return connection;
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+Result<std::unique_ptr<sql::Statement>> SqliteConnection::Prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+    return sqliteError(db_, "prepare");
+  return std::unique_ptr<sql::Statement>(new SqliteStatement(db_, stmt));
+}
+
+Status SqliteConnection::Exec(std::string_view sql) {
+  // sqlite3_exec reads a NUL-terminated text.
+  std::string text(sql);
+  char* message = nullptr;
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string reason = message ? message : "unknown error";
+    sqlite3_free(message);
+    return Fail("sqlite: exec: " + reason);
+  }
+  return {};
+}
+
+}  // namespace qz::qzd::store::sqlite

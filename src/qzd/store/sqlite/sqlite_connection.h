@@ -1,0 +1,70 @@
+// The SQL engine interface (sql/connection.h) over the SQLite C API: one
+// connection to a database file, its prepared statements, and the SQLite
+// dialect.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qz/error.h"
+#include "qzd/store/sql/connection.h"
+#include "qzd/store/sql/dialect.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qz::qzd::store::sqlite {
+
+// Where SQLite's SQL differs from PostgreSQL's.
+extern const sql::Dialect kDialect;
+
+class SqliteStatement final : public sql::Statement {
+ public:
+  SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~SqliteStatement() override;
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  Result<bool> Step() override;
+  int64_t Changes() const override { return changes_; }
+
+ protected:
+  void bindText(int index, std::string_view text) override;
+  void bindInt(int index, int64_t value) override;
+  void bindBlob(int index, std::string_view bytes) override;
+  int columnCount() const override;
+  std::string_view columnName(int index) const override;
+  std::string textAt(int index) const override;
+  Bytes blobAt(int index) const override;
+  int64_t intAt(int index) const override;
+
+ private:
+  void noteBind(int rc);
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  int64_t changes_ = 0;
+  // The first failed bind; reported by Step.
+  std::string bindError_;
+};
+
+class SqliteConnection final : public sql::Connection {
+ public:
+  // Opens (creating if needed) the database file with foreign keys on, WAL
+  // journal and a busy timeout.
+  static Result<std::unique_ptr<SqliteConnection>> Open(const std::string& path, int busyTimeoutMs);
+  ~SqliteConnection() override;
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  Result<std::unique_ptr<sql::Statement>> Prepare(std::string_view sql) override;
+  Status Exec(std::string_view sql) override;
+
+ private:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+}  // namespace qz::qzd::store::sqlite

@@ -1,0 +1,54 @@
+#include "qzd/store/sqlite/sqlite_store.h"
+
+#include "qzd/store/sql/migrate.h"
+#include "qzd/store/sql/schema.h"
+#include "qzd/store/sql/transaction.h"
+
+namespace qz::qzd::store::sqlite {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr size_t kMaxIdleConnections = 16;
+
+}  // namespace
+
+Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path) {
+  std::unique_ptr<SqliteStore> store(new SqliteStore(path));
+  QZ_ASSIGN_OR_RETURN(auto connection, SqliteConnection::Open(path, kBusyTimeoutMs));
+  QZ_RETURN_IF_ERROR(sql::Migrate(*connection, kDialect, sql::SchemaMigrations()));
+  store->release(std::move(connection));
+  return store;
+}
+
+Result<std::unique_ptr<SqliteConnection>> SqliteStore::acquire() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      auto connection = std::move(idle_.back());
+      idle_.pop_back();
+      return connection;
+    }
+  }
+  return SqliteConnection::Open(path_, kBusyTimeoutMs);
+}
+
+void SqliteStore::release(std::unique_ptr<SqliteConnection> connection) {
+  std::lock_guard lock(mutex_);
+  if (idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(connection));
+}
+
+Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) {
+  QZ_ASSIGN_OR_RETURN(auto connection, acquire());
+  sql::TransactionOutcome outcome = sql::RunTransaction(*connection, "BEGIN IMMEDIATE", work);
+  if (outcome.connectionReusable) release(std::move(connection));
+  return outcome.status;
+}
+
+Result<int> SqliteStore::SchemaVersion() {
+  QZ_ASSIGN_OR_RETURN(auto connection, acquire());
+  auto version = sql::CurrentSchemaVersion(*connection, kDialect);
+  release(std::move(connection));
+  return version;
+}
+
+}  // namespace qz::qzd::store::sqlite

@@ -1,0 +1,58 @@
+// Vaults and the access entries that hand their keys to users and groups:
+// the rows, and what a transaction can read and change of them. JSON
+// members are kept as the compact JSON text the client reads back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/error.h"
+
+namespace qz::qzd::store {
+
+struct VaultRecord {
+  std::string uuid;
+  std::string accountUUID;
+  std::string type;  // "P" personal, "U" user-created
+  int64_t createdAt = 0;
+  int64_t updatedAt = 0;
+  uint32_t attrVersion = 1;
+  uint32_t contentVersion = 1;
+  std::string encAttrsJson;  // JwkMessage under the vault key
+  uint32_t activeItemCount = 0;
+  uint64_t clientAccess = 0;
+};
+
+struct VaultAccessRecord {
+  std::string vaultUUID;
+  std::string accessorType;  // "user" or "group"
+  std::string accessorUUID;
+  uint32_t accessVersion = 0;
+  uint64_t acl = 0;
+  uint32_t leaseTimeout = 0;
+  uint32_t vaultKeySN = 1;
+  std::string encryptedBy;
+  std::string encVaultKeyJson;  // RSA-OAEP JwkMessage of the vault key
+};
+
+class VaultReads {
+ public:
+  virtual ~VaultReads() = default;
+
+  // The account's vaults in the order they were stored.
+  virtual Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUUID) = 0;
+  // A vault's access entries in the order they were stored.
+  virtual Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) = 0;
+};
+
+class VaultWrites {
+ public:
+  virtual ~VaultWrites() = default;
+
+  virtual Status InsertVault(const VaultRecord& vault) = 0;
+  virtual Status InsertVaultAccess(const VaultAccessRecord& access) = 0;
+};
+
+}  // namespace qz::qzd::store

@@ -1,0 +1,91 @@
+#include "store_fixture.h"
+
+namespace qz::qzd::store {
+namespace {
+
+TEST_F(StoreTest, SessionsDevicesAndFailures) {
+  tx([](Tx& t) {
+    SessionRecord s{"SID", "owner", "", "dev", SessionState::kSrpPending, "", 10, 10};
+    ASSERT_TRUE(t.InsertSession(s));
+    s.state = SessionState::kActive;
+    s.key = std::string("\0key\xff", 5);
+    s.lastUsedAt = 20;
+    ASSERT_TRUE(t.UpdateSession(s));
+    auto found = *t.FindSession("SID");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->state, SessionState::kActive);
+    EXPECT_EQ(found->key, s.key);
+    EXPECT_EQ(found->lastUsedAt, 20);
+
+    DeviceRecord d;
+    d.owner = "owner";
+    d.uuid = "dev";
+    d.name = "laptop";
+    ASSERT_TRUE(t.PutDevice(d));
+    ASSERT_TRUE(t.SetDeviceState("owner", "dev", kDeviceRemoved, 30));
+    d.name = "renamed";
+    ASSERT_TRUE(t.PutDevice(d));  // a new description keeps the state
+    auto device = *t.FindDevice("owner", "dev");
+    EXPECT_EQ(device->name, "renamed");
+    EXPECT_EQ(device->state, kDeviceRemoved);
+    EXPECT_FALSE(*t.FindDevice("other", "dev"));
+
+    EXPECT_EQ(*t.EndSessionsOfDevice("owner", "dev"), 1);
+    EXPECT_EQ((*t.FindSession("SID"))->state, SessionState::kEnded);
+    ASSERT_TRUE(t.DeleteSessionsIdleSince(21));
+    EXPECT_FALSE(*t.FindSession("SID"));
+
+    for (int64_t when : {100, 200, 300}) ASSERT_TRUE(t.AddSigninFailure("owner", when));
+    EXPECT_EQ(*t.CountSigninFailures("owner", 200), 2);
+    EXPECT_EQ(*t.CountSigninFailures("someone", 0), 0);
+    ASSERT_TRUE(t.ClearSigninFailures("owner"));
+    EXPECT_EQ(*t.CountSigninFailures("owner", 0), 0);
+  });
+}
+
+TEST_F(StoreTest, ChangingAMissingRowFails) {
+  tx([](Tx& t) {
+    SessionRecord s{"SID", "owner", "", "dev", SessionState::kActive, "", 10, 10};
+    EXPECT_FALSE(t.UpdateSession(s));
+    EXPECT_FALSE(t.SetDeviceState("owner", "dev", kDeviceRemoved, 30));
+    EXPECT_EQ(*t.EndSessionsOfDevice("owner", "dev"), 0);
+  });
+}
+
+TEST_F(StoreTest, DeviceStateKeepsTheLatestSighting) {
+  tx([](Tx& t) {
+    DeviceRecord d;
+    d.owner = "owner";
+    d.uuid = "dev";
+    d.lastSeenAt = 50;
+    ASSERT_TRUE(t.PutDevice(d));
+    ASSERT_TRUE(t.SetDeviceState("owner", "dev", kDeviceRemoved, 40));
+    EXPECT_EQ((*t.FindDevice("owner", "dev"))->lastSeenAt, 50);
+    ASSERT_TRUE(t.SetDeviceState("owner", "dev", kDeviceActive, 60));
+    EXPECT_EQ((*t.FindDevice("owner", "dev"))->lastSeenAt, 60);
+  });
+}
+
+TEST_F(StoreTest, SecondFactors) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertAccount(account()));
+    ASSERT_TRUE(t.InsertUser(user("u1", "a@example.com")));
+    ASSERT_TRUE(t.PutTotp(TotpRecord{"u1", std::string("\x01\x00\x02", 3), 6, 30, -1}));
+    ASSERT_TRUE(t.SetTotpLastStep("u1", 42));
+    auto totp = *t.FindTotp("u1");
+    EXPECT_EQ(totp->secret, std::string("\x01\x00\x02", 3));
+    EXPECT_EQ(totp->lastStep, 42);
+    EXPECT_FALSE(t.SetTotpLastStep("nobody", 1));
+
+    ASSERT_TRUE(t.InsertDuoDevice(DuoDeviceRecord{"D1", "u1", "Phone", "XXX-1234", "phone", {"push", "phone"}, kDuoAllow}));
+    ASSERT_TRUE(t.SetDuoDecision("u1", "D1", kDuoNever));
+    auto devices = *t.ListDuoDevices("u1");
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].capabilities, (std::vector<std::string>{"push", "phone"}));
+    EXPECT_EQ(devices[0].decision, kDuoNever);
+    EXPECT_FALSE(t.SetDuoDecision("u1", "D2", kDuoAllow));
+  });
+}
+
+}  // namespace
+}  // namespace qz::qzd::store
