@@ -33,7 +33,7 @@
 #include "qz/crypto/symmetric_key.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/server/model/device.h"
+#include "qz/protocol/device.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ bool signInOnce(httplib::Client& http, const Options& o, const crypto::AccountKe
   if (!reply || !reply->contains("sessionID")) return false;
   std::string sid = (*reply)["sessionID"];
   if ((*reply)["status"] == "device-not-registered") {
-    server::model::Device d{device, "Vantrel CLI", "030001", "load", "amd64", "Linux", "0.0.0", ""};
+    protocol::Device d{device, "Vantrel CLI", "030001", "load", "amd64", "Linux", "0.0.0", ""};
     auto registered = http.Post("/api/v1/device", {{kSessionHeader, sid}}, json::Encode(d), "application/json");
     if (!registered || registered->status != 200) return false;
     return signInOnce(http, o, key, device);  // the device is known now

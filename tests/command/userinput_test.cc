@@ -14,8 +14,8 @@
 namespace qz::command {
 namespace {
 
-using server::response::DuoDevice;
-using server::response::DuoDeviceMethod;
+using protocol::DuoDevice;
+using client::signin::DuoDeviceMethod;
 
 // Standard input holding `input` and prompts, each in a temporary file (a
 // pipe could not hold a long input before it is read).

@@ -3,7 +3,7 @@
 
 #include <sqlite3.h>
 
-#include "qz/server/model/key_set_list.h"
+#include "qz/protocol/key_set_list.h"
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
 
@@ -44,7 +44,7 @@ TEST_F(QzdSigninTest, FullSigninOpensTheKeySetsWithTheMasterUnlockKey) {
 
   Reply r = keySets(s.session);
   ASSERT_EQ(r.status, 200) << r.body;
-  auto sets = server::model::EncryptedKeySets::FromJson(s.session.Open(r));
+  auto sets = json::Read<protocol::EncryptedKeySets>(s.session.Open(r));
   ASSERT_TRUE(sets);
   const auto* primary = sets->EncryptedByMP();
   ASSERT_NE(primary, nullptr);

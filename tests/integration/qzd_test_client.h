@@ -15,7 +15,6 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "qz/server/url/escape.h"
 #include "qz/base64/base64.h"
 #include "qz/build_settings.h"
 #include "qz/crypto/account_key.h"
@@ -25,7 +24,8 @@
 #include "qz/crypto/user_auth.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/server/model/device.h"
+#include "qz/protocol/device.h"
+#include "qz/url/escape.h"
 #include "support/self_signed_certificate.h"
 
 namespace qz::qzdtest {
@@ -50,8 +50,8 @@ inline std::string RequestMac(std::string_view sessionKey, std::string_view mess
   return base64::RawURLEncode(crypto::sha::HmacSha256(macKey, message).substr(0, 12));
 }
 
-inline server::model::Device DeviceRecord(const std::string& uuid) {
-  return server::model::Device{uuid, "Vantrel CLI", "030001", "integration-host", "amd64", "Linux", "0.0.0",
+inline protocol::Device DeviceRecord(const std::string& uuid) {
+  return protocol::Device{uuid, "Vantrel CLI", "030001", "integration-host", "amd64", "Linux", "0.0.0",
                                "Vantrel CLI/030001 (linux)"};
 }
 
@@ -97,7 +97,7 @@ class Client {
   }
 
   Reply Lookup(const std::string& email, const std::string& keyID, const std::string& device = kDevice) {
-    return Send("GET", "/api/v2/auth/" + server::url::PathEscape(email) + "/A3/" + keyID + "/" + device, "",
+    return Send("GET", "/api/v2/auth/" + url::PathEscape(email) + "/A3/" + keyID + "/" + device, "",
                 {{kSessionHeader, ""}});
   }
 

@@ -8,22 +8,22 @@
 
 #include "integration/qzd_test_client.h"
 #include "integration/signin_support.h"
-#include "qz/server/model/key_set_list.h"
-#include "qz/server/model/session.h"
-#include "qz/server/model/session_enc_data.h"
-#include "qz/server/model/session_file.h"
-#include "qz/server/model/session_file_key.h"
+#include "qz/client/session/session.h"
+#include "qz/client/session/session_enc_data.h"
+#include "qz/client/session/session_file.h"
+#include "qz/client/session/session_file_key.h"
+#include "qz/protocol/key_set_list.h"
 
 namespace qz::testing {
 
 // The session saved in the user's session folder under the token.
-inline Result<server::model::QzSession> SavedSession(const QzUser& user, const std::string& token) {
+inline Result<client::session::QzSession> SavedSession(const QzUser& user, const std::string& token) {
   QZ_ASSIGN_OR_RETURN(Bytes raw, base64::RawURLDecode(token));
-  std::string hash = server::model::EncodedKeyHash(raw);
-  QZ_ASSIGN_OR_RETURN(server::model::EncSessionData sealed,
-                      json::Decode<server::model::EncSessionData>(ReadFile(user.SessionDir() + "/." + hash)));
+  std::string hash = client::session::EncodedKeyHash(raw);
+  QZ_ASSIGN_OR_RETURN(client::session::EncSessionData sealed,
+                      json::Decode<client::session::EncSessionData>(ReadFile(user.SessionDir() + "/." + hash)));
   QZ_ASSIGN_OR_RETURN(Bytes plaintext, crypto::NewSessionSymmetricKey(hash, raw).Decrypt(sealed));
-  QZ_ASSIGN_OR_RETURN(server::model::SessionFile file, json::Decode<server::model::SessionFile>(plaintext));
+  QZ_ASSIGN_OR_RETURN(client::session::SessionFile file, json::Decode<client::session::SessionFile>(plaintext));
   return file.ToQzSession();
 }
 
@@ -36,11 +36,11 @@ inline ::testing::AssertionResult SavedKeyOpensThePrimaryKeySet(const QzUser& us
   qzdtest::Session s{session->UUID, session->RawKey};
   qzdtest::Reply reply = client.SessionRequest(s, "GET", "/api/v1/account/keysets");
   if (reply.status != 200) return ::testing::AssertionFailure() << "key sets: " << reply.status << " " << reply.body;
-  auto keySets = server::model::EncryptedKeySets::FromJson(s.Open(reply));
+  auto keySets = json::Read<protocol::EncryptedKeySets>(s.Open(reply));
   if (!keySets) return ::testing::AssertionFailure() << "key sets: " << keySets.error().Text();
-  const server::model::EncryptedKeySet* primary = keySets->EncryptedByMP();
+  const protocol::EncryptedKeySet* primary = keySets->EncryptedByMP();
   if (!primary) return ::testing::AssertionFailure() << "the account lists no primary key set";
-  auto opened = primary->DecryptWithSymmetricKey(crypto::NewSymmetricKey(server::model::kEncryptedByMP, session->MUK));
+  auto opened = primary->DecryptWithSymmetricKey(crypto::NewSymmetricKey(protocol::kEncryptedByMP, session->MUK));
   if (!opened) return ::testing::AssertionFailure() << "the saved master unlock key: " << opened.error().Text();
   if (opened->KID != primary->UUID)
     return ::testing::AssertionFailure() << "the primary key set opened to " << opened->KID << ", not " << primary->UUID;

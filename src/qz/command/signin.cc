@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "qz/client/api/qz_url.h"
+#include "qz/client/config/qz_config.h"
+#include "qz/client/session/session_file_key.h"
+#include "qz/client/signin/signin.h"
+#include "qz/client/signin/signin_password_credentials.h"
 #include "qz/command/userinput.h"
-#include "qz/config/qz_config.h"
 #include "qz/crypto/account_key.h"
 #include "qz/flag/flag.h"
-#include "qz/server/action/signin.h"
-#include "qz/server/model/session_file_key.h"
-#include "qz/server/session/signin_password_credentials.h"
-#include "qz/server/url/qz_url.h"
 #include "qz/unicode/utf8.h"
 
 namespace qz::command {
@@ -36,16 +36,16 @@ Status checkShorthand(std::string_view shorthand) {
 
 // The account to sign in to: one known by address or shorthand, or a new
 // one from the address, e-mail and secret key of a first sign-in.
-Result<config::QzAccount> resolveAccount(const std::vector<std::string>& positional) {
+Result<client::config::QzAccount> resolveAccount(const std::vector<std::string>& positional) {
   if (positional.empty()) return Fail("Missing argument: account name");
-  if (auto known = config::GetAccountFromConfig(positional[0])) return *known;
+  if (auto known = client::config::GetAccountFromConfig(positional[0])) return *known;
   if (positional.size() == 1)
     return Fail("Account " + positional[0] +
                 " has never been signed into on this device, run 'qz signin --help' to learn how to sign into "
                 "an account for the first time");
   if (positional.size() < 3) return Fail("Missing argument: secret key");
-  QZ_ASSIGN_OR_RETURN(server::url::QzURL address, server::url::QzURL::New(positional[0]));
-  config::QzAccount account;
+  QZ_ASSIGN_OR_RETURN(client::api::QzURL address, client::api::QzURL::New(positional[0]));
+  client::config::QzAccount account;
   std::optional<std::string> shorthand = flag::CheckFlag("shorthand");
   account.Shorthand = shorthand ? *shorthand : sanitizedEnvVarName(address.Shorthand());
   account.URL = address.String();
@@ -72,19 +72,19 @@ struct Password {
 
 Result<std::string> signin(const log::QZLogger& logger, const std::vector<std::string>& args) {
   std::vector<std::string> positional = flag::ArgsNoFlags(args);
-  QZ_ASSIGN_OR_RETURN(config::QzAccount account, resolveAccount(positional));
+  QZ_ASSIGN_OR_RETURN(client::config::QzAccount account, resolveAccount(positional));
   QZ_RETURN_IF_ERROR(checkShorthand(account.Shorthand));
   QZ_ASSIGN_OR_RETURN(crypto::AccountKeyPtr accountKey, crypto::FindAccountKey(account.AccountKey));
   Password password;
   QZ_ASSIGN_OR_RETURN(password.text, ReadPasswordEx(account.Email, account.URL, positional));
 
-  server::session::SigninPasswordCredentials credentials;
+  client::signin::SigninPasswordCredentials credentials;
   credentials.URL = account.URL;
   credentials.Email = account.Email;
   credentials.Password = password.text;
   credentials.UserUUID = account.UserUUID;
   credentials.AccountKey = accountKey;
-  auto success = server::action::SigninWithCredentials(logger, credentials, ReadTOTP,
+  auto success = client::signin::SigninWithCredentials(logger, credentials, ReadTOTP,
                                                        [](const auto& devices) {
                                                          return ChooseDuoDeviceAndMethod(devices);
                                                        });
@@ -96,10 +96,10 @@ Result<std::string> signin(const log::QZLogger& logger, const std::vector<std::s
   // next sign-in asks for it directly.
   account.Email = success->Credentials.Email;
   account.UserUUID = success->Credentials.UserUUID;
-  QZ_RETURN_IF_ERROR(config::UpdateAccountInConfig(account));
+  QZ_RETURN_IF_ERROR(client::config::UpdateAccountInConfig(account));
 
-  QZ_ASSIGN_OR_RETURN(server::model::SessionFileEncryptionKey fileKey,
-                      server::model::NewSessionFileEncryptionKey());
+  QZ_ASSIGN_OR_RETURN(client::session::SessionFileEncryptionKey fileKey,
+                      client::session::NewSessionFileEncryptionKey());
   QZ_RETURN_IF_ERROR(success->Session.SaveToFile(fileKey.Key, fileKey.Path));
 
   std::optional<std::string> output = flag::CheckFlag("output");

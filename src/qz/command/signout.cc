@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "qz/server/action/signout.h"
-#include "qz/server/model/session_file_key.h"
-#include "qz/server/session/init.h"
+#include "qz/client/session/init.h"
+#include "qz/client/session/session_file_key.h"
+#include "qz/client/signin/signout.h"
 
 namespace qz::command {
 namespace {
 
 Status signout(const log::QZLogger& logger) {
-  QZ_ASSIGN_OR_RETURN(server::session::RestoredSession restored, server::session::Init(logger));
-  QZ_RETURN_IF_ERROR(server::action::Signout(logger, restored.Session));
-  QZ_ASSIGN_OR_RETURN(std::string path, server::model::FilePathForSessionFileEncryptionKey(restored.Key));
+  QZ_ASSIGN_OR_RETURN(client::session::RestoredSession restored, client::session::Init(logger));
+  QZ_RETURN_IF_ERROR(client::signin::Signout(logger, restored.Session));
+  QZ_ASSIGN_OR_RETURN(std::string path, client::session::FilePathForSessionFileEncryptionKey(restored.Key));
   if (std::remove(path.c_str()) != 0) return Fail("remove " + path + ": " + std::strerror(errno));
   return {};
 }

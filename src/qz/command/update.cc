@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "qz/client/update/check.h"
 #include "qz/flag/flag.h"
 #include "qz/json/writer.h"
-#include "qz/server/update/check.h"
 
 namespace qz::command {
 
 int UpdateCommand::Run(const std::vector<std::string>& /*args*/) {
-  auto response = server::update::Check(flag::GetFlag("beta"));
+  auto response = client::update::Check(flag::GetFlag("beta"));
   if (!response) return ReturnError(response.error());
   std::string out = flag::GetFlag("output") == "raw"
                         ? json::Encode(*response)
-                        : server::update::FormatUpdateResponse(&*response);
+                        : client::update::FormatUpdateResponse(&*response);
   out += "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <optional>
 
-#include "qz/server/session/stdin_line.h"
+#include "qz/client/session/stdin_line.h"
 
 namespace qz::command {
 namespace {
 
-using server::response::DuoDevice;
-using server::response::DuoDeviceMethod;
-using server::session::ReadInputLine;
+using protocol::DuoDevice;
+using client::signin::DuoDeviceMethod;
+using client::session::ReadInputLine;
 
 constexpr size_t kPasswordLineLimit = 4096;
 // Lines of up to 64 KiB, line feed included.
@@ -139,7 +139,7 @@ Result<Bytes> ReadPasswordEx(std::string_view email, std::string_view address,
 }
 
 Result<Bytes> ReadPassword(std::string_view email, std::string_view address) {
-  if (server::session::IsPipe(STDIN_FILENO)) {
+  if (client::session::IsPipe(STDIN_FILENO)) {
     auto line = ReadInputLine(STDIN_FILENO, kPasswordLineLimit);
     if (line && line->terminated && line->text.ends_with('\r')) line->text.pop_back();
     if (line && !line->text.empty()) return std::move(line->text);

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "qz/client/signin/signin_credentials.h"
 #include "qz/error.h"
-#include "qz/server/response/duo.h"
+#include "qz/protocol/duo.h"
 
 namespace qz::command {
 
@@ -48,10 +49,10 @@ Result<Bytes> ReadTOTP(uint8_t digits);
 
 // A numbered menu of every push or phone method of the devices, asked
 // until a valid number is chosen. End of input ends it with an error.
-Result<server::response::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
-    const std::vector<server::response::DuoDevice>& devices);
-Result<server::response::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
-    const UserIo& io, const std::vector<server::response::DuoDevice>& devices);
+Result<client::signin::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
+    const std::vector<protocol::DuoDevice>& devices);
+Result<client::signin::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
+    const UserIo& io, const std::vector<protocol::DuoDevice>& devices);
 
 // "six" for 6, "eight" for 8, otherwise the decimal digits.
 std::string englishNumeral(int n);

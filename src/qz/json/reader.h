@@ -16,12 +16,24 @@
 
 namespace qz::json {
 
-// A record reads itself with `static Result<T> FromJson(const nlohmann::json&)`;
-// the value it gets is an object or null.
+// A record reads itself from its member description (record.h), or with
+// `static Result<T> FromJson(const nlohmann::json&)`; the value it gets is
+// an object or null.
 template <class T>
-concept Readable = requires(const nlohmann::json& j) {
+concept Described = requires(const nlohmann::json& j) {
+  { T::kJson.Read(j) } -> std::same_as<Result<T>>;
+};
+template <class T>
+concept Readable = Described<T> || requires(const nlohmann::json& j) {
   { T::FromJson(j) } -> std::same_as<Result<T>>;
 };
+
+// Reads an object (or null) as a record.
+template <Readable T>
+Result<T> Read(const nlohmann::json& j) {
+  if constexpr (Described<T>) return T::kJson.Read(j);
+  else return T::FromJson(j);
+}
 
 // The deepest nesting Parse accepts: far deeper than any record nests.
 // Copying or writing a value recurses once per level, so a deeper text
@@ -58,7 +70,7 @@ std::unexpected<Error> TypeError(const nlohmann::json& v, std::string_view where
 template <Readable T>
 Status ReadValue(const nlohmann::json& v, T& out, std::string_view where) {
   if (!v.is_object()) return TypeError(v, where, "object");
-  QZ_ASSIGN_OR_RETURN(out, T::FromJson(v));
+  QZ_ASSIGN_OR_RETURN(out, Read<T>(v));
   return {};
 }
 
@@ -119,7 +131,7 @@ Result<T> Decode(std::string_view text) {
   QZ_ASSIGN_OR_RETURN(auto value, Parse(text));
   if (!value.is_object() && !value.is_null())
     return TypeError(value, "value", "object");
-  return T::FromJson(value);
+  return Read<T>(value);
 }
 
 }  // namespace qz::json

@@ -4,6 +4,11 @@
 #include <ctime>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
+#include "qz/json/reader.h"
+#include "qz/json/writer.h"
+
 namespace qz::json {
 namespace {
 
@@ -136,6 +141,17 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
                      static_cast<int>(mi), static_cast<int>(s), nanos, offset);
   if (t.UnixSeconds() == kZeroUnix && nanos == 0) return Time();
   return t;
+}
+
+void Time::WriteJson(Writer& w) const { w.String(FormatRFC3339()); }
+
+Status ReadValue(const nlohmann::json& v, Time& out, std::string_view where) {
+  std::string text;
+  QZ_RETURN_IF_ERROR(ReadValue(v, text, where));
+  auto time = Time::ParseRFC3339(text);
+  if (!time) return Fail(std::string(where) + ": " + time.error().Message());
+  out = *time;
+  return {};
 }
 
 }  // namespace qz::json

@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "qz/error.h"
 
 namespace qz::json {
+
+class Writer;
 
 class Time {
  public:
@@ -35,11 +39,18 @@ class Time {
   // Accepts RFC 3339 with or without a fraction, "Z" or a numeric offset.
   static Result<Time> ParseRFC3339(std::string_view text);
 
+  // As a record member: written as its RFC 3339 text.
+  void WriteJson(Writer& w) const;
+
  private:
   int64_t unix_ = 0;
   int32_t nanos_ = 0;
   int32_t offset_ = 0;
   bool zero_ = true;
 };
+
+// Reads a record member's RFC 3339 text; text that does not parse is an
+// error naming the member ("SessionFile.timeCreated: ...").
+Status ReadValue(const nlohmann::json& v, Time& out, std::string_view where);
 
 }  // namespace qz::json

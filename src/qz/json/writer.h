@@ -16,9 +16,11 @@ namespace qz::json {
 
 class Writer;
 
-// A record writes itself with `void WriteJson(json::Writer&) const`.
+// A record writes itself from its member description (record.h), or with
+// `void WriteJson(json::Writer&) const`.
 template <class T>
-concept Writable = requires(const T& t, Writer& w) { t.WriteJson(w); };
+concept Writable = requires(const T& t, Writer& w) { t.WriteJson(w); } ||
+                   requires(const T& t, Writer& w) { T::kJson.Write(w, t); };
 
 // The JSON string literal of the text, with its quotes: <, >, & and
 // U+2028/U+2029 escaped, invalid UTF-8 replaced by \ufffd.
@@ -64,7 +66,8 @@ class Writer {
   Writer& Value(double v) { return Double(v); }
   template <Writable T>
   Writer& Value(const T& record) {
-    record.WriteJson(*this);
+    if constexpr (requires { record.WriteJson(*this); }) record.WriteJson(*this);
+    else T::kJson.Write(*this, record);
     return *this;
   }
   template <class T>

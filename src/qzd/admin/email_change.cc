@@ -5,14 +5,14 @@
 #include "qz/crypto/symmetric_key.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/server/model/key_set.h"
+#include "qz/protocol/key_set.h"
 #include "qzd/admin/provisioning.h"
 #include "qzd/admin/second_factors.h"
 
 namespace qz::qzd::admin {
 namespace {
 
-using server::model::EncryptedSymmetricKey;
+using protocol::EncryptedSymmetricKey;
 
 struct Current {
   store::UserRecord user;
@@ -25,7 +25,7 @@ Result<Current> readCurrent(store::Store& store, std::string_view email) {
     QZ_ASSIGN_OR_RETURN(current.user, RequireUser(tx, email));
     QZ_ASSIGN_OR_RETURN(auto keySets, tx.ListKeySets(current.user.uuid));
     for (auto& k : keySets) {
-      if (k.encryptedBy == server::model::kEncryptedByMP) {
+      if (k.encryptedBy == protocol::kEncryptedByMP) {
         current.primary = std::move(k);
         return {};
       }
@@ -42,11 +42,11 @@ Result<std::string> rewrapPrimary(const Current& current, const crypto::AccountK
   QZ_ASSIGN_OR_RETURN(auto encSymKey, json::Decode<EncryptedSymmetricKey>(current.primary.encSymKeyJson));
   QZ_ASSIGN_OR_RETURN(Bytes oldMuk, crypto::ComputeMUK(encSymKey.Alg, change.oldEmail, change.password, key,
                                                        encSymKey.Salt(), static_cast<uint32_t>(encSymKey.P2C)));
-  auto symKey = crypto::NewSymmetricKey(server::model::kEncryptedByMP, oldMuk).Decrypt(encSymKey);
+  auto symKey = crypto::NewSymmetricKey(protocol::kEncryptedByMP, oldMuk).Decrypt(encSymKey);
   if (!symKey) return Fail("the master password or secret key is wrong");
   QZ_ASSIGN_OR_RETURN(Bytes newMuk, crypto::ComputeMUK(encSymKey.Alg, change.newEmail, change.password, key,
                                                        encSymKey.Salt(), static_cast<uint32_t>(encSymKey.P2C)));
-  QZ_ASSIGN_OR_RETURN(auto message, crypto::NewSymmetricKey(server::model::kEncryptedByMP, newMuk).Encrypt(*symKey));
+  QZ_ASSIGN_OR_RETURN(auto message, crypto::NewSymmetricKey(protocol::kEncryptedByMP, newMuk).Encrypt(*symKey));
   EncryptedSymmetricKey rewrapped = encSymKey;
   static_cast<crypto::jwk::JwkMessage&>(rewrapped) = message;
   return json::Encode(rewrapped);

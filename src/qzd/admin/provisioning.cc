@@ -10,13 +10,13 @@
 #include "qz/crypto/random.h"
 #include "qz/crypto/symmetric_key.h"
 #include "qz/json/writer.h"
-#include "qz/server/model/key_set.h"
+#include "qz/protocol/key_set.h"
 #include "qz/uuid/uuid.h"
 
 namespace qz::qzd::admin {
 namespace {
 
-using server::model::EncryptedKeySet;
+using protocol::EncryptedKeySet;
 
 constexpr size_t kSaltBytes = 16;
 constexpr char kSrpMethod[] = "SRPg-4096";
@@ -92,8 +92,8 @@ Result<UserKeys> makeUserKeys(std::string_view accountUUID, const NewUser& input
   QZ_ASSIGN_OR_RETURN(Bytes muk, crypto::ComputeMUK(kDerivation, input.email, input.password, *accountKey,
                                                     mukSalt, input.iterations));
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet primary,
-                      server::model::EncryptKeySetWithSymmetricKey(
-                          out.primary, crypto::NewSymmetricKey(server::model::kEncryptedByMP, muk)));
+                      protocol::EncryptKeySetWithSymmetricKey(
+                          out.primary, crypto::NewSymmetricKey(protocol::kEncryptedByMP, muk)));
   primary.EncSymKey.Alg = kDerivation;
   primary.EncSymKey.P2C = input.iterations;
   primary.EncSymKey.P2S = base64::RawURLEncode(mukSalt);
@@ -168,7 +168,7 @@ Result<NewGroup> makeGroup(std::string_view accountUUID, std::string_view type, 
   g.record.createdAt = g.record.updatedAt = now;
 
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet copy,
-                      server::model::EncryptKeySetWithKeyPair(g.keySet, owner.primary.KeyPair));
+                      protocol::EncryptKeySetWithKeyPair(g.keySet, owner.primary.KeyPair));
   g.memberCopy = keySetRecord(owner.user.uuid, copy, now);
   g.membership = store::MembershipRecord{g.record.uuid, owner.user.uuid, "A", store::kMembershipActive, 0,
                                          copy.UUID, now, now};
@@ -230,7 +230,7 @@ Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int
   QZ_ASSIGN_OR_RETURN(NewGroup owners, makeGroup(account.uuid, store::kGroupTypeOwners, "Owners", keys, now));
   // The owners group's key set can be recovered through the recovery group.
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet recoverable,
-                      server::model::EncryptKeySetWithPubKey(owners.keySet, recovery.keySet.KeyPair.PublicKey()));
+                      protocol::EncryptKeySetWithPubKey(owners.keySet, recovery.keySet.KeyPair.PublicKey()));
   owners.record.recoverableKeysetJson = json::Encode(recoverable);
 
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {

@@ -1,6 +1,6 @@
 // Device registration and re-authorisation during sign-in: both name the
 // pending sign-in session in the session header.
-#include "qz/server/model/device.h"
+#include "qz/protocol/device.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/body.h"
 #include "qzd/api/error_reply.h"
@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kMaxFieldLength = 256;
 
-bool fieldsFit(const server::model::Device& d) {
+bool fieldsFit(const protocol::Device& d) {
   for (const std::string* field : {&d.UUID, &d.ClientName, &d.ClientVersion, &d.Name, &d.Model, &d.OsName,
                                    &d.OsVersion, &d.UserAgent})
     if (field->size() > kMaxFieldLength) return false;
@@ -26,7 +26,7 @@ Response emptyObject() { return Response{200, "{}"}; }
 Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto session,
                       SigninSession(ctx, request.Header(kSessionIDHeader), store::SessionState::kSrpPending));
-  QZ_ASSIGN_OR_RETURN(auto device, DecodeBody<server::model::Device>(request.body));
+  QZ_ASSIGN_OR_RETURN(auto device, DecodeBody<protocol::Device>(request.body));
   if (device.UUID.empty() || !fieldsFit(device)) return BadRequest("Malformed device record.");
   if (device.UUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
 

@@ -2,7 +2,7 @@
 // sets encrypted to it.
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/server/model/key_set_list.h"
+#include "qz/protocol/key_set_list.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/session_request.h"
 
@@ -16,8 +16,8 @@ Status readPart(std::string_view text, T& out) {
   return {};
 }
 
-Result<server::model::EncryptedKeySet> fromRecord(const store::KeySetRecord& r) {
-  server::model::EncryptedKeySet k;
+Result<protocol::EncryptedKeySet> fromRecord(const store::KeySetRecord& r) {
+  protocol::EncryptedKeySet k;
   k.UUID = r.uuid;
   k.EncryptedBy = r.encryptedBy;
   k.SN = r.sn;
@@ -37,7 +37,7 @@ Result<Response> HandleKeySets(Context& ctx, const Request& request, const Segme
   if (!user) return Fail("signed-in user " + session.userUUID + " is missing");
   QZ_ASSIGN_OR_RETURN(auto records, ctx.tx.ListKeySets(user->uuid));
 
-  server::model::EncryptedKeySets reply;
+  protocol::EncryptedKeySets reply;
   reply.Version = user->keysetVersion;
   reply.KeySets.emplace();
   for (const auto& record : records) {

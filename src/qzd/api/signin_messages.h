@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qz/error.h"
-#include "qz/server/model/device.h"
+#include "qz/protocol/device.h"
 
 namespace qz::qzd::api {
 
@@ -16,7 +16,7 @@ struct VerifyRequest {
   std::string SessionID;
   std::string ClientVerifyHash;
   std::string Client;
-  server::model::Device Device;
+  protocol::Device Device;
 
   static Result<VerifyRequest> FromJson(const nlohmann::json& j);
 };

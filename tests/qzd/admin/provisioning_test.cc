@@ -10,7 +10,7 @@
 #include "qz/crypto/derivation.h"
 #include "qz/crypto/srp_client.h"
 #include "qz/json/reader.h"
-#include "qz/server/model/key_set.h"
+#include "qz/protocol/key_set.h"
 #include "qzd/admin/verbs.h"
 #include "qzd/store/open_store.h"
 #include "support/process.h"
@@ -18,7 +18,7 @@
 namespace qz::qzd::admin {
 namespace {
 
-using server::model::EncryptedKeySet;
+using protocol::EncryptedKeySet;
 
 constexpr char kPassword[] = "pässword with ümlauts";
 
@@ -27,7 +27,7 @@ EncryptedKeySet keySetOf(const store::KeySetRecord& r) {
   k.UUID = r.uuid;
   k.EncryptedBy = r.encryptedBy;
   k.SN = r.sn;
-  k.EncSymKey = *json::Decode<server::model::EncryptedSymmetricKey>(r.encSymKeyJson);
+  k.EncSymKey = *json::Decode<protocol::EncryptedSymmetricKey>(r.encSymKeyJson);
   k.EncPriKey = *json::Decode<crypto::jwk::JwkMessage>(r.encPriKeyJson);
   k.PubKey = *json::Decode<crypto::jwk::PubKeyMsg>(r.pubKeyJson);
   return k;

@@ -12,14 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qz/server/url/escape.h"
 #include "qz/crypto/account_key.h"
 #include "qz/crypto/srp_client.h"
 #include "qz/crypto/symmetric_key.h"
 #include "qz/crypto/user_auth.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/server/model/device.h"
+#include "qz/protocol/device.h"
+#include "qz/url/escape.h"
 #include "qzd/admin/provisioning.h"
 #include "qzd/api/api.h"
 #include "qzd/api/request_mac.h"
@@ -39,8 +39,8 @@ inline nlohmann::json parse(const Response& r) {
   return j ? *j : nlohmann::json();
 }
 
-inline server::model::Device deviceRecord(const std::string& uuid) {
-  return server::model::Device{uuid, "Vantrel CLI", "030001", "test-host", "amd64", "Linux", "0.0.0",
+inline protocol::Device deviceRecord(const std::string& uuid) {
+  return protocol::Device{uuid, "Vantrel CLI", "030001", "test-host", "amd64", "Linux", "0.0.0",
                                "Vantrel CLI/030001 (linux)"};
 }
 
@@ -108,7 +108,7 @@ class Harness {
 
   Response Lookup(std::string_view email, std::string_view keyID, std::string_view device = kDevice,
                   std::string_view format = "A3") {
-    return Call("GET", "/api/v2/auth/" + server::url::PathEscape(email) + "/" + std::string(format) + "/" +
+    return Call("GET", "/api/v2/auth/" + url::PathEscape(email) + "/" + std::string(format) + "/" +
                            std::string(keyID) + "/" + std::string(device));
   }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "qz/server/model/key_set_list.h"
+#include "qz/protocol/key_set_list.h"
 #include "qzd/admin/email_change.h"
 
 namespace qz::qzd::api {
@@ -22,7 +22,7 @@ TEST(EmailChangeTest, OldAddressRedirectsAndNewOneSignsIn) {
   EXPECT_TRUE(h.SignInOwner().session.key.empty());  // the old address gets no session
   SigninAttempt a = h.SignIn("alice@new.example", kPassword, h.account.secretKey);
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
-  auto sets = *server::model::EncryptedKeySets::FromJson(
+  auto sets = *json::Read<protocol::EncryptedKeySets>(
       a.session.Open(h.SessionCall(a.session, "GET", "/api/v1/account/keysets")));
   auto key = *crypto::FindAccountKey(h.account.secretKey);
   auto muk = *sets.EncryptedByMP()->ComputeMUK("alice@new.example", kPassword, *key);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "qz/server/model/key_set_list.h"
+#include "qz/protocol/key_set_list.h"
 #include "qz/srp/group.h"
 
 namespace qz::qzd::api {
@@ -27,7 +27,7 @@ TEST(SigninTest, FullSigninOpensTheKeySets) {
 
   Response r = h.SessionCall(a.session, "GET", "/api/v1/account/keysets");
   ASSERT_EQ(r.status, 200) << r.body;
-  auto sets = server::model::EncryptedKeySets::FromJson(a.session.Open(r));
+  auto sets = json::Read<protocol::EncryptedKeySets>(a.session.Open(r));
   ASSERT_TRUE(sets) << sets.error().Text();
   EXPECT_EQ(sets->Version, 1);
   ASSERT_EQ(sets->KeySets->size(), 3u);  // primary, recovery group, owners group

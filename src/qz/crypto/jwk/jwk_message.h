@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qz/error.h"
-#include "qz/json/writer.h"
+#include "qz/json/record.h"
 
 namespace qz::crypto::jwk {
 
@@ -21,11 +21,15 @@ struct JwkMessage {
   std::string iv;    // GCM nonce, base64url; empty (and not written) for RSA-OAEP
   std::string data;  // ciphertext (and GCM tag), base64url
 
-  // Members in the order kid, enc, cty, iv, data; "iv" only when not empty.
-  void WriteJson(json::Writer& w) const;
-  static Result<JwkMessage> FromJson(const nlohmann::json& j);
-
   bool operator==(const JwkMessage&) const = default;
+
+  static constexpr auto kJson = json::Record<JwkMessage>(
+      "JwkMessage",
+      json::Member("kid", &JwkMessage::kid),
+      json::Member("enc", &JwkMessage::enc),
+      json::Member("cty", &JwkMessage::cty),
+      json::Member("iv", &JwkMessage::iv, json::kOmitEmpty),
+      json::Member("data", &JwkMessage::data));
 };
 
 // Parses a message from JSON text.
