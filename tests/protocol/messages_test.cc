@@ -1,0 +1,146 @@
+// Every message that travels between qz and qzd, read and written through
+// its one member description: reading the exact text and writing the record
+// back must give the same bytes (member order, omission rules, null versus
+// empty lists). The texts are made of the known-answer vectors' values.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qz/json/reader.h"
+#include "qz/json/writer.h"
+#include "qz/protocol/device.h"
+#include "qz/protocol/duo.h"
+#include "qz/protocol/errors.h"
+#include "qz/protocol/get_auth_response.h"
+#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/mfa.h"
+#include "qz/protocol/srp_exchange.h"
+#include "qz/protocol/update_response.h"
+#include "qz/protocol/verify.h"
+#include "support/vectors.h"
+
+namespace qz::protocol {
+namespace {
+
+using qz::testing::VectorList;
+
+struct Case {
+  std::string name;
+  std::string json;  // the exact compact text
+  std::function<Result<std::string>(std::string_view)> readAndWrite;
+};
+
+template <class T>
+Result<std::string> readAndWrite(std::string_view text) {
+  QZ_ASSIGN_OR_RETURN(T record, json::Decode<T>(text));
+  return json::Encode(record);
+}
+
+template <class T>
+Case message(std::string name, std::string json) {
+  return Case{std::move(name), std::move(json), &readAndWrite<T>};
+}
+
+std::string quoted(const nlohmann::json& v) { return json::Quote(v.get<std::string>()); }
+
+std::vector<Case> cases() {
+  const nlohmann::json hashes = VectorList("signin_hashes.json", "vectors")[0];
+  const nlohmann::json exchange = VectorList("srp_engine.json", "exchanges")[0];
+  const nlohmann::json userAuth = VectorList("account_keys.json", "srp_x")[0]["user_auth"];
+  const nlohmann::json sealed = VectorList("symmetric_keys.json", "encrypt_with_fixed_iv")[0];
+  const nlohmann::json oaep = VectorList("rsa_oaep.json", "ciphertexts")[0];
+  const std::string publicKey = qz::testing::LoadVectors("rsa_oaep.json")["public_key_json"];
+
+  const std::string sid = quoted(hashes["sessionID"]);
+  const std::string auth = R"({"method":)" + quoted(userAuth["method"]) + R"(,"alg":)" + quoted(userAuth["alg"]) +
+                           R"(,"iterations":)" + userAuth["iterations"].dump() + R"(,"salt":)" +
+                           quoted(userAuth["salt"]) + "}";
+  const std::string device =
+      R"({"uuid":"gezdgnbvgy3tqojqmfrggzdfmy","clientName":"Vantrel CLI","clientVersion":"030001",)"
+      R"("name":"box","model":"amd64","osName":"Linux","osVersion":"0.0.0"})";
+  const std::string client = R"("client":"Vantrel CLI/030001")";
+  const std::string gcmMessage = sealed["expected_message_json"];
+  const std::string oaepMessage = oaep["expected_message_json"];
+  const std::string duoOffer =
+      R"({"enabled":true,"host":"duo.example","sigRequest":"TX|a|b","preauth":{"stat":"OK","response":)"
+      R"({"result":"auth","statusMessage":"Account is active","enrollPortalURL":"","devices":)"
+      R"([{"device":"D1","type":"phone","name":"Phone","number":"XXX-1234","capabilities":["push","phone"]},)"
+      R"({"device":"D2","type":"token","name":"","number":"","capabilities":[]}]}}})";
+  const std::string keySet =
+      R"({"uuid":"a","encryptedBy":"mp","sn":1,"encSymKey":)" + gcmMessage.substr(0, gcmMessage.size() - 1) +
+      R"(,"alg":"PBES2g-HS256","p2c":650000,"p2s":"c2FsdA"},"encPriKey":)" + gcmMessage + R"(,"pubKey":)" +
+      publicKey + R"(,"encSPriKey":null,"spubKey":{"kty":"EC","x":[1,2.5]}})";
+  const std::string groupKeySet = R"({"uuid":"b","encryptedBy":"a","sn":2,"encSymKey":)" +
+                                  oaepMessage.substr(0, oaepMessage.size() - 1) +
+                                  R"(,"alg":"","p2c":0,"p2s":""},"encPriKey":)" + gcmMessage + R"(,"pubKey":)" +
+                                  publicKey + R"(,"encSPriKey":null,"spubKey":null})";
+
+  return {
+      message<SRPRequest>("SRP exchange request",
+                          R"({"sessionID":)" + sid + R"(,"userA":)" + quoted(exchange["expected_A_hex"]) + "}"),
+      message<SRPResponse>("SRP exchange reply",
+                           R"({"sessionID":)" + sid + R"(,"userB":)" + quoted(exchange["expected_B_hex"]) + "}"),
+      message<GetAuthResponse>("lookup reply", R"({"status":"ok","sessionID":)" + sid +
+                                                   R"(,"accountKeyFormat":"A3","accountKeyUuid":)" +
+                                                   quoted(hashes["accountKeyUuid"]) + R"(,"userAuth":)" + auth + "}"),
+      message<GetAuthResponse>("lookup redirection to a new e-mail address",
+                               R"({"status":"ok","newEmail":"wendy@example.com"})"),
+      message<GetAuthResponse>(
+          "lookup redirection to a new host and domain",
+          R"({"status":"device-deleted","sessionID":)" + sid + R"(,"newDomain":"team","newHost":"b.example:8443"})"),
+      message<Device>("device record", device),
+      message<Device>("device record with a user agent",
+                      device.substr(0, device.size() - 1) + R"j(,"userAgent":"Vantrel CLI/030001 (linux)"})j"),
+      message<VerifyRequest>("verification request", R"({"sessionID":)" + sid + R"(,"clientVerifyHash":)" +
+                                                         quoted(hashes["expected_client_verify_hash"]) + "," +
+                                                         client + R"(,"device":)" + device + "}"),
+      message<VerifyAuthResponse>("verification reply without a second factor",
+                                  R"({"notifier":"n","accountUuid":"ACCOUNT","userUuid":"USER","serverVerifyHash":)" +
+                                      quoted(hashes["expected_server_verify_hash"]) + "}"),
+      message<VerifyAuthResponse>(
+          "verification reply offering every second factor",
+          R"({"notifier":"n","accountUuid":"ACCOUNT","userUuid":"USER","mfa":{"dsecret":{"enabled":false},)"
+          R"("totp":{"enabled":true,"digits":8},"duo":)" +
+              duoOffer + R"(},"serverVerifyHash":)" + quoted(hashes["expected_server_verify_hash"]) + "}"),
+      message<DuoPreauth>("Duo preauth with its optional members",
+                          R"({"stat":"FAIL","code":40002,"message":"m","messageDetail":"d","response":)"
+                          R"({"result":"enroll","statusMessage":"Enroll first","enrollPortalURL":"https://e",)"
+                          R"("devices":[]}})"),
+      message<VerifyMFARequest>("one-time password",
+                                R"({"totp":{"code":"123456"},"sessionID":)" + sid + "," + client +
+                                    R"(,"device":)" + device + "}"),
+      message<VerifyMFARequest>("one-time-password request without a code",
+                                R"({"sessionID":)" + sid + "," + client + R"(,"device":)" + device + "}"),
+      message<MFAVerifyResponse>("one-time-password reply", R"({"dsecret":"c2VjcmV0"})"),
+      message<DuoNativeRequest>("Duo request", R"({"deviceID":"D1","method":"push"})"),
+      message<DuoNativeResponse>("Duo reply", R"({"txid":"7d1c"})"),
+      message<VerifyDuoNativeRequest>("Duo poll", R"({"sessionID":)" + sid + R"(,"txid":"7d1c",)" + client +
+                                                      R"(,"device":)" + device + "}"),
+      message<VerifyDuoNativeResponse>("Duo poll reply", R"({"status":"allow","message":"Success. Logging you in..."})"),
+      message<EncryptedKeySets>("key sets", R"({"version":3,"keysets":[)" + keySet + "," + groupKeySet + "]}"),
+      message<EncryptedKeySets>("no key sets", R"({"version":0,"keysets":[]})"),
+      message<EncryptedKeySets>("absent key sets", R"({"version":0,"keysets":null})"),
+      message<ErrorReply>("error reply", R"({"errorCode":102,"errorMessage":"Not authenticated."})"),
+      message<UpdateResponse>("update check reply",
+                              R"({"available":"1","version":"0.4","relnotes":"notes","sources":)"
+                              R"([{"name":"qzd","url":"https://example.com/qz-0.4.zip"}]})"),
+      message<UpdateResponse>("update check reply with no sources",
+                              R"({"available":"0","version":"0.3","relnotes":"","sources":[]})"),
+      message<UpdateResponse>("update check reply without a list",
+                              R"({"available":"0","version":"0.3","relnotes":"","sources":null})"),
+  };
+}
+
+TEST(Messages, ReadAndWrittenBackByteForByte) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    Result<std::string> written = c.readAndWrite(c.json);
+    ASSERT_TRUE(written) << written.error().Text() << "\n" << c.json;
+    EXPECT_EQ(*written, c.json);
+  }
+}
+
+}  // namespace
+}  // namespace qz::protocol
