@@ -5,31 +5,12 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+#include "qz/base32/base32.h"
+
 namespace qz::uuid {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-// RFC 4648 section 6 alphabet, lower-cased.
-constexpr char kBase32Alphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
-
-// Unpadded base32: every 5 bits become one character; the last group is
-// filled up with zero bits.
-std::string Base32(const std::array<uint8_t, 16>& bytes) {
-  std::string out;
-  out.reserve(26);
-  uint32_t buffer = 0;
-  int bits = 0;
-  for (uint8_t b : bytes) {
-    buffer = buffer << 8 | b;
-    bits += 8;
-    while (bits >= 5) {
-      bits -= 5;
-      out += kBase32Alphabet[buffer >> bits & 31];
-    }
-  }
-  if (bits > 0) out += kBase32Alphabet[buffer << (5 - bits) & 31];
-  return out;
-}
 
 }  // namespace
 
@@ -46,7 +27,9 @@ std::string UUID::Long() const {
   return out;
 }
 
-std::string UUID::Short() const { return Base32(bytes_); }
+std::string UUID::Short() const {
+  return base32::EncodeLower(std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()));
+}
 
 Result<UUID> New() {
   std::array<uint8_t, 16> bytes{};

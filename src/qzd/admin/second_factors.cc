@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "qz/base32/base32.h"
 #include "qz/crypto/random.h"
-#include "qzd/api/base32.h"
 
 namespace qz::qzd::admin {
 namespace {
@@ -38,7 +38,7 @@ Result<store::UserRecord> RequireUser(store::Tx& tx, std::string_view email) {
 
 std::string OtpauthUrl(std::string_view email, std::string_view secret) {
   return "otpauth://totp/" + std::string(kIssuer) + ":" + escapeLabel(email) +
-         "?secret=" + api::Base32Encode(secret) + "&issuer=" + kIssuer + "&digits=6&period=30";
+         "?secret=" + base32::Encode(secret) + "&issuer=" + kIssuer + "&digits=6&period=30";
 }
 
 Result<std::string> EnableTotp(store::Store& store, std::string_view email) {
@@ -63,7 +63,7 @@ Result<std::string> AddDuoDevice(store::Store& store, std::string_view email, co
     if (c.empty()) return Fail("empty Duo capability");
   QZ_ASSIGN_OR_RETURN(Bytes random, crypto::RandomBytes(kDuoIDBytes));
   // Shaped like Duo's own device IDs: "D" and upper-case letters and digits.
-  std::string id = "D" + api::Base32Encode(random).substr(0, 19);
+  std::string id = "D" + base32::Encode(random).substr(0, 19);
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
     return tx.InsertDuoDevice(

@@ -1,10 +1,7 @@
 #include "qzd/api/api.h"
 
-#include <array>
-#include <exception>
-#include <initializer_list>
-
 #include "qz/crypto/random.h"
+#include "qz/protocol/endpoints.h"
 #include "qzd/api/body.h"
 #include "qzd/api/context.h"
 #include "qzd/api/decoy.h"
@@ -18,35 +15,26 @@ namespace {
 using Handler = Result<Response> (*)(Context&, const Request&, const Segments&);
 
 struct Route {
-  const char* method;
-  std::initializer_list<const char*> pattern;  // "*" matches any one segment
+  const protocol::Endpoint& endpoint;
   Handler handler;
 };
 
-const std::array<Route, 12> kRoutes{{
-    {"GET", {"api", "v2", "auth", "*", "*", "*", "*"}, HandleLookup},
-    {"GET", {"api", "v2", "auth", "*", "*", "*", "*", "*"}, HandleLookup},
-    {"POST", {"api", "v1", "device"}, HandleRegisterDevice},
-    {"PUT", {"api", "v1", "device", "*", "reauthorize"}, HandleReauthorizeDevice},
-    {"POST", {"api", "v1", "auth"}, HandleSrpExchange},
-    {"POST", {"api", "v2", "auth", "verify"}, HandleVerify},
-    {"POST", {"api", "v1", "auth", "mfa"}, HandleTotp},
-    {"POST", {"api", "v1", "auth", "duo"}, HandleDuoPush},
-    {"POST", {"api", "v1", "auth", "duo", "check"}, HandleDuoCheck},
-    {"PUT", {"api", "v1", "session", "signout"}, HandleSignout},
-    {"GET", {"api", "v1", "account", "keysets"}, HandleKeySets},
-    {"GET", {"check", "1", "0", "CLI", "en", "*", "*"}, HandleUpdateCheck},
-}};
-
-bool matches(const Route& route, std::string_view method, const Segments& segments) {
-  if (method != route.method || segments.size() != route.pattern.size()) return false;
-  size_t i = 0;
-  for (const char* part : route.pattern) {
-    if (std::string_view(part) != "*" && segments[i] != part) return false;
-    ++i;
-  }
-  return true;
-}
+// One row per endpoint served; the endpoints' methods and paths are the
+// protocol's.
+const Route kRoutes[] = {
+    {protocol::kLookup, HandleLookup},
+    {protocol::kLookupForUser, HandleLookup},
+    {protocol::kDevice, HandleRegisterDevice},
+    {protocol::kReauthorize, HandleReauthorizeDevice},
+    {protocol::kAuth, HandleSrpExchange},
+    {protocol::kVerify, HandleVerify},
+    {protocol::kMFA, HandleTotp},
+    {protocol::kDuo, HandleDuoPush},
+    {protocol::kCheckDuo, HandleDuoCheck},
+    {protocol::kSignout, HandleSignout},
+    {protocol::kKeySets, HandleKeySets},
+    {protocol::kUpdateCheck, HandleUpdateCheck},
+};
 
 Result<Bytes> loadOrMakeSecret(store::Store& store) {
   Bytes secret;
@@ -74,7 +62,7 @@ Response Api::Handle(const Request& request) const {
   if (!segments) return ErrorReply(400, "Malformed request path.");
   const Route* route = nullptr;
   for (const Route& r : kRoutes)
-    if (matches(r, request.method, *segments)) route = &r;
+    if (!route && protocol::Matches(r.endpoint, request.method, *segments)) route = &r;
   if (!route) return ErrorReply(404, "Not found.");
   // Every body is JSON (or an envelope of it); one nested too deeply is
   // refused here, before it is parsed inside the transaction.

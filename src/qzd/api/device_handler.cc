@@ -1,6 +1,7 @@
 // Device registration and re-authorisation during sign-in: both name the
 // pending sign-in session in the session header.
 #include "qz/protocol/device.h"
+#include "qz/protocol/headers.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/body.h"
 #include "qzd/api/error_reply.h"
@@ -25,7 +26,7 @@ Response emptyObject() { return Response{200, "{}"}; }
 
 Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto session,
-                      SigninSession(ctx, request.Header(kSessionIDHeader), store::SessionState::kSrpPending));
+                      SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSrpPending));
   QZ_ASSIGN_OR_RETURN(auto device, DecodeBody<protocol::Device>(request.body));
   if (device.UUID.empty() || !fieldsFit(device)) return BadRequest("Malformed device record.");
   if (device.UUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
@@ -51,7 +52,7 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
 
 Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const Segments& segments) {
   QZ_ASSIGN_OR_RETURN(auto session,
-                      SigninSession(ctx, request.Header(kSessionIDHeader), store::SessionState::kSrpPending));
+                      SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSrpPending));
   const std::string& deviceUUID = segments[3];
   if (deviceUUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, deviceUUID));

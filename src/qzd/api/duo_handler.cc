@@ -4,13 +4,13 @@
 #include <cctype>
 
 #include "qz/json/writer.h"
+#include "qz/protocol/duo.h"
 #include "qz/uuid/uuid.h"
 #include "qzd/api/body.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/second_factor.h"
 #include "qzd/api/session_request.h"
-#include "qzd/api/signin_messages.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -25,9 +25,8 @@ Result<std::optional<store::DuoDeviceRecord>> findDuoDevice(Context& ctx, std::s
 
 Result<Response> statusReply(const store::SessionRecord& session, std::string_view status,
                              std::string_view message) {
-  json::Writer w;
-  w.BeginObject().Member("status", status).Member("message", message).EndObject();
-  return EncryptedReply(session, w.str());
+  return EncryptedReply(session,
+                        json::Encode(protocol::VerifyDuoNativeResponse{std::string(status), std::string(message)}));
 }
 
 }  // namespace
@@ -36,7 +35,7 @@ Result<Response> HandleDuoPush(Context& ctx, const Request& request, const Segme
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSecondFactor));
   if (session.state != store::SessionState::kMfaPending) return BadRequest("No second factor is pending.");
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
-  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<DuoPushRequest>(plaintext));
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::DuoNativeRequest>(plaintext));
   QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUUID, input.DeviceID));
   if (!device) return BadRequest("Unknown Duo device.");
   if (std::find(device->capabilities.begin(), device->capabilities.end(), input.Method) ==
@@ -49,15 +48,13 @@ Result<Response> HandleDuoPush(Context& ctx, const Request& request, const Segme
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   QZ_RETURN_IF_ERROR(ctx.tx.InsertDuoTransaction(tx));
 
-  json::Writer w;
-  w.BeginObject().Member("txid", tx.txid).EndObject();
-  return EncryptedReply(session, w.str());
+  return EncryptedReply(session, json::Encode(protocol::DuoNativeResponse{tx.txid}));
 }
 
 Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSecondFactor));
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
-  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<DuoCheckRequest>(plaintext));
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::VerifyDuoNativeRequest>(plaintext));
   QZ_ASSIGN_OR_RETURN(auto tx, ctx.tx.FindDuoTransaction(input.TxID));
   if (!tx || tx->sessionID != session.id) return BadRequest("Unknown Duo transaction.");
   QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUUID, tx->deviceID));

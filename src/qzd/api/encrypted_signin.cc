@@ -1,6 +1,7 @@
 #include "qzd/api/encrypted_signin.h"
 
 #include "qz/crypto/jwk/jwk_message.h"
+#include "qz/protocol/headers.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/session_request.h"
 #include "qzd/api/signin_failures.h"
@@ -23,7 +24,7 @@ Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, s
                                          bool endOnFailure) {
   auto message = crypto::jwk::InitJwkMessage(request.body);
   if (!message) return BadRequest("The request body is not an encrypted message.");
-  std::string sessionID = request.Header(kSessionIDHeader);
+  std::string sessionID = request.Header(protocol::kSessionIDHeader);
   if (sessionID.empty()) sessionID = message->kid;
   QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, sessionID, expected));
   if (session.key.empty()) return Unauthenticated("The SRP exchange has not run.");

@@ -1,5 +1,5 @@
-// Error replies: the HTTP status with {"errorCode":...,"errorMessage":...},
-// the code taken from the protocol's table of statuses.
+// Error replies: the HTTP status with the protocol's error reply body, its
+// code taken from the protocol's table of statuses.
 //
 // Inside the handlers a refusal travels as an error value that carries the
 // HTTP status as its code (Refuse); an error without a code is an internal
@@ -12,10 +12,6 @@
 #include "qzd/api/request.h"
 
 namespace qz::qzd::api {
-
-// The server error code for an HTTP status (0 for a status the table does
-// not list).
-int ServerErrorCode(int status);
 
 Response ErrorReply(int status, std::string_view message);
 

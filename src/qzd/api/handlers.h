@@ -1,6 +1,7 @@
-// The endpoints qzd serves. Each handler runs inside the request's
-// transaction and returns the reply, or a refusal (see error_reply.h).
-// `segments` are the request path's decoded segments.
+// The endpoints qzd serves (their paths are the protocol's, endpoints.h).
+// Each handler runs inside the request's transaction and returns the reply,
+// or a refusal (see error_reply.h). `segments` are the request path's
+// decoded segments.
 #pragma once
 
 #include <string>
@@ -14,27 +15,28 @@ namespace qz::qzd::api {
 
 using Segments = std::vector<std::string>;
 
-// GET /api/v2/auth/{email}/{format}/{key ID}/{device}[/{user UUID}]
+// protocol::kLookup and kLookupForUser: e-mail, secret-key format, key ID,
+// device (and user UUID) are segments 3 to 6 (7).
 Result<Response> HandleLookup(Context& ctx, const Request& request, const Segments& segments);
-// POST /api/v1/device
+// protocol::kDevice
 Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, const Segments& segments);
-// PUT /api/v1/device/{device}/reauthorize
+// protocol::kReauthorize: the device is segment 3.
 Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const Segments& segments);
-// POST /api/v1/auth
+// protocol::kAuth
 Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const Segments& segments);
-// POST /api/v2/auth/verify
+// protocol::kVerify
 Result<Response> HandleVerify(Context& ctx, const Request& request, const Segments& segments);
-// POST /api/v1/auth/mfa
+// protocol::kMFA
 Result<Response> HandleTotp(Context& ctx, const Request& request, const Segments& segments);
-// POST /api/v1/auth/duo
+// protocol::kDuo
 Result<Response> HandleDuoPush(Context& ctx, const Request& request, const Segments& segments);
-// POST /api/v1/auth/duo/check
+// protocol::kCheckDuo
 Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segments& segments);
-// PUT /api/v1/session/signout
+// protocol::kSignout
 Result<Response> HandleSignout(Context& ctx, const Request& request, const Segments& segments);
-// GET /api/v1/account/keysets
+// protocol::kKeySets
 Result<Response> HandleKeySets(Context& ctx, const Request& request, const Segments& segments);
-// GET /check/1/0/CLI/en/{build}/{beta}
+// protocol::kUpdateCheck
 Result<Response> HandleUpdateCheck(Context& ctx, const Request& request, const Segments& segments);
 
 }  // namespace qz::qzd::api

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "qz/json/writer.h"
+#include "qz/protocol/get_auth_response.h"
+#include "qz/protocol/lookup_status.h"
 #include "qzd/api/decoy.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
@@ -13,25 +15,24 @@
 namespace qz::qzd::api {
 namespace {
 
-constexpr char kStatusOk[] = "ok";
-constexpr char kStatusNotRegistered[] = "device-not-registered";
-constexpr char kStatusDeleted[] = "device-deleted";
+using protocol::LookupStatus;
 
 bool keyMatches(const store::UserRecord& user, std::string_view format, std::string_view keyID) {
   return user.keyFormat == format && user.keyID == keyID;
 }
 
-Result<const char*> deviceStatus(Context& ctx, std::string_view owner, std::string_view deviceUUID) {
+Result<LookupStatus> deviceStatus(Context& ctx, std::string_view owner, std::string_view deviceUUID) {
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(owner, deviceUUID));
-  if (!device) return kStatusNotRegistered;
-  if (device->state == store::kDeviceRemoved) return kStatusDeleted;
-  return kStatusOk;
+  if (!device) return LookupStatus::kDeviceNotRegistered;
+  if (device->state == store::kDeviceRemoved) return LookupStatus::kDeviceDeleted;
+  return LookupStatus::kOk;
 }
 
 Response redirectToEmail(std::string_view newEmail) {
-  json::Writer w;
-  w.BeginObject().Member("status", kStatusOk).Member("newEmail", newEmail).EndObject();
-  return Response{200, w.Take()};
+  protocol::GetAuthResponse reply;
+  reply.StatusString = protocol::String(LookupStatus::kOk);
+  reply.NewEmail = newEmail;
+  return Response{200, json::Encode(reply)};
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segm
 
   QZ_ASSIGN_OR_RETURN(bool locked, IsLockedOut(ctx, owner));
   if (locked) return TooManyAttempts();
-  QZ_ASSIGN_OR_RETURN(const char* status, deviceStatus(ctx, owner, deviceUUID));
+  QZ_ASSIGN_OR_RETURN(LookupStatus status, deviceStatus(ctx, owner, deviceUUID));
 
   // Sessions left idle are of no use to anyone; sweep them here.
   QZ_RETURN_IF_ERROR(ctx.tx.DeleteSessionsIdleSince(ctx.now - 2 * ctx.settings.sessionIdleSeconds));
@@ -74,17 +75,13 @@ Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segm
   session.lastUsedAt = ctx.now;
   QZ_RETURN_IF_ERROR(ctx.tx.InsertSession(session));
 
-  crypto::UserAuth auth = real ? user->auth : DecoyUserAuth(ctx.serverSecret, email, ctx.settings.decoyIterations);
-  std::string keyFormat = real ? user->keyFormat : (format == "A2" ? "A2" : "A3");
-  json::Writer w;
-  w.BeginObject()
-      .Member("status", status)
-      .Member("sessionID", sessionID)
-      .Member("accountKeyFormat", keyFormat)
-      .Member("accountKeyUuid", real ? user->keyID : keyID)
-      .Member("userAuth", auth)
-      .EndObject();
-  return Response{200, w.Take()};
+  protocol::GetAuthResponse reply;
+  reply.StatusString = protocol::String(status);
+  reply.SessionID = sessionID;
+  reply.AccountKeyFormat = real ? user->keyFormat : (format == "A2" ? "A2" : "A3");
+  reply.AccountKeyUUID = real ? user->keyID : keyID;
+  reply.UserAuth = real ? user->auth : DecoyUserAuth(ctx.serverSecret, email, ctx.settings.decoyIterations);
+  return Response{200, json::Encode(reply)};
 }
 
 }  // namespace qz::qzd::api

@@ -32,8 +32,4 @@ struct Response {
   std::string body;  // JSON text
 };
 
-// Names of the protocol's headers.
-inline constexpr char kSessionIDHeader[] = "X-Quillbrae-Session-ID";
-inline constexpr char kMacHeader[] = "X-Quillbrae-MAC";
-
 }  // namespace qz::qzd::api

@@ -2,7 +2,6 @@
 
 #include "qz/base64/base64.h"
 #include "qz/crypto/sha/sha.h"
-#include "qz/json/writer.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/signin_failures.h"
 
@@ -12,47 +11,32 @@ namespace {
 // Duo's own servers are not involved: the devices are simulated by qzd.
 constexpr char kDuoHost[] = "duo.qzd.invalid";
 
-void writeDuoOffer(json::Writer& w, const std::vector<store::DuoDeviceRecord>& devices,
-                   std::string_view sigRequest) {
-  w.BeginObject().Member("enabled", true).Member("host", kDuoHost).Member("sigRequest", sigRequest);
-  w.Key("preauth").BeginObject().Member("stat", "OK");
-  w.Key("response").BeginObject()
-      .Member("result", "auth")
-      .Member("statusMessage", "Account is active")
-      .Member("enrollPortalURL", "");
-  w.Key("devices").BeginArray();
-  for (const auto& d : devices) {
-    w.BeginObject()
-        .Member("device", d.id)
-        .Member("type", d.type)
-        .Member("name", d.name)
-        .Member("number", d.number)
-        .Member("capabilities", d.capabilities)
-        .EndObject();
-  }
-  w.EndArray().EndObject().EndObject().EndObject();
+protocol::DuoResponse duoOffer(const std::vector<store::DuoDeviceRecord>& devices, std::string sigRequest) {
+  protocol::DuoPreauth preauth;
+  preauth.Stat = "OK";
+  preauth.Response.Result = "auth";
+  preauth.Response.StatusMessage = "Account is active";
+  for (const auto& d : devices)
+    preauth.Response.Devices.push_back(protocol::DuoDevice{d.id, d.type, d.name, d.number, d.capabilities});
+  return protocol::DuoResponse{true, kDuoHost, std::move(sigRequest), std::move(preauth)};
 }
 
 }  // namespace
 
-Result<std::optional<std::string>> SecondFactorOffer(Context& ctx, const store::UserRecord& user,
-                                                     const store::SessionRecord& session) {
+Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(Context& ctx, const store::UserRecord& user,
+                                                            const store::SessionRecord& session) {
   QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTotp(user.uuid));
   QZ_ASSIGN_OR_RETURN(auto duoDevices, ctx.tx.ListDuoDevices(user.uuid));
-  if (!totp && duoDevices.empty()) return std::optional<std::string>();
+  if (!totp && duoDevices.empty()) return std::optional<protocol::MFAResponse>();
 
-  json::Writer w;
-  w.BeginObject();
-  if (totp) w.Key("totp").BeginObject().Member("enabled", true).Member("digits", totp->digits).EndObject();
+  protocol::MFAResponse offer;
+  if (totp) offer.TOTP = protocol::TOTPResponse{true, static_cast<uint8_t>(totp->digits)};
   if (!duoDevices.empty()) {
     // Opaque to the client; it names the transaction's session.
     Bytes mac = crypto::sha::HmacSha256(ctx.serverSecret, "duo|" + session.id);
-    std::string sigRequest = "TX|" + base64::RawURLEncode(session.id) + "|" + base64::RawURLEncode(mac);
-    w.Key("duo");
-    writeDuoOffer(w, duoDevices, sigRequest);
+    offer.Duo = duoOffer(duoDevices, "TX|" + base64::RawURLEncode(session.id) + "|" + base64::RawURLEncode(mac));
   }
-  w.EndObject();
-  return std::optional<std::string>(w.Take());
+  return std::optional<protocol::MFAResponse>(std::move(offer));
 }
 
 Status CompleteSignin(Context& ctx, store::SessionRecord& session) {

@@ -6,16 +6,17 @@
 #include <string>
 
 #include "qz/error.h"
+#include "qz/protocol/verify.h"
 #include "qzd/api/context.h"
 #include "qzd/store/accounts.h"
 #include "qzd/store/signin.h"
 
 namespace qz::qzd::api {
 
-// The JSON of the verification reply's "mfa" object: "totp" when one-time
-// passwords are enabled, "duo" with the user's Duo devices; none when the
-// user has no second factor.
-Result<std::optional<std::string>> SecondFactorOffer(Context& ctx, const store::UserRecord& user,
+// The verification reply's offer of second factors: a one-time password
+// when enabled, Duo with the user's Duo devices; none when the user has no
+// second factor.
+Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(Context& ctx, const store::UserRecord& user,
                                                      const store::SessionRecord& session);
 
 // Marks the session signed in: active, failures forgotten, the user's last

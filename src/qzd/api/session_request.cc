@@ -2,6 +2,7 @@
 
 #include "qz/crypto/jwk/jwk_message.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/headers.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/request_mac.h"
 
@@ -39,11 +40,11 @@ Result<SessionRecord> SigninSession(Context& ctx, std::string_view sessionID, Se
 }
 
 Result<SessionRecord> OpenSessionRequest(Context& ctx, const Request& request, SessionUse use) {
-  std::string sessionID = request.Header(kSessionIDHeader);
+  std::string sessionID = request.Header(protocol::kSessionIDHeader);
   if (sessionID.empty()) return Unauthenticated();
   QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionID));
   if (!session || session->key.empty()) return Unauthenticated();
-  if (!CheckRequestMac(request, session->id, session->key)) return Unauthenticated();
+  if (!CheckRequestMAC(request, session->id, session->key)) return Unauthenticated();
   QZ_ASSIGN_OR_RETURN(bool expired, expireIfIdle(ctx, *session));
   if (expired) return Unauthenticated("Session expired.");
   if (!allows(use, session->state)) return Unauthenticated();

@@ -3,8 +3,9 @@
 // no handler keeps state of its own.
 #include "qz/big/int.h"
 #include "qz/crypto/derivation.h"
-#include "qz/json/reader.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/headers.h"
+#include "qz/protocol/srp_exchange.h"
 #include "qz/srp/srp.h"
 #include "qzd/api/body.h"
 #include "qzd/api/decoy.h"
@@ -17,19 +18,6 @@ namespace qz::qzd::api {
 namespace {
 
 constexpr int kDecoyGroup = 5;  // 4096 bits, the group of real users
-
-struct SrpExchangeRequest {
-  std::string SessionID;
-  std::string UserA;
-
-  static Result<SrpExchangeRequest> FromJson(const nlohmann::json& j) {
-    QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "SRPRequest"));
-    SrpExchangeRequest out;
-    QZ_RETURN_IF_ERROR(r.Read("sessionID", out.SessionID));
-    QZ_RETURN_IF_ERROR(r.Read("userA", out.UserA));
-    return out;
-  }
-};
 
 struct Verifier {
   const srp::Group* group;
@@ -52,8 +40,8 @@ Result<Verifier> verifierFor(Context& ctx, const store::SessionRecord& session) 
 }  // namespace
 
 Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const Segments&) {
-  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<SrpExchangeRequest>(request.body));
-  std::string header = request.Header(kSessionIDHeader);
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::SRPRequest>(request.body));
+  std::string header = request.Header(protocol::kSessionIDHeader);
   if (!header.empty() && header != input.SessionID) return BadRequest("Session IDs do not match.");
   QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, input.SessionID, store::SessionState::kSrpPending));
   if (!session.key.empty()) return Refuse(409, "The SRP exchange of this session has already run.");
@@ -76,9 +64,7 @@ Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const S
   session.lastUsedAt = ctx.now;
   QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
 
-  json::Writer w;
-  w.BeginObject().Member("sessionID", session.id).Member("userB", server.EphemeralPublic().Hex()).EndObject();
-  return Response{200, w.Take()};
+  return Response{200, json::Encode(protocol::SRPResponse{session.id, server.EphemeralPublic().Hex()})};
 }
 
 }  // namespace qz::qzd::api

@@ -2,13 +2,13 @@
 #include "qz/base64/base64.h"
 #include "qz/crypto/random.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/mfa.h"
 #include "qzd/api/body.h"
 #include "qzd/api/encrypted_signin.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/second_factor.h"
 #include "qzd/api/session_request.h"
-#include "qzd/api/signin_messages.h"
 #include "qzd/api/totp.h"
 
 namespace qz::qzd::api {
@@ -17,23 +17,21 @@ Result<Response> HandleTotp(Context& ctx, const Request& request, const Segments
   QZ_ASSIGN_OR_RETURN(auto opened,
                       OpenEncryptedSignin(ctx, request, store::SessionState::kMfaPending, /*endOnFailure=*/false));
   store::SessionRecord& session = opened.session;
-  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<TotpMfaRequest>(opened.plaintext));
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::VerifyMFARequest>(opened.plaintext));
   if (input.SessionID != session.id) return BadRequest("Session IDs do not match.");
-  if (!input.Code) return BadRequest("Missing one-time password.");
+  if (!input.TOTP) return BadRequest("Missing one-time password.");
   QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTotp(session.userUUID));
   if (!totp) return BadRequest("One-time passwords are not enabled for this user.");
 
   TotpCheck check{ctx.now, totp->period, totp->digits, totp->lastStep};
-  std::optional<int64_t> step = MatchTotp(totp->secret, *input.Code, check);
+  std::optional<int64_t> step = MatchTotp(totp->secret, input.TOTP->Code, check);
   if (!step) return RefuseSignin(ctx, session, false, "Incorrect one-time password.");
   QZ_RETURN_IF_ERROR(ctx.tx.SetTotpLastStep(session.userUUID, *step));
   QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
 
   // A device secret the client may keep; this client does not use it.
   QZ_ASSIGN_OR_RETURN(Bytes dsecret, crypto::RandomBytes(32));
-  json::Writer w;
-  w.BeginObject().Member("dsecret", base64::RawURLEncode(dsecret)).EndObject();
-  return EncryptedReply(session, w.str());
+  return EncryptedReply(session, json::Encode(protocol::MFAVerifyResponse{base64::RawURLEncode(dsecret)}));
 }
 
 }  // namespace qz::qzd::api

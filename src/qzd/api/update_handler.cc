@@ -1,6 +1,6 @@
 // The update check that qz asks: whether a newer client than 0.3 exists.
-
 #include "qz/json/writer.h"
+#include "qz/protocol/update_response.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/version.h"
 
@@ -12,15 +12,13 @@ constexpr char kClientVersion[] = "0.3";
 Result<Response> HandleUpdateCheck(Context& ctx, const Request&, const Segments&) {
   const Settings& s = ctx.settings;
   bool available = !s.updateVersion.empty() && CompareVersions(s.updateVersion, kClientVersion) > 0;
-  json::Writer w;
-  w.BeginObject()
-      .Member("available", available ? "1" : "0")
-      .Member("version", s.updateVersion.empty() ? kClientVersion : s.updateVersion)
-      .Member("relnotes", available ? "qz " + s.updateVersion + " is available." : std::string());
-  w.Key("sources").BeginArray();
-  if (available) w.BeginObject().Member("name", "qzd").Member("url", s.updateUrl).EndObject();
-  w.EndArray().EndObject();
-  return Response{200, w.Take()};
+  protocol::UpdateResponse reply;
+  reply.Available = available ? "1" : "0";
+  reply.Version = s.updateVersion.empty() ? kClientVersion : s.updateVersion;
+  reply.Relnotes = available ? "qz " + s.updateVersion + " is available." : std::string();
+  reply.Sources.emplace();
+  if (available) reply.Sources->push_back(protocol::UpdateSource{"qzd", s.updateUrl});
+  return Response{200, json::Encode(reply)};
 }
 
 }  // namespace qz::qzd::api

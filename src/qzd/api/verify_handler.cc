@@ -4,14 +4,14 @@
 #include "qz/base64/base64.h"
 #include "qz/crypto/sha/sha.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/verify.h"
+#include "qz/protocol/verify_hashes.h"
 #include "qzd/api/body.h"
 #include "qzd/api/encrypted_signin.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/second_factor.h"
 #include "qzd/api/session_request.h"
-#include "qzd/api/signin_messages.h"
-#include "qzd/api/verify_hashes.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -28,11 +28,11 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
   QZ_ASSIGN_OR_RETURN(auto opened,
                       OpenEncryptedSignin(ctx, request, store::SessionState::kSrpPending, /*endOnFailure=*/true));
   store::SessionRecord& session = opened.session;
-  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<VerifyRequest>(opened.plaintext));
+  QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::VerifyRequest>(opened.plaintext));
   // Only a decoy's key is unknown to everyone, so a decoy never gets here.
   QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (!user) return RefuseSignin(ctx, session, true, kNotAuthenticated);
-  std::string clientHash = ClientVerifyHash(user->keyID, session.id);
+  std::string clientHash = protocol::ClientVerifyHash(user->keyID, session.id);
   if (input.SessionID != session.id || input.ClientVerifyHash != clientHash)
     return RefuseSignin(ctx, session, true, "Login failed. Please verify your email address and secret key.");
   // The lookup told the client to register its device first.
@@ -57,14 +57,9 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
     QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
   }
 
-  json::Writer w;
-  w.BeginObject()
-      .Member("notifier", notifierOf(ctx, user->uuid))
-      .Member("accountUuid", user->accountUUID)
-      .Member("userUuid", user->uuid);
-  if (mfa) w.Key("mfa").Raw(*mfa);
-  w.Member("serverVerifyHash", ServerVerifyHash(session.id, clientHash)).EndObject();
-  return EncryptedReply(session, w.str());
+  protocol::VerifyAuthResponse reply{notifierOf(ctx, user->uuid), user->accountUUID, user->uuid, std::move(mfa),
+                                     protocol::ServerVerifyHash(session.id, clientHash)};
+  return EncryptedReply(session, json::Encode(reply));
 }
 
 }  // namespace qz::qzd::api

@@ -19,11 +19,13 @@
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/device.h"
+#include "qz/protocol/headers.h"
+#include "qz/protocol/request_mac.h"
+#include "qz/protocol/verify_hashes.h"
 #include "qz/url/escape.h"
 #include "qzd/admin/provisioning.h"
 #include "qzd/api/api.h"
 #include "qzd/api/request_mac.h"
-#include "qzd/api/verify_hashes.h"
 #include "qzd/store/open_store.h"
 #include "support/process.h"
 
@@ -114,7 +116,7 @@ class Harness {
 
   Response RegisterDevice(std::string_view sessionID, std::string_view device = kDevice) {
     return Call("POST", "/api/v1/device", json::Encode(deviceRecord(std::string(device))),
-                {{kSessionIDHeader, std::string(sessionID)}});
+                {{protocol::kSessionIDHeader, std::string(sessionID)}});
   }
 
   // A session request: session header and MAC, body sealed when given.
@@ -124,9 +126,9 @@ class Harness {
     size_t query = target.find('?');
     std::string path = target.substr(0, query);
     std::string rawQuery = query == std::string::npos ? "" : target.substr(query + 1);
-    std::string mac = RequestMac(s.key, MacMessage(s.id, method, kHost, path, rawQuery, requestID));
+    std::string mac = protocol::RequestMAC(s.key, protocol::MACMessage(s.id, method, kHost, path, rawQuery, requestID));
     return Call(method, target, plaintext ? s.Seal(*plaintext) : "",
-                {{kSessionIDHeader, s.id}, {kMacHeader, "v1|" + requestID + "|" + mac}});
+                {{protocol::kSessionIDHeader, s.id}, {protocol::kMACHeader, "v1|" + requestID + "|" + mac}});
   }
 
   // Lookup (registering the device when needed), SRP exchange, verification.
@@ -160,7 +162,7 @@ class Harness {
     EXPECT_TRUE(srp) << srp.error().Text();
     json::Writer exchange;
     exchange.BeginObject().Member("sessionID", a.session.id).Member("userA", srp->HexA()).EndObject();
-    Response b = Call("POST", "/api/v1/auth", exchange.Take(), {{kSessionIDHeader, a.session.id}});
+    Response b = Call("POST", "/api/v1/auth", exchange.Take(), {{protocol::kSessionIDHeader, a.session.id}});
     EXPECT_EQ(b.status, 200) << b.body;
     if (b.status != 200) return a;
     EXPECT_EQ(parse(b)["sessionID"], a.session.id);
@@ -175,12 +177,12 @@ class Harness {
     json::Writer verify;
     verify.BeginObject()
         .Member("sessionID", a.session.id)
-        .Member("clientVerifyHash", ClientVerifyHash(reply["accountKeyUuid"].get<std::string>(), a.session.id))
+        .Member("clientVerifyHash", protocol::ClientVerifyHash(reply["accountKeyUuid"].get<std::string>(), a.session.id))
         .Member("client", "Vantrel CLI/030001")
         .Member("device", deviceRecord(device))
         .EndObject();
     a.verify = Call("POST", "/api/v2/auth/verify", a.session.Seal(verify.str()),
-                    {{kSessionIDHeader, a.session.id}});
+                    {{protocol::kSessionIDHeader, a.session.id}});
     if (a.verify.status == 200) a.verified = a.session.Open(a.verify);
   }
 

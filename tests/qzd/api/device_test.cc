@@ -21,8 +21,8 @@ TEST_F(DeviceTest, RegistrationMakesTheDeviceKnown) {
   std::string sid = first["sessionID"];
   EXPECT_EQ(h.RegisterDevice(sid, "someotherdevice").status, 400);
   EXPECT_EQ(h.RegisterDevice("UNKNOWNSESSION").status, 401);
-  EXPECT_EQ(h.Call("POST", "/api/v1/device", R"({"uuid":5})", {{kSessionIDHeader, sid}}).status, 400);
-  EXPECT_EQ(h.Call("POST", "/api/v1/device", "", {{kSessionIDHeader, sid}}).status, 400);
+  EXPECT_EQ(h.Call("POST", "/api/v1/device", R"({"uuid":5})", {{protocol::kSessionIDHeader, sid}}).status, 400);
+  EXPECT_EQ(h.Call("POST", "/api/v1/device", "", {{protocol::kSessionIDHeader, sid}}).status, 400);
   EXPECT_EQ(h.RegisterDevice(sid).status, 200);
   EXPECT_EQ(lookup()["status"], "ok");
   EXPECT_EQ(lookup("another")["status"], "device-not-registered");
@@ -51,9 +51,9 @@ TEST_F(DeviceTest, RemovalEndsSessionsUntilReauthorised) {
   EXPECT_EQ(deleted["status"], "device-deleted");
   std::string sid = deleted["sessionID"];
   std::string path = std::string("/api/v1/device/") + kDevice + "/reauthorize";
-  EXPECT_EQ(h.Call("PUT", "/api/v1/device/other/reauthorize", "", {{kSessionIDHeader, sid}}).status, 400);
-  EXPECT_EQ(h.Call("PUT", path, "", {{kSessionIDHeader, "UNKNOWN"}}).status, 401);
-  EXPECT_EQ(h.Call("PUT", path, "", {{kSessionIDHeader, sid}}).status, 200);
+  EXPECT_EQ(h.Call("PUT", "/api/v1/device/other/reauthorize", "", {{protocol::kSessionIDHeader, sid}}).status, 400);
+  EXPECT_EQ(h.Call("PUT", path, "", {{protocol::kSessionIDHeader, "UNKNOWN"}}).status, 401);
+  EXPECT_EQ(h.Call("PUT", path, "", {{protocol::kSessionIDHeader, sid}}).status, 200);
   EXPECT_EQ(lookup()["status"], "ok");
   EXPECT_EQ(h.SignInOwner().verify.status, 200);
 

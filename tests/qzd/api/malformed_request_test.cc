@@ -12,7 +12,7 @@ TEST(MalformedRequestTest, EveryOneIsAClientError) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200);
   std::string sid = parse(h.Lookup(h.account.email, (*crypto::FindAccountKey(h.account.secretKey))->UUID()))["sessionID"];
-  auto header = [](const std::string& s) { return std::vector<std::pair<std::string, std::string>>{{kSessionIDHeader, s}}; };
+  auto header = [](const std::string& s) { return std::vector<std::pair<std::string, std::string>>{{protocol::kSessionIDHeader, s}}; };
 
   struct Case {
     const char* name;
@@ -37,7 +37,7 @@ TEST(MalformedRequestTest, EveryOneIsAClientError) {
       {"mfa: no second factor pending", h.Call("POST", "/api/v1/auth/mfa", "{}", header(a.session.id)), 401},
       {"duo check: no MAC", h.Call("POST", "/api/v1/auth/duo/check", "{}", header(a.session.id)), 401},
       {"keysets: no headers", h.Call("GET", "/api/v1/account/keysets"), 401},
-      {"signout: garbage header", h.Call("PUT", "/api/v1/session/signout", "", {{kSessionIDHeader, std::string("\0\xff", 2)}, {kMacHeader, "|||"}}), 401},
+      {"signout: garbage header", h.Call("PUT", "/api/v1/session/signout", "", {{protocol::kSessionIDHeader, std::string("\0\xff", 2)}, {protocol::kMACHeader, "|||"}}), 401},
       {"duo: body not an envelope", h.SessionCall(a.session, "POST", "/api/v1/auth/duo", std::nullopt), 400},
   };
   for (const auto& c : cases) {
@@ -54,13 +54,13 @@ TEST(MalformedRequestTest, EncryptedBodiesWithWrongContent) {
   SigninAttempt a = h.StartSignIn(h.account.email, kPassword, h.account.secretKey);
   // A body that opens under the SRP key but is not the verification record.
   for (const char* plaintext : {"not json", "[1]", R"({"sessionID":7})"}) {
-    Response r = h.Call("POST", "/api/v2/auth/verify", a.session.Seal(plaintext), {{kSessionIDHeader, a.session.id}});
+    Response r = h.Call("POST", "/api/v2/auth/verify", a.session.Seal(plaintext), {{protocol::kSessionIDHeader, a.session.id}});
     EXPECT_EQ(r.status, 400) << plaintext;
   }
   // The right record with a wrong client hash fails verification.
   json::Writer w;
   w.BeginObject().Member("sessionID", a.session.id).Member("clientVerifyHash", "x").EndObject();
-  EXPECT_EQ(h.Call("POST", "/api/v2/auth/verify", a.session.Seal(w.str()), {{kSessionIDHeader, a.session.id}}).status,
+  EXPECT_EQ(h.Call("POST", "/api/v2/auth/verify", a.session.Seal(w.str()), {{protocol::kSessionIDHeader, a.session.id}}).status,
             401);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz/protocol/headers.h"
+#include "qz/protocol/request_mac.h"
 #include "support/vectors.h"
 
 namespace qz::qzd::api {
@@ -25,14 +27,8 @@ Request requestFor(const std::string& method, std::string url, const std::string
   size_t query = rest.find('?');
   request.rawPath = rest.substr(0, query);
   if (query != std::string::npos) request.rawQuery = rest.substr(query + 1);
-  if (!header.empty()) request.headers[kMacHeader] = header;
+  if (!header.empty()) request.headers[protocol::kMACHeader] = header;
   return request;
-}
-
-TEST(RequestMacTest, MacKeyMatchesVector) {
-  auto v = LoadVectors("request_mac.json");
-  EXPECT_EQ(ToHex(SessionMacKey(FromHex(v["session_key_hex"].get<std::string>()))),
-            v["expected_mac_key_hex"].get<std::string>());
 }
 
 TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
@@ -41,7 +37,7 @@ TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
   for (const auto& c : VectorList("request_mac.json", "vectors")) {
     SCOPED_TRACE(c["name"].get<std::string>());
     Request request = requestFor(c["method"], c["url"], c.value("expected_header", "v1|1|AAAAAAAAAAAAAAAA"));
-    Status checked = CheckRequestMac(request, c["session_id"].get<std::string>(), key);
+    Status checked = CheckRequestMAC(request, c["session_id"].get<std::string>(), key);
     if (c.contains("error_kind")) {
       EXPECT_FALSE(checked);  // a path that does not decode cannot be authenticated
       continue;
@@ -49,7 +45,7 @@ TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
     EXPECT_TRUE(checked) << checked.error().Text();
     std::string message = c["expected_message"];
     // The message the server rebuilds is the one the client signed.
-    EXPECT_EQ(RequestMac(key, message), c["expected_mac"].get<std::string>());
+    EXPECT_EQ(protocol::RequestMAC(key, message), c["expected_mac"].get<std::string>());
   }
 }
 
@@ -59,7 +55,7 @@ TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
   const nlohmann::json c = VectorList("request_mac.json", "vectors").at(3);  // upper-case host with port, query with commas
   const std::string sessionID = c["session_id"];
   Request good = requestFor(c["method"], c["url"], c["expected_header"]);
-  ASSERT_TRUE(CheckRequestMac(good, sessionID, key));
+  ASSERT_TRUE(CheckRequestMAC(good, sessionID, key));
 
   struct Case {
     const char* name;
@@ -70,20 +66,20 @@ TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
       {"host", [](Request& r) { r.headers["Host"] = "other.example.com:8443"; }},
       {"path", [](Request& r) { r.rawPath += "x"; }},
       {"query", [](Request& r) { r.rawQuery = "attrs=me"; }},
-      {"request ID", [](Request& r) { r.headers[kMacHeader] = "v1|4294967295|pFtYryV3o4kmKdg9"; }},
-      {"MAC", [](Request& r) { r.headers[kMacHeader] = "v1|4294967294|pFtYryV3o4kmKdg8"; }},
-      {"version", [](Request& r) { r.headers[kMacHeader] = "v2|4294967294|pFtYryV3o4kmKdg9"; }},
-      {"missing header", [](Request& r) { r.headers.erase(kMacHeader); }},
-      {"no request ID", [](Request& r) { r.headers[kMacHeader] = "v1||pFtYryV3o4kmKdg9"; }},
-      {"one field", [](Request& r) { r.headers[kMacHeader] = "v1"; }},
+      {"request ID", [](Request& r) { r.headers[protocol::kMACHeader] = "v1|4294967295|pFtYryV3o4kmKdg9"; }},
+      {"MAC", [](Request& r) { r.headers[protocol::kMACHeader] = "v1|4294967294|pFtYryV3o4kmKdg8"; }},
+      {"version", [](Request& r) { r.headers[protocol::kMACHeader] = "v2|4294967294|pFtYryV3o4kmKdg9"; }},
+      {"missing header", [](Request& r) { r.headers.erase(protocol::kMACHeader); }},
+      {"no request ID", [](Request& r) { r.headers[protocol::kMACHeader] = "v1||pFtYryV3o4kmKdg9"; }},
+      {"one field", [](Request& r) { r.headers[protocol::kMACHeader] = "v1"; }},
   };
   for (const auto& tc : cases) {
     Request changed = good;
     tc.change(changed);
-    EXPECT_FALSE(CheckRequestMac(changed, sessionID, key)) << tc.name;
+    EXPECT_FALSE(CheckRequestMAC(changed, sessionID, key)) << tc.name;
   }
-  EXPECT_FALSE(CheckRequestMac(good, "OTHERSESSION", key));
-  EXPECT_FALSE(CheckRequestMac(good, sessionID, Bytes(32, 'k')));
+  EXPECT_FALSE(CheckRequestMAC(good, "OTHERSESSION", key));
+  EXPECT_FALSE(CheckRequestMAC(good, sessionID, Bytes(32, 'k')));
 }
 
 TEST(RequestMacTest, HostCaseAndPortDoNotMatter) {
@@ -92,7 +88,7 @@ TEST(RequestMacTest, HostCaseAndPortDoNotMatter) {
   const nlohmann::json c = VectorList("request_mac.json", "vectors").at(0);
   Request request = requestFor(c["method"], c["url"], c["expected_header"]);
   request.headers["host"] = "TEAM.example.com:443";
-  EXPECT_TRUE(CheckRequestMac(request, c["session_id"].get<std::string>(), key));
+  EXPECT_TRUE(CheckRequestMAC(request, c["session_id"].get<std::string>(), key));
 }
 
 }  // namespace

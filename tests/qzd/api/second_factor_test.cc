@@ -24,7 +24,7 @@ Response sendCode(Harness& h, const ClientSession& s, std::string_view code) {
   w.Key("totp").BeginObject().Member("code", code).EndObject();
   w.Member("sessionID", s.id).Member("client", "Vantrel CLI/030001").Member("device", deviceRecord(kDevice));
   w.EndObject();
-  return h.Call("POST", "/api/v1/auth/mfa", s.Seal(w.str()), {{kSessionIDHeader, s.id}});
+  return h.Call("POST", "/api/v1/auth/mfa", s.Seal(w.str()), {{protocol::kSessionIDHeader, s.id}});
 }
 
 TEST(TotpSigninTest, CodeCompletesTheSigninOnce) {

@@ -22,7 +22,7 @@ class SessionRequestTest : public ::testing::Test {
 
 TEST_F(SessionRequestTest, MacMustMatch) {
   ASSERT_EQ(keySets().status, 200);
-  std::string good = "v1|9|" + RequestMac(session.key, MacMessage(session.id, "GET", kHost, "/api/v1/account/keysets",
+  std::string good = "v1|9|" + protocol::RequestMAC(session.key, protocol::MACMessage(session.id, "GET", kHost, "/api/v1/account/keysets",
                                                                    "", "9"));
   struct Case {
     const char* name;
@@ -30,14 +30,14 @@ TEST_F(SessionRequestTest, MacMustMatch) {
     std::string target = "/api/v1/account/keysets";
   };
   const Case cases[] = {
-      {"no MAC", {{kSessionIDHeader, session.id}}},
-      {"no session", {{kMacHeader, good}}},
-      {"unknown session", {{kSessionIDHeader, "AAAAAAAAAAAAAAAAAAAAAAAAAA"}, {kMacHeader, good}}},
-      {"MAC of another request ID", {{kSessionIDHeader, session.id}, {kMacHeader, "v1|10|" + good.substr(5)}}},
-      {"MAC of another path", {{kSessionIDHeader, session.id}, {kMacHeader, good}}, "/api/v1/account/keysets?x=1"},
+      {"no MAC", {{protocol::kSessionIDHeader, session.id}}},
+      {"no session", {{protocol::kMACHeader, good}}},
+      {"unknown session", {{protocol::kSessionIDHeader, "AAAAAAAAAAAAAAAAAAAAAAAAAA"}, {protocol::kMACHeader, good}}},
+      {"MAC of another request ID", {{protocol::kSessionIDHeader, session.id}, {protocol::kMACHeader, "v1|10|" + good.substr(5)}}},
+      {"MAC of another path", {{protocol::kSessionIDHeader, session.id}, {protocol::kMACHeader, good}}, "/api/v1/account/keysets?x=1"},
       {"MAC under another key",
-       {{kSessionIDHeader, session.id},
-        {kMacHeader, "v1|9|" + RequestMac(Bytes(32, 'x'), MacMessage(session.id, "GET", kHost,
+       {{protocol::kSessionIDHeader, session.id},
+        {protocol::kMACHeader, "v1|9|" + protocol::RequestMAC(Bytes(32, 'x'), protocol::MACMessage(session.id, "GET", kHost,
                                                                      "/api/v1/account/keysets", "", "9"))}}},
   };
   for (const auto& c : cases) {
@@ -45,7 +45,7 @@ TEST_F(SessionRequestTest, MacMustMatch) {
     EXPECT_EQ(r.status, 401) << c.name;
     EXPECT_EQ(parse(r)["errorCode"], 102) << c.name;
   }
-  EXPECT_EQ(h.Call("GET", "/api/v1/account/keysets", "", {{kSessionIDHeader, session.id}, {kMacHeader, good}}).status,
+  EXPECT_EQ(h.Call("GET", "/api/v1/account/keysets", "", {{protocol::kSessionIDHeader, session.id}, {protocol::kMACHeader, good}}).status,
             200);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qzd/api/base32.h"
+#include "qz/base32/base32.h"
 #include "support/vectors.h"
 
 namespace qz::qzd::api {
@@ -16,7 +16,7 @@ TEST(TotpTest, MatchesPublishedSha1Codes) {
   for (const auto& set : testing::VectorList("totp.json", "codes")) {
     if (set["alg"] != "SHA1" || set["period"].get<int>() == 0) continue;
     SCOPED_TRACE(set["name"].get<std::string>());
-    ASSERT_EQ(Base32Encode(kSecret), set["secret"].get<std::string>());
+    ASSERT_EQ(base32::Encode(kSecret), set["secret"].get<std::string>());
     int period = set["period"], digits = set["digits"];
     for (const auto& c : set["codes"]) {
       int64_t time = c["time"];
@@ -60,14 +60,6 @@ TEST(TotpTest, RejectsMalformedCodes) {
                            std::string("94287082")})
     EXPECT_FALSE(MatchTotp(kSecret, code, check)) << code;
   EXPECT_FALSE(MatchTotp("another secret", good, check));
-}
-
-TEST(Base32Test, EncodesRfc4648Vectors) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"f", "MY"}, {"fo", "MZXQ"}, {"foo", "MZXW6"}, {"foob", "MZXW6YQ"},
-      {"fooba", "MZXW6YTB"}, {"foobar", "MZXW6YTBOI"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(Base32Encode(in), out) << in;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "qzd/api/verify_hashes.h"
+#include "qz/protocol/verify_hashes.h"
 
 #include <gtest/gtest.h>
 
 #include "support/vectors.h"
 
-namespace qz::qzd::api {
+namespace qz::protocol {
 namespace {
 
 TEST(VerifyHashesTest, MatchVectors) {
@@ -18,4 +18,4 @@ TEST(VerifyHashesTest, MatchVectors) {
 }
 
 }  // namespace
-}  // namespace qz::qzd::api
+}  // namespace qz::protocol
