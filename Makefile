@@ -1,8 +1,10 @@
-# The two set-up commands of the README: `make demo` and `make test`.
+# The two set-up commands of the README: `make demo` and `make test`; and
+# `make install` (PREFIX, DESTDIR) and `make package` (a Debian package).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench sanitize clean
+.PHONY: all deps build test demo bench sanitize clean install package
 
 all: build
 
@@ -16,6 +18,18 @@ build: deps
 # Builds everything and runs every test through CTest.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# Installs what the build made: the programs, manual pages, completions and
+# the qzd service. Builds first only when nothing is built yet, so that
+# "make" as yourself and then "sudo make install" leaves the build folder
+# yours.
+install:
+	@[ -f $(BUILD)/qz ] || $(MAKE) build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package qz_<version>_<arch>.deb, in the build folder.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Runs the main job against a local server.
 demo: build
