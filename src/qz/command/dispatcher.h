@@ -20,6 +20,7 @@ using CommandFactory = std::unique_ptr<Command> (*)(std::shared_ptr<CommandMeta>
 struct CommandEntry {
   std::string_view name;  // as typed, words separated by one space
   CommandFactory factory;
+  std::string_view flags = {};
 };
 
 // What the argument scan found.

@@ -12,6 +12,9 @@ namespace qz::command {
 
 inline constexpr char kProgramName[] = "qz";
 inline constexpr char kProgramVersion[] = "0.3";
+// The flags that every command takes, as typed: the help request, which the
+// dispatcher answers, and the logging settings, read before any command.
+inline constexpr char kGlobalFlags[] = "--help --log-file= --log-level= --log-output=";
 
 // Runs the program with the process arguments (program path first) and
 // returns the exit status.
