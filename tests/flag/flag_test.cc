@@ -53,6 +53,29 @@ TEST(ArgsNoFlags, KeepsEverythingNotBeginningWithDash) {
   EXPECT_TRUE(ArgsNoFlags({}).empty());
 }
 
+TEST(SetDeclaredFlags, FindsTheDeclaredFlagsAlone) {
+  SetArgs({"qz", "list", "items", "--vault=x", "--include-trash", "--title=t", "--account=a"});
+  SetDeclaredFlags("--account= --vault= --include-trash");
+  EXPECT_EQ(GetFlag("vault"), "x");
+  EXPECT_EQ(CheckFlag("include-trash"), "");
+  EXPECT_EQ(CheckFlag("account"), "a");
+  EXPECT_EQ(GetFlag("title"), "");
+  EXPECT_EQ(CheckFlag("title"), std::nullopt);
+  // A declared name is still a prefix test on the arguments.
+  SetArgs({"qz", "--vaults=y"});
+  SetDeclaredFlags("--vault=");
+  EXPECT_EQ(GetFlag("vault"), "y");
+}
+
+TEST(SetDeclaredFlags, NothingDeclaredFindsNothing) {
+  SetArgs({"qz", "encode", "--vault=x"});
+  SetDeclaredFlags("");
+  EXPECT_EQ(CheckFlag("vault"), std::nullopt);
+  // A new argument list looks every name up again.
+  SetArgs({"qz", "encode", "--vault=x"});
+  EXPECT_EQ(CheckFlag("vault"), "x");
+}
+
 TEST(SetArgs, ReplacesTheList) {
   SetArgs({"qz", "--title=a"});
   SetArgs({"qz"});

@@ -22,19 +22,21 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// A home whose configuration file knows two accounts, and a PATH that finds
-// the built qz first.
+// A home whose configuration file knows two accounts and one whose
+// shorthand, written by hand, no session variable can be named after; and a
+// PATH that finds the built qz first.
 class ShellTest : public ::testing::Test {
  protected:
   ShellTest() {
     testing::Run("/bin/mkdir", {"-m", "700", home_.path() + "/.qz"});
-    WriteFile(home_.path() + "/.qz/config", R"({
+    WriteFile(home_.path() + "/.qz/config", R"json({
 	"latest_signin": "work",
 	"accounts": [
 		{"shorthand": "home", "url": "https://home.example.com", "email": "a@example.com", "accountKey": "", "userUUID": ""},
-		{"shorthand": "work", "url": "https://work.example.com", "email": "b@example.com", "accountKey": "", "userUUID": ""}
+		{"shorthand": "work", "url": "https://work.example.com", "email": "b@example.com", "accountKey": "", "userUUID": ""},
+		{"shorthand": "x $(touch oops)", "url": "https://x.example.com", "email": "c@example.com", "accountKey": "", "userUUID": ""}
 	]
-})");
+})json");
   }
 
   RunResult shell(const std::vector<std::string>& args) const {
@@ -134,7 +136,8 @@ TEST_F(ShellTest, ZshAndFishReadTheirFiles) {
   EXPECT_EQ(fish.status, 0) << fish.err;
 }
 
-// The hidden form that the completions ask; it appears in no listing.
+// The hidden form that the completions ask; it appears in no listing, and
+// never offers what the shell would read as more than a shorthand.
 TEST_F(ShellTest, QzListsTheShorthandsForTheCompletions) {
   RunResult r = shell({"qz", "__shorthands"});
   EXPECT_EQ(r.status, 0);

@@ -107,8 +107,10 @@ std::string QzClient::UserAgent() const {
 
 std::string QzClient::OsName() const { return std::string(OsNameFor(BuildOs())); }
 
+std::string QzClient::DirPath() const { return joinPath(homeDir(), ".qz"); }
+
 std::string QzClient::Dir() const {
-  std::string dir = joinPath(homeDir(), ".qz");
+  std::string dir = DirPath();
   // Commands that only read still work without the folder, so a failure
   // here is left to the operation that needs the file.
   (void)fs::MakeDirs(dir, 0700);

@@ -34,6 +34,8 @@ class QzClient {
   // $HOME/.qz (".qz" when no home is known). Each call creates the folder
   // and its parents with mode 0700; a failure to create is ignored.
   std::string Dir() const;
+  // The same path, without creating anything.
+  std::string DirPath() const;
 };
 
 // The process-wide instance.

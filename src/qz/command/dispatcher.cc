@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "qz/flag/flag.h"
+
 namespace qz::command {
 namespace {
 
@@ -111,6 +113,7 @@ int Dispatcher::Run() {
     Write(std::string(kMisplacedFlagsNotice) + CommandHelp(entry->name));
     return 1;
   }
+  flag::SetDeclaredFlags(entry->flags);
   return Make(*entry)->Run(inv.args);
 }
 

@@ -20,6 +20,11 @@ using CommandFactory = std::unique_ptr<Command> (*)(std::shared_ptr<CommandMeta>
 struct CommandEntry {
   std::string_view name;  // as typed, words separated by one space
   CommandFactory factory;
+  // Every flag the command reads, as typed and separated by spaces: "=" ends
+  // one that takes a value ("--vault= --include-trash"). Commands that
+  // restore a session read --account= and --session=. While the command
+  // runs, the flag lookups find no other (flag::SetDeclaredFlags); the
+  // manual page and the shell completions list these.
   std::string_view flags = {};
 };
 

@@ -13,6 +13,7 @@
 #include "qz/command/command.h"
 #include "qz/command/command_table.h"
 #include "qz/command/dispatcher.h"
+#include "qz/command/shorthands.h"
 #include "qz/flag/flag.h"
 #include "qz/log/log_flags.h"
 #include "qz/log/qz_logger.h"
@@ -45,6 +46,7 @@ int ExitStatus(int status, const std::optional<Error>& reported) {
 }
 
 int Main(std::vector<std::string> args) {
+  if (args.size() == 2 && args[1] == kShorthandsArgument) return PrintShorthands(stdout);
   flag::SetArgs(args);
   log::LogFlags flags = log::InitLogFlags();
 

@@ -10,6 +10,26 @@ std::vector<std::string>& ProcessArgs() {
   return args;
 }
 
+// The declared flags as typed, or none while every name is looked up.
+std::optional<std::string>& DeclaredFlags() {
+  static std::optional<std::string> flags;
+  return flags;
+}
+
+bool IsDeclared(std::string_view name) {
+  if (!DeclaredFlags()) return true;
+  std::string_view list = *DeclaredFlags();
+  while (!list.empty()) {
+    size_t end = list.find(' ');
+    std::string_view flag = list.substr(0, end);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    if (flag.starts_with("--")) flag.remove_prefix(2);
+    if (flag.ends_with('=')) flag.remove_suffix(1);
+    if (flag == name) return true;
+  }
+  return false;
+}
+
 // The name test is a plain prefix test, so "--vaults=x" also names "vault".
 bool NamesFlag(std::string_view arg, std::string_view name) {
   if (!arg.starts_with('-')) return false;
@@ -20,11 +40,17 @@ bool NamesFlag(std::string_view arg, std::string_view name) {
 
 }  // namespace
 
-void SetArgs(std::vector<std::string> args) { ProcessArgs() = std::move(args); }
+void SetArgs(std::vector<std::string> args) {
+  ProcessArgs() = std::move(args);
+  DeclaredFlags().reset();
+}
+
+void SetDeclaredFlags(std::string_view flags) { DeclaredFlags() = std::string(flags); }
 
 const std::vector<std::string>& Args() { return ProcessArgs(); }
 
 std::string GetFlag(std::string_view name) {
+  if (!IsDeclared(name)) return "";
   for (const auto& arg : ProcessArgs()) {
     if (!NamesFlag(arg, name)) continue;
     auto eq = arg.find('=');
@@ -34,6 +60,7 @@ std::string GetFlag(std::string_view name) {
 }
 
 std::optional<std::string> CheckFlag(std::string_view name) {
+  if (!IsDeclared(name)) return std::nullopt;
   for (const auto& arg : ProcessArgs()) {
     if (!NamesFlag(arg, name)) continue;
     auto eq = arg.find('=');

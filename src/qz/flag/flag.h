@@ -1,5 +1,8 @@
-// Flags are not declared anywhere: code that wants one asks for it by name,
-// and the lookup scans the whole process argument list.
+// Code that wants a flag asks for it by name, and the lookup scans the whole
+// process argument list. Each command declares the flags it reads in its
+// row of the command table; while it runs, the lookups find those alone, so
+// the table, and the manual page and completions made from it, cannot
+// leave one out.
 #pragma once
 
 #include <optional>
@@ -11,7 +14,12 @@ namespace qz::flag {
 
 // Sets the process argument list that the lookups scan: the program's path
 // first, then every argument (command words and those after "--" included).
+// Every name is looked up until SetDeclaredFlags.
 void SetArgs(std::vector<std::string> args);
+
+// Limits the lookups to the flags of a space-separated list as typed
+// ("--vault= --include-trash"): any other name is found in no argument.
+void SetDeclaredFlags(std::string_view flags);
 const std::vector<std::string>& Args();
 
 // The text after the first "=" of the first argument that starts with

@@ -25,6 +25,8 @@ Result<QzConfig> parseConfig(const std::string& path, std::string_view text) {
   return config;
 }
 
+std::string configFileIn(const std::string& clientDir) { return clientDir + "/config"; }
+
 Result<QzConfig> readConfig(const std::string& path) {
   QZ_ASSIGN_OR_RETURN(std::string text, fs::ReadFile(path));
   return parseConfig(path, text);
@@ -53,7 +55,7 @@ Result<QzConfig> QzConfig::FromJson(const nlohmann::json& j) {
   return c;
 }
 
-std::string ConfigFile() { return client::New().Dir() + "/config"; }
+std::string ConfigFile() { return configFileIn(client::New().Dir()); }
 
 Result<std::string> GetLatestAccount() {
   QZ_ASSIGN_OR_RETURN(QzConfig config, readConfig(ConfigFile()));
@@ -68,6 +70,13 @@ std::optional<QzAccount> GetAccountFromConfig(std::string_view urlOrShorthand) {
   int index = config->IndexOfAccountWithShorthand(urlOrShorthand);
   if (index < 0) return std::nullopt;
   return config->Accounts[static_cast<size_t>(index)];
+}
+
+Result<std::vector<std::string>> GetShorthands() {
+  QZ_ASSIGN_OR_RETURN(QzConfig config, readConfig(configFileIn(client::New().DirPath())));
+  std::vector<std::string> shorthands;
+  for (const auto& account : config.Accounts) shorthands.push_back(account.Shorthand);
+  return shorthands;
 }
 
 Status UpdateAccountInConfig(const QzAccount& account) {

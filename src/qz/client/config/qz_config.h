@@ -39,6 +39,11 @@ Result<std::string> GetLatestAccount();
 // be read.
 std::optional<QzAccount> GetAccountFromConfig(std::string_view urlOrShorthand);
 
+// The shorthands of every account in the file's order, read without
+// creating the client directory. A missing, unreadable or malformed file is
+// an error.
+Result<std::vector<std::string>> GetShorthands();
+
 // Records a successful sign-in: adds the account or updates the entry with
 // its shorthand, makes it the latest sign-in and writes the whole file. A
 // shorthand already used by another user, or an existing file that is not
