@@ -32,12 +32,15 @@ std::string commandSection(const CommandDoc& command) {
   out += RoffLine(command.synopsis) + "\n";
   out += ".PP\n.RS 4\n.nf\n" + RoffVerbatim(command.help) + ".fi\n.RE\n";
   if (!command.flags.empty()) {
+    // "--vault=" reads as "--vault=value", the placeholder in italics.
     out += ".PP\nFlags:";
     for (size_t i = 0; i < command.flags.size(); ++i) {
+      const std::string& flag = command.flags[i];
       out += i == 0 ? "\n" : ",\n";
-      out += "\\fB" + RoffLine(command.flags[i]) + "\\fR";
+      out += "\\fB" + RoffLine(flag) + "\\fP";
+      if (flag.ends_with('=')) out += "\\fIvalue\\fP";
     }
-    out += ".\n";
+    out += "\n";
   }
   return out;
 }
