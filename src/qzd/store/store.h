@@ -42,8 +42,14 @@ class Store {
 
   // Runs `work` in one transaction: committed when it succeeds, rolled back
   // when it fails (its error is returned) or when committing fails. Writers
-  // take turns: others wait for as long as `work` runs.
+  // take turns: others wait for as long as `work` runs, so `work` does no
+  // slow arithmetic.
   virtual Status Transact(const std::function<Status(Tx&)>& work) = 0;
+
+  // Runs `work` in a transaction that only reads: it sees one consistent
+  // state of the store, runs beside the writer and other readers, and
+  // neither waits for them nor holds them up. Its error is returned.
+  virtual Status Read(const std::function<Status(ReadTx&)>& work) = 0;
 
   // The schema version the database is at.
   virtual Result<int> SchemaVersion() = 0;

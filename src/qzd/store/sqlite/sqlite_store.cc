@@ -37,11 +37,17 @@ void SqliteStore::release(std::unique_ptr<SqliteConnection> connection) {
   if (idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(connection));
 }
 
-Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) {
+Status SqliteStore::run(std::string_view begin, const std::function<Status(Tx&)>& work) {
   QZ_ASSIGN_OR_RETURN(auto connection, acquire());
-  sql::TransactionOutcome outcome = sql::RunTransaction(*connection, "BEGIN IMMEDIATE", work);
+  sql::TransactionOutcome outcome = sql::RunTransaction(*connection, begin, work);
   if (outcome.connectionReusable) release(std::move(connection));
   return outcome.status;
+}
+
+Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) { return run("BEGIN IMMEDIATE", work); }
+
+Status SqliteStore::Read(const std::function<Status(ReadTx&)>& work) {
+  return run("BEGIN", [&](Tx& tx) { return work(tx); });
 }
 
 Result<int> SqliteStore::SchemaVersion() {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,16 @@ class SqliteStore final : public Store {
   // two requests never deadlock upgrading a read to a write; waiting
   // writers are held off by the busy timeout.
   Status Transact(const std::function<Status(Tx&)>& work) override;
+  // A deferred transaction that only reads: in WAL mode it reads a
+  // snapshot and takes no lock that a writer waits for.
+  Status Read(const std::function<Status(ReadTx&)>& work) override;
   Result<int> SchemaVersion() override;
 
  private:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {}
 
   Result<std::unique_ptr<SqliteConnection>> acquire();
+  Status run(std::string_view begin, const std::function<Status(Tx&)>& work);
   void release(std::unique_ptr<SqliteConnection> connection);
 
   std::string path_;
