@@ -12,28 +12,37 @@
 namespace qz::qzd::api {
 namespace {
 
-using Handler = Result<Response> (*)(Context&, const Request&, const Segments&);
+using ReadHandler = Result<Response> (*)(ReadContext&, const Request&, const Segments&);
+using WriteHandler = Result<Response> (*)(Context&, const Request&, const Segments&);
+
+// What a route's handler does to the store: exactly one of the two is set.
+struct Access {
+  ReadHandler reads = nullptr;    // runs in a read transaction
+  WriteHandler writes = nullptr;  // runs in the write transaction
+};
+constexpr Access Reads(ReadHandler handler) { return Access{handler, nullptr}; }
+constexpr Access Writes(WriteHandler handler) { return Access{nullptr, handler}; }
 
 struct Route {
   const protocol::Endpoint& endpoint;
-  Handler handler;
+  Access access;
 };
 
 // One row per endpoint served; the endpoints' methods and paths are the
 // protocol's.
 const Route kRoutes[] = {
-    {protocol::kLookup, HandleLookup},
-    {protocol::kLookupForUser, HandleLookup},
-    {protocol::kDevice, HandleRegisterDevice},
-    {protocol::kReauthorize, HandleReauthorizeDevice},
-    {protocol::kAuth, HandleSrpExchange},
-    {protocol::kVerify, HandleVerify},
-    {protocol::kMFA, HandleTotp},
-    {protocol::kDuo, HandleDuoPush},
-    {protocol::kCheckDuo, HandleDuoCheck},
-    {protocol::kSignout, HandleSignout},
-    {protocol::kKeySets, HandleKeySets},
-    {protocol::kUpdateCheck, HandleUpdateCheck},
+    {protocol::kLookup, Writes(HandleLookup)},
+    {protocol::kLookupForUser, Writes(HandleLookup)},
+    {protocol::kDevice, Writes(HandleRegisterDevice)},
+    {protocol::kReauthorize, Writes(HandleReauthorizeDevice)},
+    {protocol::kAuth, Writes(HandleSrpExchange)},
+    {protocol::kVerify, Writes(HandleVerify)},
+    {protocol::kMFA, Writes(HandleTotp)},
+    {protocol::kDuo, Writes(HandleDuoPush)},
+    {protocol::kCheckDuo, Writes(HandleDuoCheck)},
+    {protocol::kSignout, Writes(HandleSignout)},
+    {protocol::kKeySets, Reads(HandleKeySets)},
+    {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
 };
 
 Result<Bytes> loadOrMakeSecret(store::Store& store) {
@@ -48,6 +57,29 @@ Result<Bytes> loadOrMakeSecret(store::Store& store) {
     return tx.PutSetting(kServerSecretSetting, secret);
   }));
   return secret;
+}
+
+// Turns a handler's result into the reply. A refusal keeps what was
+// written so far (failure counters, ended sessions); an internal failure
+// is returned, and rolls everything back.
+Status settle(Result<Response> result, Response& response) {
+  if (result) {
+    response = std::move(*result);
+    return {};
+  }
+  if (!result.error().IsQzError()) return Fail(result.error());
+  response = ReplyForError(result.error());
+  return {};
+}
+
+// The writes that the handler asked for with Later, in order; the first
+// that fails stops the rest.
+Status runLater(store::Tx& tx, const std::vector<LaterWrite>& later, Response& response) {
+  for (const LaterWrite& write : later) {
+    Status written = write(tx);
+    if (!written) return settle(std::unexpected(written.error()), response);
+  }
+  return {};
 }
 
 }  // namespace
@@ -69,21 +101,23 @@ Response Api::Handle(const Request& request) const {
   if (!json::NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
 
   Response response;
-  Status status = store_.Transact([&](store::Tx& tx) -> Status {
-    Context ctx{tx, settings_, secret_, settings_.Now()};
-    Result<Response> result = route->handler(ctx, request, *segments);
-    if (result) {
-      response = std::move(*result);
-      return {};
-    }
-    // A refusal keeps what the handler wrote (failure counters, ended
-    // sessions); an internal failure rolls everything back.
-    if (result.error().IsQzError()) {
-      response = ReplyForError(result.error());
-      return {};
-    }
-    return Fail(result.error());
-  });
+  std::vector<LaterWrite> later;
+  const int64_t now = settings_.Now();
+  Status status;
+  if (route->access.reads) {
+    status = store_.Read([&](store::ReadTx& tx) -> Status {
+      ReadContext ctx{tx, settings_, secret_, now, later};
+      return settle(route->access.reads(ctx, request, *segments), response);
+    });
+    if (status && !later.empty())
+      status = store_.Transact([&](store::Tx& tx) { return runLater(tx, later, response); });
+  } else {
+    status = store_.Transact([&](store::Tx& tx) -> Status {
+      Context ctx{{tx, settings_, secret_, now, later}, tx};
+      QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, *segments), response));
+      return runLater(tx, later, response);
+    });
+  }
   if (!status) {
     if (errorSink_) errorSink_(status.error().Text());
     return ReplyForError(status.error());

@@ -1,6 +1,7 @@
 // The account server's API: routes a request to its handler and runs the
-// handler in one store transaction. Holds no per-request state, so any
-// number of threads (and processes sharing the store) can serve at once.
+// handler in a store transaction, a read transaction for the routes that
+// only read (see context.h). Holds no per-request state, so any number of
+// threads (and processes sharing the store) can serve at once.
 #pragma once
 
 #include <functional>

@@ -1,8 +1,20 @@
 // What a handler works with: the request's transaction, the settings, the
 // server secret and the time the request arrived.
+//
+// A route either only reads, and its handler gets a ReadContext in a read
+// transaction that runs beside the writer, or writes, and its handler gets
+// a Context in the one write transaction. A handler that reads may still
+// need a small write (its session's last use, ending an expired session):
+// it asks for it with Later. Such writes run, in order, in a short write
+// transaction once the read transaction has closed (in a route that writes,
+// at the end of its own transaction), and must hold whatever changed in
+// between. The first that fails stops the rest; a refusal replaces the
+// reply.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "qz/error.h"
 #include "qzd/api/settings.h"
@@ -10,11 +22,21 @@
 
 namespace qz::qzd::api {
 
-struct Context {
-  store::Tx& tx;
+using LaterWrite = std::function<Status(store::Tx&)>;
+
+struct ReadContext {
+  store::ReadTx& tx;
   const Settings& settings;
   const Bytes& serverSecret;  // keys the decoy values
   int64_t now;                // Unix seconds
+  std::vector<LaterWrite>& later;
+
+  void Later(LaterWrite write) { later.push_back(std::move(write)); }
+};
+
+struct Context : ReadContext {
+  // The same transaction as ReadContext::tx, with its writes.
+  store::Tx& tx;
 };
 
 }  // namespace qz::qzd::api

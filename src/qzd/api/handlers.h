@@ -1,7 +1,7 @@
 // The endpoints qzd serves (their paths are the protocol's, endpoints.h).
 // Each handler runs inside the request's transaction and returns the reply,
-// or a refusal (see error_reply.h). `segments` are the request path's
-// decoded segments.
+// or a refusal (see error_reply.h). Those that take a ReadContext only read
+// (see context.h). `segments` are the request path's decoded segments.
 #pragma once
 
 #include <string>
@@ -35,8 +35,8 @@ Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segm
 // protocol::kSignout
 Result<Response> HandleSignout(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kKeySets
-Result<Response> HandleKeySets(Context& ctx, const Request& request, const Segments& segments);
+Result<Response> HandleKeySets(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kUpdateCheck
-Result<Response> HandleUpdateCheck(Context& ctx, const Request& request, const Segments& segments);
+Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request& request, const Segments& segments);
 
 }  // namespace qz::qzd::api

@@ -31,7 +31,7 @@ Result<protocol::EncryptedKeySet> fromRecord(const store::KeySetRecord& r) {
 
 }  // namespace
 
-Result<Response> HandleKeySets(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleKeySets(ReadContext& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
   QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (!user) return Fail("signed-in user " + session.userUUID + " is missing");

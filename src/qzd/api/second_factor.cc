@@ -23,8 +23,8 @@ protocol::DuoResponse duoOffer(const std::vector<store::DuoDeviceRecord>& device
 
 }  // namespace
 
-Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(Context& ctx, const store::UserRecord& user,
-                                                            const store::SessionRecord& session) {
+Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(ReadContext& ctx, const store::UserRecord& user,
+                                                               const store::SessionRecord& session) {
   QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTotp(user.uuid));
   QZ_ASSIGN_OR_RETURN(auto duoDevices, ctx.tx.ListDuoDevices(user.uuid));
   if (!totp && duoDevices.empty()) return std::optional<protocol::MFAResponse>();

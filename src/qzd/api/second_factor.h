@@ -16,8 +16,8 @@ namespace qz::qzd::api {
 // The verification reply's offer of second factors: a one-time password
 // when enabled, Duo with the user's Duo devices; none when the user has no
 // second factor.
-Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(Context& ctx, const store::UserRecord& user,
-                                                     const store::SessionRecord& session);
+Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(ReadContext& ctx, const store::UserRecord& user,
+                                                               const store::SessionRecord& session);
 
 // Marks the session signed in: active, failures forgotten, the user's last
 // sign-in time set, an audit event written.

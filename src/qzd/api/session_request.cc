@@ -12,12 +12,12 @@ namespace {
 using store::SessionRecord;
 using store::SessionState;
 
-// Ends a session that has been idle too long; true when it did.
-Result<bool> expireIfIdle(Context& ctx, SessionRecord& session) {
+// Whether the session has been idle too long; such a session is ended.
+bool expired(ReadContext& ctx, SessionRecord& session) {
   if (ctx.now - session.lastUsedAt <= ctx.settings.sessionIdleSeconds) return false;
   if (session.state != SessionState::kEnded) {
     session.state = SessionState::kEnded;
-    QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+    ctx.Later([id = session.id](store::Tx& tx) { return tx.EndSession(id); });
   }
   return true;
 }
@@ -29,27 +29,25 @@ bool allows(SessionUse use, SessionState state) {
 
 }  // namespace
 
-Result<SessionRecord> SigninSession(Context& ctx, std::string_view sessionID, SessionState expected) {
+Result<SessionRecord> SigninSession(ReadContext& ctx, std::string_view sessionID, SessionState expected) {
   if (sessionID.empty()) return Unauthenticated("Missing sign-in session.");
   QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionID));
   if (!session) return Unauthenticated("Unknown sign-in session.");
-  QZ_ASSIGN_OR_RETURN(bool expired, expireIfIdle(ctx, *session));
-  if (expired) return Unauthenticated("Sign-in session expired.");
+  if (expired(ctx, *session)) return Unauthenticated("Sign-in session expired.");
   if (session->state != expected) return Unauthenticated("Sign-in session is not at this step.");
   return std::move(*session);
 }
 
-Result<SessionRecord> OpenSessionRequest(Context& ctx, const Request& request, SessionUse use) {
+Result<SessionRecord> OpenSessionRequest(ReadContext& ctx, const Request& request, SessionUse use) {
   std::string sessionID = request.Header(protocol::kSessionIDHeader);
   if (sessionID.empty()) return Unauthenticated();
   QZ_ASSIGN_OR_RETURN(auto session, ctx.tx.FindSession(sessionID));
   if (!session || session->key.empty()) return Unauthenticated();
   if (!CheckRequestMAC(request, session->id, session->key)) return Unauthenticated();
-  QZ_ASSIGN_OR_RETURN(bool expired, expireIfIdle(ctx, *session));
-  if (expired) return Unauthenticated("Session expired.");
+  if (expired(ctx, *session)) return Unauthenticated("Session expired.");
   if (!allows(use, session->state)) return Unauthenticated();
   session->lastUsedAt = ctx.now;
-  QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(*session));
+  ctx.Later([id = session->id, now = ctx.now](store::Tx& tx) { return tx.TouchSession(id, now); });
   return std::move(*session);
 }
 

@@ -18,8 +18,8 @@ namespace qz::qzd::api {
 
 // The sign-in session with this ID, if it exists, has not been idle for too
 // long and is in the expected state; otherwise a 401 refusal (an idle
-// session is ended on the way).
-Result<store::SessionRecord> SigninSession(Context& ctx, std::string_view sessionID,
+// session is ended on the way, with a later write).
+Result<store::SessionRecord> SigninSession(ReadContext& ctx, std::string_view sessionID,
                                            store::SessionState expected);
 
 enum class SessionUse {
@@ -29,8 +29,9 @@ enum class SessionUse {
 
 // Checks a session request: the header names a session in a state that
 // `use` allows, not idle for too long, and the MAC matches. Refreshes the
-// session's last use. Refusals are 401.
-Result<store::SessionRecord> OpenSessionRequest(Context& ctx, const Request& request, SessionUse use);
+// session's last use with a later write (the record returned has it
+// already). Refusals are 401.
+Result<store::SessionRecord> OpenSessionRequest(ReadContext& ctx, const Request& request, SessionUse use);
 
 // The session's encryption key: its SRP key under the session ID.
 crypto::SymmetricKey SessionKey(const store::SessionRecord& session);

@@ -2,7 +2,7 @@
 
 namespace qz::qzd::api {
 
-Result<bool> IsLockedOut(Context& ctx, std::string_view owner) {
+Result<bool> IsLockedOut(ReadContext& ctx, std::string_view owner) {
   if (ctx.settings.signinFailureLimit <= 0) return false;
   int64_t since = ctx.now - ctx.settings.signinFailureWindowSeconds;
   QZ_ASSIGN_OR_RETURN(int failures, ctx.tx.CountSigninFailures(owner, since));

@@ -9,7 +9,7 @@
 namespace qz::qzd::api {
 
 // Whether the owner has reached the failure limit within the window.
-Result<bool> IsLockedOut(Context& ctx, std::string_view owner);
+Result<bool> IsLockedOut(ReadContext& ctx, std::string_view owner);
 
 Status RecordSigninFailure(Context& ctx, std::string_view owner);
 

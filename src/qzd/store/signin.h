@@ -108,6 +108,11 @@ class SigninWrites {
   virtual Status InsertSession(const SessionRecord& session) = 0;
   // Replaces state, key and last-use time.
   virtual Status UpdateSession(const SessionRecord& session) = 0;
+  // Ends the session; nothing happens when there is none.
+  virtual Status EndSession(std::string_view id) = 0;
+  // Moves the last use of a session that has not ended forward to `time`;
+  // an ended or missing session stays as it is.
+  virtual Status TouchSession(std::string_view id, int64_t time) = 0;
   // Ends the live sessions that signed in from a device; returns how many.
   virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
   // Deletes sessions unused since the given time.

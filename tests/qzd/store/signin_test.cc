@@ -66,6 +66,24 @@ TEST_F(StoreTest, DeviceStateKeepsTheLatestSighting) {
   });
 }
 
+TEST_F(StoreTest, TouchingAndEndingSessions) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"LIVE", "owner", "", "dev", SessionState::kActive, "k", 10, 10}));
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"OVER", "owner", "", "dev", SessionState::kEnded, "k", 10, 10}));
+    ASSERT_TRUE(t.TouchSession("LIVE", 30));
+    ASSERT_TRUE(t.TouchSession("LIVE", 20));  // never backwards
+    ASSERT_TRUE(t.TouchSession("OVER", 30));
+    ASSERT_TRUE(t.TouchSession("MISSING", 30));
+    EXPECT_EQ((*t.FindSession("LIVE"))->lastUsedAt, 30);
+    EXPECT_EQ((*t.FindSession("OVER"))->lastUsedAt, 10);
+
+    ASSERT_TRUE(t.EndSession("LIVE"));
+    ASSERT_TRUE(t.EndSession("MISSING"));
+    EXPECT_EQ((*t.FindSession("LIVE"))->state, SessionState::kEnded);
+    EXPECT_FALSE(*t.FindSession("MISSING"));
+  });
+}
+
 TEST_F(StoreTest, SecondFactors) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));

@@ -54,6 +54,8 @@ class SqlTx final : public Tx {
   Result<int> CountSigninFailures(std::string_view owner, int64_t since) override;
   Status InsertSession(const SessionRecord& session) override;
   Status UpdateSession(const SessionRecord& session) override;
+  Status EndSession(std::string_view id) override;
+  Status TouchSession(std::string_view id, int64_t time) override;
   Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
   Status DeleteSessionsIdleSince(int64_t time) override;
   Status PutDevice(const DeviceRecord& device) override;

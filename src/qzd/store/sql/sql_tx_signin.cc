@@ -143,6 +143,17 @@ Status SqlTx::UpdateSession(const SessionRecord& r) {
   return s->RunOnExisting("store: no such session");
 }
 
+Status SqlTx::EndSession(std::string_view id) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE id = ?"));
+  return s->Bind(SessionStateName(SessionState::kEnded), id).Run();
+}
+
+Status SqlTx::TouchSession(std::string_view id, int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "UPDATE sessions SET last_used_at = ? WHERE id = ? AND state <> ? AND last_used_at < ?"));
+  return s->Bind(time, id, SessionStateName(SessionState::kEnded), time).Run();
+}
+
 Result<int> SqlTx::EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE sessions SET state = ? WHERE owner = ? AND device_uuid = ? AND state <> ?"));
