@@ -57,12 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
         PipeCase{"UnicodeSpaces", "\u00a0x\u3000\n\u2028y\u0085\n", "xy"},
         PipeCase{"NonSpaceUnicodeKept", "\u00e9\n", "\u00e9"},
         PipeCase{"InvalidUtf8Kept", "\xff \n", "\xff"},
-        // A long line comes in 4096-byte pieces, each trimmed on its own.
-        PipeCase{"PiecesTrimmedApart", std::string(4095, 'a') + " b\n", std::string(4095, 'a') + "b"},
+        // A line longer than one read is trimmed whole: white space inside
+        // it stays, wherever a read ended.
+        PipeCase{"LongLineTrimmedWhole", " " + std::string(4095, 'a') + "  b \n", std::string(4095, 'a') + "  b"},
         PipeCase{"ExactPieceLine", kPiece + "\nx\n", kPiece + "x"},
         PipeCase{"ExactPieceLineWithCarriageReturn", kPiece + "\r\nx\n", kPiece + "x"},
         PipeCase{"TwoPieces", kPiece + kPiece + "\n\nx\n", kPiece + kPiece}),
     [](const auto& info) { return info.param.name; });
+
+// A pipe that fails every read (its write end) fails the command instead
+// of encoding what came before.
+TEST(ReadFromPipe, ReadErrorIsAnError) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  auto text = readFromPipe(fds[1]);
+  close(fds[0]);
+  close(fds[1]);
+  ASSERT_FALSE(text.has_value());
+  EXPECT_EQ(text.error().Text(), "Unable to read the piped input: Bad file descriptor");
+}
 
 TEST(ReadFromPipe, OtherInputIsNoPipe) {
   std::FILE* file = std::tmpfile();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "integration/qz_runner.h"
+#include "qz/base64/base64.h"
 #include "support/process.h"
 
 namespace qz::testing {
@@ -43,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "eyJ0eXBlIjogImxvZ2luIiwidGl0bGUiOiAieCJ9\n"},
                       EncodeCase{"NoFinalLineBreak", "{\"a\": 1}", "eyJhIjogMX0\n"},
                       EncodeCase{"EmptyPipe", "", "\n"},
+                      // One line of item JSON longer than a read keeps the space
+                      // where the first read ends.
+                      EncodeCase{"LongLineKeepsItsSpaces", "{\"notesPlain\":\"" + std::string(4080, 'x') + " y z\"}\n",
+                                 base64::RawURLEncode("{\"notesPlain\":\"" + std::string(4080, 'x') + " y z\"}") + "\n"},
                       EncodeCase{"EmptyFirstLine", "\nabc\n", "\n"}),
     [](const auto& info) { return info.param.name; });
 
@@ -51,6 +56,17 @@ TEST(Encode, ArgumentsAndFlagsIgnored) {
   RunResult r = qz({"encode", "extra", "--vault=x"}, Piped("abc\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "YWJj\n");
+}
+
+TEST(Encode, ReadErrorFailsAndPrintsNothing) {
+  QzRunner qz;
+  RunOptions options;
+  options.stdinKind = Stdin::kUnreadablePipe;
+  RunResult r = qz({"encode"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  std::regex line(kLogHeader + R"(\(ERROR\) Unable to read the piped input: Bad file descriptor\n)");
+  EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
 }
 
 TEST(Encode, NoPipeIsAnError) {

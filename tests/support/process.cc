@@ -72,6 +72,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   if (pid == 0) {
     if (options.stdinKind == Stdin::kPipe) {
       dup2(in[0], 0);
+    } else if (options.stdinKind == Stdin::kUnreadablePipe) {
+      dup2(in[1], 0);
     } else {
       int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
       dup2(devnull, 0);

@@ -14,7 +14,8 @@ namespace qz::testing {
 std::string QzBinary();
 std::string QzdBinary();
 
-enum class Stdin { kPipe, kNull, kTerminalLess };
+// kUnreadablePipe is the write end of a pipe: a pipe whose every read fails.
+enum class Stdin { kPipe, kNull, kTerminalLess, kUnreadablePipe };
 
 struct RunOptions {
   // Replaces the whole environment when set ("NAME=value" entries).

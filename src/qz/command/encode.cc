@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -14,59 +14,50 @@
 namespace qz::command {
 namespace {
 
-constexpr size_t kPieceSize = 4096;
+constexpr size_t kReadSize = 4096;
 
-// Splits a descriptor's bytes into lines without their "\n" or "\r\n"; a
-// line longer than kPieceSize comes in pieces of kPieceSize bytes, the
-// last piece holding the rest.
+// Splits a descriptor's bytes into lines without their "\n" or "\r\n".
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // The next line or piece; nothing at the end of input or on a read error.
-  std::optional<std::string> Next() {
+  // The next line; none at the end of input. A read error is an error, so
+  // input cut short is never taken for all of it.
+  Result<std::optional<std::string>> Next() {
     for (;;) {
-      std::string_view rest = std::string_view(pending_).substr(start_);
-      size_t newline = rest.find('\n');
-      if (newline != std::string_view::npos) {
-        size_t length = newline;
-        if (length > 0 && rest[length - 1] == '\r') --length;
-        if (length <= kPieceSize) return Take(length, newline + 1);
-        return Take(kPieceSize, kPieceSize);
+      size_t newline = pending_.find('\n', start_);
+      if (newline != std::string::npos) {
+        size_t end = newline > start_ && pending_[newline - 1] == '\r' ? newline - 1 : newline;
+        return take(end, newline + 1);
       }
-      // Without a line end in sight, two bytes more than a piece prove the
-      // line is longer than a piece even if "\r\n" follows.
-      if (rest.size() >= kPieceSize + 2) return Take(kPieceSize, kPieceSize);
       if (ended_) {
-        if (rest.empty()) return std::nullopt;
-        size_t length = std::min(rest.size(), kPieceSize);
-        return Take(length, length);
+        if (start_ == pending_.size()) return std::optional<std::string>();
+        return take(pending_.size(), pending_.size());
       }
-      Fill();
+      QZ_RETURN_IF_ERROR(fill());
     }
   }
 
  private:
-  std::string Take(size_t length, size_t consumed) {
-    std::string line = pending_.substr(start_, length);
-    start_ += consumed;
+  std::optional<std::string> take(size_t end, size_t next) {
+    std::string line = pending_.substr(start_, end - start_);
+    start_ = next;
     return line;
   }
 
   // Drops what was taken and appends one read's worth of bytes.
-  void Fill() {
+  Status fill() {
     pending_.erase(0, start_);
     start_ = 0;
-    char buffer[kPieceSize];
+    char buffer[kReadSize];
     ssize_t n;
     do {
       n = read(fd_, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      ended_ = true;
-      return;
-    }
-    pending_.append(buffer, static_cast<size_t>(n));
+    if (n < 0) return Fail(std::string("Unable to read the piped input: ") + std::strerror(errno));
+    if (n == 0) ended_ = true;
+    else pending_.append(buffer, static_cast<size_t>(n));
+    return {};
   }
 
   int fd_;
@@ -82,8 +73,9 @@ Result<std::string> readFromPipe(int fd) {
   if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return Fail("No input found in pipe");
   std::string text;
   LineReader reader(fd);
-  while (auto line = reader.Next()) {
-    if (line->empty()) break;
+  for (;;) {
+    QZ_ASSIGN_OR_RETURN(std::optional<std::string> line, reader.Next());
+    if (!line || line->empty()) break;
     text += unicode::TrimSpace(*line);
   }
   return text;

@@ -19,10 +19,10 @@ class EncodeCommand : public Command {
   std::string Synopsis() const override;
 };
 
-// Reads the piped text: each line (a line longer than 4096 bytes in pieces
-// of at most 4096) trimmed of white space and appended without separator,
-// up to the first empty line or the end of input. Fails with "No input
-// found in pipe" if the descriptor is not a pipe.
+// Reads the piped text: each line trimmed of white space and appended
+// without separator, up to the first empty line or the end of input. Fails
+// with "No input found in pipe" if the descriptor is not a pipe, and with
+// the read's error if reading fails part way.
 Result<std::string> readFromPipe(int fd = STDIN_FILENO);
 
 }  // namespace qz::command
