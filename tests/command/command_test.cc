@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "qz/command/not_available.h"
-#include "qz/command/top_level.h"
+#include "qz/command/command_table.h"
 
 namespace qz::command {
 namespace {
@@ -43,8 +44,11 @@ TEST(ReturnError, WithoutCallBackStillGivesStatus) {
 
 TEST(NotAvailable, FailsWithPlainErrorNamingTheCommand) {
   Recorder rec;
-  GetCommand command(rec.meta);
-  EXPECT_EQ(NotAvailable(command, "get item"), 1);
+  auto get = std::find_if(CommandTable().begin(), CommandTable().end(),
+                          [](const CommandEntry& entry) { return entry.name == "get"; });
+  ASSERT_NE(get, CommandTable().end());
+  std::unique_ptr<Command> command = get->factory(rec.meta);
+  EXPECT_EQ(NotAvailable(*command, "get item"), 1);
   ASSERT_EQ(rec.errors.size(), 1u);
   EXPECT_FALSE(rec.errors[0].IsQzError());
   EXPECT_EQ(rec.errors[0].Text(), "qz get item is not available in this build yet");

@@ -1,8 +1,16 @@
-#include "qz/command/access_add.h"
-
+// The "add" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class AccessAddCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int AccessAddCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "add");
@@ -19,5 +27,7 @@ std::string AccessAddCommand::Help() const {
          "  user            : email address or UUID of user to grant access to.\n"
          "  vault or group  : name or UUID of the vault or group to be accessed.";
 }
+
+QZ_COMMAND(AccessAddCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/access_remove.h"
-
+// The "remove" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class AccessRemoveCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int AccessRemoveCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "remove");
@@ -19,5 +27,7 @@ std::string AccessRemoveCommand::Help() const {
          "  user            : email address or UUID of user to revoke access for.\n"
          "  vault or group  : name or UUID of the vault or group to have access revoked from.";
 }
+
+QZ_COMMAND(AccessRemoveCommand);
 
 }  // namespace qz::command

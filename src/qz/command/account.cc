@@ -1,8 +1,16 @@
-#include "qz/command/account.h"
-
+// The "get account" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class AccountCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int AccountCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "get account");
@@ -13,5 +21,7 @@ std::string AccountCommand::Synopsis() const { return "Get get account attribute
 std::string AccountCommand::Help() const {
   return "Usage: qz get account";
 }
+
+QZ_COMMAND(AccountCommand);
 
 }  // namespace qz::command

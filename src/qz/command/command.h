@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,4 +48,19 @@ class Command {
   std::shared_ptr<CommandMeta> meta_;
 };
 
+// Makes the command of class T for the command table, which names each
+// command by its class alone (`&MakeCommand<class VaultsCommand>`): the
+// class lives in its command's file, which ends with QZ_COMMAND(T) to make
+// this maker for it. So a command needs no header.
+template <class T>
+std::unique_ptr<Command> MakeCommand(std::shared_ptr<CommandMeta> meta);
+
 }  // namespace qz::command
+
+// Defines MakeCommand for the command class T, at the end of T's file.
+#define QZ_COMMAND(T)                                                               \
+  template <>                                                                       \
+  std::unique_ptr<Command> MakeCommand<T>(std::shared_ptr<CommandMeta> meta) {      \
+    return std::make_unique<T>(std::move(meta));                                    \
+  }                                                                                 \
+  static_assert(std::is_base_of_v<Command, T>, #T " is a Command")

@@ -1,8 +1,16 @@
-#include "qz/command/create_group.h"
-
+// The "create group" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class CreateGroupCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int CreateGroupCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "create group");
@@ -20,5 +28,7 @@ std::string CreateGroupCommand::Help() const {
          "Options:\n"
          "  name   : the name of the new group, for example: \"developers\"";
 }
+
+QZ_COMMAND(CreateGroupCommand);
 
 }  // namespace qz::command

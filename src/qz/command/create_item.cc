@@ -1,8 +1,16 @@
-#include "qz/command/create_item.h"
-
+// The "create item" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class CreateItemCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int CreateItemCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "create item");
@@ -27,5 +35,7 @@ std::string CreateItemCommand::Help() const {
          "  --url=[url]     : the web address for which the item can be filled into (only allowed for Login and Password item types)\n"
          "  --tags=[tags]   : a comma seperated list of tags to add to the item";
 }
+
+QZ_COMMAND(CreateItemCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/create_vault.h"
-
+// The "create vault" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class CreateVaultCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int CreateVaultCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "create vault");
@@ -20,5 +28,7 @@ std::string CreateVaultCommand::Help() const {
          "Options:\n"
          "  title   : the title for the new vault, for example: \"my vault\"";
 }
+
+QZ_COMMAND(CreateVaultCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/delete_group.h"
-
+// The "delete group" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class DeleteGroupCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int DeleteGroupCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "delete group");
@@ -20,5 +28,7 @@ std::string DeleteGroupCommand::Help() const {
          "Options:\n"
          "  query   (example: an 26-character uuid, or a name)";
 }
+
+QZ_COMMAND(DeleteGroupCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/delete_item.h"
-
+// The "delete item" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class DeleteItemCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int DeleteItemCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "delete item");
@@ -21,5 +29,7 @@ std::string DeleteItemCommand::Help() const {
          "Optional flags:\n"
          "  --vault=vault that this item should be found in.";
 }
+
+QZ_COMMAND(DeleteItemCommand);
 
 }  // namespace qz::command

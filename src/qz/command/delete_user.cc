@@ -1,8 +1,16 @@
-#include "qz/command/delete_user.h"
-
+// The "delete user" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class DeleteUserCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int DeleteUserCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "delete user");
@@ -20,5 +28,7 @@ std::string DeleteUserCommand::Help() const {
          "Options:\n"
          "  query   (example: an 26-character uuid, or a name, or an email address)";
 }
+
+QZ_COMMAND(DeleteUserCommand);
 
 }  // namespace qz::command

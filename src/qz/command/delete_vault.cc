@@ -1,8 +1,16 @@
-#include "qz/command/delete_vault.h"
-
+// The "delete vault" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class DeleteVaultCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int DeleteVaultCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "delete vault");
@@ -20,5 +28,7 @@ std::string DeleteVaultCommand::Help() const {
          "Options:\n"
          "  query   (example: an 26-character uuid, or a name)";
 }
+
+QZ_COMMAND(DeleteVaultCommand);
 
 }  // namespace qz::command

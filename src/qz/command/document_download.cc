@@ -1,8 +1,16 @@
-#include "qz/command/document_download.h"
-
+// The "get document" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class DocumentDownloadCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int DocumentDownloadCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "get document");
@@ -18,5 +26,7 @@ std::string DocumentDownloadCommand::Help() const {
          "Options:\n"
          "  query   (example: an 26-character document uuid, or a document name)";
 }
+
+QZ_COMMAND(DocumentDownloadCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/document_upload.h"
-
+// The "create document" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class DocumentUploadCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int DocumentUploadCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "create document");
@@ -23,5 +31,7 @@ std::string DocumentUploadCommand::Help() const {
          "  --tags=[tags]   : a comma seperated list of tags to add to the document item\n"
          "  --title=[title] : a title for the document item. file name will be used by default";
 }
+
+QZ_COMMAND(DocumentUploadCommand);
 
 }  // namespace qz::command

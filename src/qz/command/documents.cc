@@ -1,8 +1,16 @@
-#include "qz/command/documents.h"
-
+// The "list documents" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class DocumentsCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int DocumentsCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "list documents");
@@ -23,5 +31,7 @@ std::string DocumentsCommand::Help() const {
          "  in the specified vault. Otherwise, this command returns the documents from\n"
          "  all vaults.";
 }
+
+QZ_COMMAND(DocumentsCommand);
 
 }  // namespace qz::command

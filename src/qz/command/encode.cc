@@ -12,6 +12,16 @@
 #include "qz/unicode/space.h"
 
 namespace qz::command {
+
+class EncodeCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
+
 namespace {
 
 constexpr size_t kReadSize = 4096;
@@ -101,5 +111,7 @@ std::string EncodeCommand::Help() const {
          "\tOutput will be base64url encoded bytes of the input string\n"
          "\t";
 }
+
+QZ_COMMAND(EncodeCommand);
 
 }  // namespace qz::command

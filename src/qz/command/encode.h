@@ -10,15 +10,6 @@
 
 namespace qz::command {
 
-class EncodeCommand : public Command {
- public:
-  using Command::Command;
-
-  int Run(const std::vector<std::string>& args) override;
-  std::string Help() const override;
-  std::string Synopsis() const override;
-};
-
 // Reads the piped text: each line trimmed of white space and appended
 // without separator, up to the first empty line or the end of input. Fails
 // with "No input found in pipe" if the descriptor is not a pipe, and with

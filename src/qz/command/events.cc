@@ -1,8 +1,16 @@
-#include "qz/command/events.h"
-
+// The "list events" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class EventsCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int EventsCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "list events");
@@ -24,5 +32,7 @@ std::string EventsCommand::Help() const {
          "  * if a direction of \"newer\" is specified, then 100 newer events are returned.\n"
          "  * if an event_id of 0 is passed, then 100 newest events are returned.";
 }
+
+QZ_COMMAND(EventsCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/item.h"
-
+// The "get item" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class ItemCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int ItemCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "get item");
@@ -21,5 +29,7 @@ std::string ItemCommand::Help() const {
          "Optional flags:\n"
          "  --vault=vault that this item should be found in.";
 }
+
+QZ_COMMAND(ItemCommand);
 
 }  // namespace qz::command

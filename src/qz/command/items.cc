@@ -1,8 +1,16 @@
-#include "qz/command/items.h"
-
+// The "list items" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class ItemsCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int ItemsCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "list items");
@@ -23,5 +31,7 @@ std::string ItemsCommand::Help() const {
          "  If the --vault flag is included, then this command returns the items in the\n"
          "  specified vault. Otherwise, this command returns the items from all vaults.";
 }
+
+QZ_COMMAND(ItemsCommand);
 
 }  // namespace qz::command

@@ -18,6 +18,16 @@
 #include "qz/unicode/utf8.h"
 
 namespace qz::command {
+
+class SigninCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
+
 namespace {
 
 bool isNameCharacter(char32_t c) {
@@ -170,5 +180,7 @@ std::string SigninCommand::Help() const {
          "  or:\n"
          "    eval $(qz signin [your-account-name])";
 }
+
+QZ_COMMAND(SigninCommand);
 
 }  // namespace qz::command

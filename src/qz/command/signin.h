@@ -12,13 +12,4 @@ namespace qz::command {
 // replaced by one "_": a name the shell accepts in a variable name.
 std::string sanitizedEnvVarName(std::string_view text);
 
-class SigninCommand : public Command {
- public:
-  using Command::Command;
-
-  int Run(const std::vector<std::string>& args) override;
-  std::string Help() const override;
-  std::string Synopsis() const override;
-};
-
 }  // namespace qz::command

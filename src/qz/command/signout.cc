@@ -1,5 +1,4 @@
-#include "qz/command/signout.h"
-
+// The "signout" command.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +7,19 @@
 #include "qz/client/session/init.h"
 #include "qz/client/session/session_file_key.h"
 #include "qz/client/signin/signout.h"
+#include "qz/command/command.h"
 
 namespace qz::command {
+
+class SignoutCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
+
 namespace {
 
 Status signout(const log::QZLogger& logger) {
@@ -34,5 +44,7 @@ std::string SignoutCommand::Synopsis() const {
 std::string SignoutCommand::Help() const {
   return "Usage: qz signout";
 }
+
+QZ_COMMAND(SignoutCommand);
 
 }  // namespace qz::command

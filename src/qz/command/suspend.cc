@@ -1,8 +1,16 @@
-#include "qz/command/suspend.h"
-
+// The "suspend" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class SuspendCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int SuspendCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "suspend");
@@ -18,5 +26,7 @@ std::string SuspendCommand::Help() const {
          "Options:\n"
          "  user    (example: an 26-character uuid, or a user name, or an email address)";
 }
+
+QZ_COMMAND(SuspendCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/template.h"
-
+// The "get template" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class TemplateCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int TemplateCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "get template");
@@ -18,5 +26,7 @@ std::string TemplateCommand::Help() const {
          "Options:\n"
          "  item-type-name (example: \"login\" or \"credit card\")";
 }
+
+QZ_COMMAND(TemplateCommand);
 
 }  // namespace qz::command

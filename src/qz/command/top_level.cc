@@ -1,8 +1,51 @@
-#include "qz/command/top_level.h"
-
+// The container commands "create", "delete", "get" and "list": they answer
+// the bare word, and a second word that names no subcommand, with their help.
 #include <cstdio>
 
+#include "qz/command/command.h"
+
 namespace qz::command {
+
+// Shared behaviour: Run ignores its arguments, prints the help text and a
+// line break on standard output, and succeeds.
+class ContainerCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+};
+
+class CreateCommand : public ContainerCommand {
+ public:
+  using ContainerCommand::ContainerCommand;
+
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
+
+class DeleteCommand : public ContainerCommand {
+ public:
+  using ContainerCommand::ContainerCommand;
+
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
+
+class GetCommand : public ContainerCommand {
+ public:
+  using ContainerCommand::ContainerCommand;
+
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
+
+class ListCommand : public ContainerCommand {
+ public:
+  using ContainerCommand::ContainerCommand;
+
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int ContainerCommand::Run(const std::vector<std::string>& /*args*/) {
   std::string text = Help() + "\n";
@@ -36,5 +79,10 @@ std::string ListCommand::Synopsis() const { return "Get a list of objects in you
 std::string ListCommand::Help() const {
   return "Use one of the 'list' subcommands available to get a list of objects in your account";
 }
+
+QZ_COMMAND(CreateCommand);
+QZ_COMMAND(DeleteCommand);
+QZ_COMMAND(GetCommand);
+QZ_COMMAND(ListCommand);
 
 }  // namespace qz::command

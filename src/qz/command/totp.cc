@@ -1,8 +1,16 @@
-#include "qz/command/totp.h"
-
+// The "get totp" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class TotpCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int TotpCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "get totp");
@@ -18,5 +26,7 @@ std::string TotpCommand::Help() const {
          "Options:\n"
          "  an 26-character item uuid, or a item title, or a domain";
 }
+
+QZ_COMMAND(TotpCommand);
 
 }  // namespace qz::command

@@ -1,13 +1,22 @@
-#include "qz/command/update.h"
-
+// The "update" command.
 #include <cstdio>
 #include <string>
 
 #include "qz/client/update/check.h"
+#include "qz/command/command.h"
 #include "qz/flag/flag.h"
 #include "qz/json/writer.h"
 
 namespace qz::command {
+
+class UpdateCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int UpdateCommand::Run(const std::vector<std::string>& /*args*/) {
   auto response = client::update::Check(flag::GetFlag("beta"));
@@ -31,5 +40,7 @@ std::string UpdateCommand::Help() const {
          "  --beta=[Y|N]             Check for beta versions. Valid values are \"Y\" or \"N\" (no quotes)\n"
          "  --output=[raw|friendly]  Output human-readable string or a JSON struct.";
 }
+
+QZ_COMMAND(UpdateCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/user.h"
-
+// The "get user" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class UserCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int UserCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "get user");
@@ -22,5 +30,7 @@ std::string UserCommand::Help() const {
          "  --publickey     prints user's public key instead of user's attributes\t\n"
          "  --fingerprint   prints user's public key fingerprint instead of user's attributes";
 }
+
+QZ_COMMAND(UserCommand);
 
 }  // namespace qz::command

@@ -1,8 +1,16 @@
-#include "qz/command/vault.h"
-
+// The "get vault" command.
 #include "qz/command/not_available.h"
 
 namespace qz::command {
+
+class VaultCommand : public Command {
+ public:
+  using Command::Command;
+
+  int Run(const std::vector<std::string>& args) override;
+  std::string Help() const override;
+  std::string Synopsis() const override;
+};
 
 int VaultCommand::Run(const std::vector<std::string>& /*args*/) {
   return NotAvailable(*this, "get vault");
@@ -18,5 +26,7 @@ std::string VaultCommand::Help() const {
          "Options:\n"
          "  query   (example: an 26-character vault uuid, or a vault name)";
 }
+
+QZ_COMMAND(VaultCommand);
 
 }  // namespace qz::command
