@@ -58,26 +58,26 @@ TEST(Encode, ArgumentsAndFlagsIgnored) {
   EXPECT_EQ(r.out, "YWJj\n");
 }
 
-TEST(Encode, ReadErrorFailsAndPrintsNothing) {
-  QzRunner qz;
-  RunOptions options;
-  options.stdinKind = Stdin::kUnreadablePipe;
-  RunResult r = qz({"encode"}, options);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  std::regex line(kLogHeader + R"(\(ERROR\) Unable to read the piped input: Bad file descriptor\n)");
-  EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
-}
-
-TEST(Encode, NoPipeIsAnError) {
-  QzRunner qz;
-  RunOptions options;
-  options.stdinKind = Stdin::kNull;
-  RunResult r = qz({"encode"}, options);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  std::regex line(kLogHeader + R"(\(ERROR\) No input found in pipe\n)");
-  EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+// Input that is no pipe, or a pipe whose read fails, fails the command
+// with nothing on standard output.
+TEST(Encode, UnreadableInputFailsAndPrintsNothing) {
+  const struct {
+    Stdin kind;
+    std::string message;
+  } cases[] = {
+      {Stdin::kNull, "No input found in pipe"},
+      {Stdin::kUnreadablePipe, "Unable to read the piped input: Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    QzRunner qz;
+    RunOptions options;
+    options.stdinKind = c.kind;
+    RunResult r = qz({"encode"}, options);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    std::regex line(kLogHeader + R"(\(ERROR\) )" + c.message + "\n");
+    EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+  }
 }
 
 }  // namespace
