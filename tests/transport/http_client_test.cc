@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <semaphore>
+
 #include "qz/transport/http_connection.h"
 #include "transport/http_test_server.h"
 
@@ -22,6 +25,13 @@ std::string repeat(std::string_view text, int times) {
   std::string result;
   for (int i = 0; i < times; ++i) result += text;
   return result;
+}
+
+// "POST" as error messages start: "Post".
+std::string methodWord(std::string_view method) {
+  std::string word(method.substr(0, 1));
+  for (char c : method.substr(1)) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
 }
 
 // Replies once with fixed bytes, then closes.
@@ -83,39 +93,63 @@ TEST(HttpClient, KeepsOneConnectionAlive) {
 }
 
 TEST(HttpClient, ReconnectsWhenTheServerClosedAnIdleConnection) {
-  // Serves one request per connection without saying so.
-  TestServer server([](ServerConnection& connection) {
-    if (auto request = connection.ReadRequest()) connection.Write(OkResponse(request->body));
+  // Serves one request per connection without saying so, and closes the
+  // connection before the client sends the next request.
+  std::atomic<int> requests = 0;
+  std::counting_semaphore<> closed(0);
+  TestServer server([&](ServerConnection& connection) {
+    if (auto request = connection.ReadRequest()) {
+      ++requests;
+      connection.Write(OkResponse(request->body));
+    }
+    shutdown(connection.fd(), SHUT_WR);
+    closed.release();
   });
   HttpClient client(ProxySettings{});
   for (std::string body : {"one", "two", "three"}) {
     auto response = client.Do({.method = "POST", .url = base(server) + "/", .body = body});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->body, body);
+    closed.acquire();
   }
+  // Each request went out once, on a connection of its own.
+  EXPECT_EQ(requests, 3);
   EXPECT_EQ(server.connections(), 3);
 }
 
-TEST(HttpClient, ResendsOnceWhenAKeptConnectionDiesBeforeTheReply) {
-  // The first connection answers one request, then drops the next one
-  // unanswered, as a server does when its idle time-out strikes while the
-  // request is under way. Later connections answer normally.
-  std::atomic<int> seen = 0;
-  TestServer server([&](ServerConnection& connection) {
-    bool first = seen == 0;
-    while (auto request = connection.ReadRequest()) {
-      ++seen;
-      if (first && seen == 2) return;
-      connection.Write(OkResponse(request->body));
+TEST(HttpClient, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
+  // The first connection answers one request, then takes the next one and
+  // drops it unanswered, as a server does when its idle time-out strikes
+  // while the request is under way. Later connections answer normally.
+  // The server may have acted on the dropped request, so only a GET, which
+  // changes nothing, is sent again.
+  for (std::string method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+    SCOPED_TRACE(method);
+    std::atomic<int> seen = 0;
+    TestServer server([&](ServerConnection& connection) {
+      bool first = seen == 0;
+      while (auto request = connection.ReadRequest()) {
+        ++seen;
+        if (first && seen == 2) return;
+        connection.Write(OkResponse(request->requestLine.substr(0, request->requestLine.find(' '))));
+      }
+    });
+    HttpClient client(ProxySettings{});
+    ASSERT_TRUE(client.Do({.method = "GET", .url = base(server) + "/"}));
+    auto response = client.Do({.method = method, .url = base(server) + "/"});
+    if (method == "GET") {
+      ASSERT_TRUE(response.has_value()) << response.error().Text();
+      EXPECT_EQ(response->body, "GET");
+      EXPECT_EQ(seen, 3);
+      EXPECT_EQ(server.connections(), 2);
+    } else {
+      ASSERT_FALSE(response.has_value());
+      EXPECT_EQ(response.error().Text(), methodWord(method) + " \"" + base(server) +
+                                             "/\": server closed the connection without a response");
+      EXPECT_EQ(seen, 2);
+      EXPECT_EQ(server.connections(), 1);
     }
-  });
-  HttpClient client(ProxySettings{});
-  ASSERT_TRUE(client.Do({.method = "POST", .url = base(server) + "/", .body = "1"}));
-  auto response = client.Do({.method = "POST", .url = base(server) + "/", .body = "2"});
-  ASSERT_TRUE(response.has_value()) << response.error().Text();
-  EXPECT_EQ(response->body, "2");
-  EXPECT_EQ(server.connections(), 2);
-  EXPECT_EQ(seen, 3);
+  }
 }
 
 TEST(HttpClient, NeverRetriesOtherwise) {

@@ -118,27 +118,33 @@ TEST(HttpClientTls, RefusesAPlainServer) {
       << response.error().Text();
 }
 
-TEST(HttpClientTls, ResendsOnceWhenAKeptConnectionDiesBeforeTheReply) {
+TEST(HttpClientTls, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
   auto certificate = MakeCertificate("IP:127.0.0.1");
-  std::atomic<int> seen = 0;
-  TestServer server(
-      [&](ServerConnection& connection) {
-        bool first = seen == 0;
-        while (auto request = connection.ReadRequest()) {
-          ++seen;
-          if (first && seen == 2) return;
-          connection.Write(OkResponse(request->body));
-        }
-      },
-      certificate->server);
   TrustedBundle trusted(certificate->pem);
-  HttpClient client(ProxySettings{});
-  std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
-  ASSERT_TRUE(client.Do({.method = "POST", .url = url, .body = "1"}));
-  auto response = client.Do({.method = "POST", .url = url, .body = "2"});
-  ASSERT_TRUE(response.has_value()) << response.error().Text();
-  EXPECT_EQ(response->body, "2");
-  EXPECT_EQ(server.connections(), 2);
+  for (std::string method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    std::atomic<int> seen = 0;
+    TestServer server(
+        [&](ServerConnection& connection) {
+          bool first = seen == 0;
+          while (auto request = connection.ReadRequest()) {
+            ++seen;
+            if (first && seen == 2) return;
+            connection.Write(OkResponse(request->body));
+          }
+        },
+        certificate->server);
+    HttpClient client(ProxySettings{});
+    std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+    ASSERT_TRUE(client.Do({.method = "GET", .url = url, .body = "1"}));
+    auto response = client.Do({.method = method, .url = url, .body = "2"});
+    EXPECT_EQ(response.has_value(), method == "GET");
+    if (response) {
+      EXPECT_EQ(response->body, "2");
+    }
+    EXPECT_EQ(seen, method == "GET" ? 3 : 2);
+    EXPECT_EQ(server.connections(), method == "GET" ? 2 : 1);
+  }
 }
 
 TEST(HttpClientTls, SurvivesAPeerThatStopsReading) {

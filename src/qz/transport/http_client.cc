@@ -126,15 +126,18 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
       connectionKey_ = key;
     }
     HttpReader reader(*connection_);
+    uint64_t sentBefore = connection_->Sent();
     auto written = connection_->Write(wire);
     auto received = written ? ReadHttpResponse(reader)
                             : Result<ReceivedResponse>(std::unexpected(written.error()));
     if (!received) {
+      bool nothingSent = connection_->Sent() == sentBefore;
       connection_.reset();
       // A kept connection that the server dropped as idle fails before any
-      // reply byte; that one case is sent once more on a new connection.
-      // Nothing else is retried.
-      if (reused && reader.Received() == 0) {
+      // reply byte. The request goes out once more on a new connection only
+      // if the server cannot have acted on it: none of it was sent, or it
+      // is a GET, which changes nothing. Nothing else is retried.
+      if (reused && reader.Received() == 0 && (nothingSent || request.method == "GET")) {
         reused = false;
         continue;
       }

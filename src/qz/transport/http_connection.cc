@@ -193,6 +193,7 @@ Status HttpConnection::Write(std::string_view data) {
         return Fail("write: " + systemError(errno));
       }
       data.remove_prefix(static_cast<size_t>(count));
+      sent_ += static_cast<uint64_t>(count);
       continue;
     }
     ERR_clear_error();
@@ -200,6 +201,7 @@ Status HttpConnection::Write(std::string_view data) {
     int result = SSL_write_ex(ssl_, data.data(), data.size(), &count);
     if (result == 1) {
       data.remove_prefix(count);
+      sent_ += count;
       continue;
     }
     int savedErrno = errno;

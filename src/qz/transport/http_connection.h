@@ -40,6 +40,8 @@ class HttpConnection : public ByteSource {
 
   Result<size_t> Read(char* buffer, size_t size) override;
   Status Write(std::string_view data);
+  // Bytes handed to the connection so far, also by a write that failed.
+  uint64_t Sent() const { return sent_; }
 
   // False when the peer closed (or wrote to) the connection while it was
   // idle between requests, so it cannot carry another request.
@@ -50,6 +52,7 @@ class HttpConnection : public ByteSource {
 
   int fd_ = -1;
   SSL* ssl_ = nullptr;
+  uint64_t sent_ = 0;
   // Whether TLS is up and unbroken, so a close_notify may be sent at the end.
   bool tlsUsable_ = false;
 };
