@@ -309,6 +309,46 @@ TEST(HttpClient, RefusesMalformedReplies) {
   }
 }
 
+TEST(HttpClient, RefusesRepliesLargerThanTheLimit) {
+  struct Case {
+    std::string name, reply, error;
+  };
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const Case cases[] = {
+      {"announced length", ok + "Content-Length: 11\r\n\r\nhello world",
+       "response body of 11 bytes exceeds the limit of 10 bytes"},
+      {"chunked", ok + "Transfer-Encoding: chunked\r\n\r\n6\r\nhello \r\n5\r\nworld\r\n0\r\n\r\n",
+       "response body exceeds the limit of 10 bytes"},
+      {"until close", ok + "\r\nhello world", "response body exceeds the limit of 10 bytes"},
+      {"announced length at the limit", ok + "Content-Length: 10\r\n\r\nhelloworld", ""},
+      {"chunked at the limit",
+       ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5\r\nworld\r\n0\r\n\r\n", ""},
+      {"until close at the limit", ok + "\r\nhelloworld", ""},
+  };
+  for (const auto& c : cases) {
+    TestServer server(replyOnce(c.reply));
+    HttpClient client(ProxySettings{});
+    auto response = client.Do({.method = "GET", .url = base(server) + "/", .maxResponseBodyBytes = 10});
+    if (c.error.empty()) {
+      ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().Text();
+      EXPECT_EQ(response->body, "helloworld") << c.name;
+    } else {
+      ASSERT_FALSE(response.has_value()) << c.name;
+      EXPECT_EQ(response.error().Text(), "Get \"" + base(server) + "/\": " + c.error) << c.name;
+    }
+  }
+}
+
+TEST(HttpClient, RefusesAnAnnouncedBodyBeyondTheDefaultLimit) {
+  TestServer server(replyOnce("HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\nstart"));
+  HttpClient client(ProxySettings{});
+  auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().Text(), "Get \"" + base(server) +
+                                         "/\": response body of 999999999999999999 bytes exceeds "
+                                         "the limit of 134217728 bytes");
+}
+
 TEST(HttpClient, ErrorsCarryNoSecrets) {
   TestServer server(replyOnce("HTTP/1.1 200 OK\r\nSet-Cookie: s3cret-cookie\r\nbroken\r\n\r\n"));
   HttpClient client(ProxySettings{});

@@ -128,7 +128,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     HttpReader reader(*connection_);
     uint64_t sentBefore = connection_->Sent();
     auto written = connection_->Write(wire);
-    auto received = written ? ReadHttpResponse(reader)
+    auto received = written ? ReadHttpResponse(reader, request.maxResponseBodyBytes)
                             : Result<ReceivedResponse>(std::unexpected(written.error()));
     if (!received) {
       bool nothingSent = connection_->Sent() == sentBefore;

@@ -1,6 +1,7 @@
 // The request and response records of the HTTP client.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,22 @@ using HttpHeaders = std::vector<HttpHeader>;
 // The value of the first header with this name (compared without case).
 std::optional<std::string> FindHeader(const HttpHeaders& headers, std::string_view name);
 
+// The largest reply body read into memory by default. The biggest record
+// replies (the item overviews of a vault with tens of thousands of items,
+// the users of a large account) take some tens of MiB; a body without end,
+// or one announced at 10^18 bytes, must end in an error, not in an
+// allocation failure.
+inline constexpr uint64_t kMaxResponseBodyBytes = uint64_t{128} << 20;
+
 struct HttpRequest {
   std::string method = {};  // "GET", "POST", ... as sent on the wire
   std::string url = {};     // absolute http:// or https:// URL
   HttpHeaders headers = {};
   // No body sends no Content-Length; an empty body sends "Content-Length: 0".
   std::optional<Bytes> body = {};
+  // A longer reply body is refused, before it is read when its length is
+  // announced.
+  uint64_t maxResponseBodyBytes = kMaxResponseBodyBytes;
 };
 
 struct HttpResponse {

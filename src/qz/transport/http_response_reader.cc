@@ -89,7 +89,11 @@ Result<std::optional<uint64_t>> contentLength(const HttpHeaders& headers) {
   return length;
 }
 
-Status readChunkedBody(HttpReader& reader, HttpResponse& response) {
+Status bodyTooLong(uint64_t limit) {
+  return Fail("response body exceeds the limit of " + std::to_string(limit) + " bytes");
+}
+
+Status readChunkedBody(HttpReader& reader, HttpResponse& response, uint64_t limit) {
   auto bad = [] { return Fail("malformed chunked encoding"); };
   constexpr std::string_view kTruncated = "unexpected EOF in chunked body";
   while (true) {
@@ -107,6 +111,7 @@ Status readChunkedBody(HttpReader& reader, HttpResponse& response) {
       length = length * 16 + static_cast<uint64_t>(digit);
     }
     if (length == 0) break;
+    if (length > limit - response.body.size()) return bodyTooLong(limit);
     QZ_RETURN_IF_ERROR(reader.ReadExactly(length, response.body));
     QZ_ASSIGN_OR_RETURN(std::string end, reader.ReadLine(2, kTruncated, "malformed chunked encoding"));
     if (!end.empty()) return bad();
@@ -170,8 +175,9 @@ Status HttpReader::ReadExactly(uint64_t count, Bytes& out) {
   return {};
 }
 
-Status HttpReader::ReadToEnd(Bytes& out) {
+Status HttpReader::ReadToEnd(Bytes& out, uint64_t limit) {
   while (true) {
+    if (out.size() > limit || Buffered() > limit - out.size()) return bodyTooLong(limit);
     out.append(buffer_, start_, Buffered());
     start_ = buffer_.size();
     QZ_ASSIGN_OR_RETURN(bool more, fill());
@@ -197,7 +203,7 @@ Result<HttpResponse> ReadResponseHead(HttpReader& reader, bool& http10) {
   }
 }
 
-Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader) {
+Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes) {
   ReceivedResponse received;
   bool http10 = false;
   QZ_ASSIGN_OR_RETURN(received.response, ReadResponseHead(reader, http10));
@@ -214,18 +220,21 @@ Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader) {
       if (EqualsIgnoreCase(header.name, "Transfer-Encoding") &&
           !EqualsIgnoreCase(trim(header.value), "chunked"))
         return Fail("unsupported transfer encoding");
-    QZ_RETURN_IF_ERROR(readChunkedBody(reader, response));
+    QZ_RETURN_IF_ERROR(readChunkedBody(reader, response, maxBodyBytes));
     // A length beside chunked coding hints at a confused peer: do not reuse.
     received.reusable = keepAlive && !response.Header("Content-Length");
     return received;
   }
   QZ_ASSIGN_OR_RETURN(auto length, contentLength(response.headers));
   if (length) {
+    if (*length > maxBodyBytes)
+      return Fail("response body of " + std::to_string(*length) + " bytes exceeds the limit of " +
+                  std::to_string(maxBodyBytes) + " bytes");
     QZ_RETURN_IF_ERROR(reader.ReadExactly(*length, response.body));
     received.reusable = keepAlive;
     return received;
   }
-  QZ_RETURN_IF_ERROR(reader.ReadToEnd(response.body));
+  QZ_RETURN_IF_ERROR(reader.ReadToEnd(response.body, maxBodyBytes));
   return received;
 }
 

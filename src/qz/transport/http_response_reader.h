@@ -29,8 +29,9 @@ class HttpReader {
                                std::string_view tooLongMessage);
   // Appends exactly `count` bytes; a shorter stream is an error.
   Status ReadExactly(uint64_t count, Bytes& out);
-  // Appends everything up to the end of the stream.
-  Status ReadToEnd(Bytes& out);
+  // Appends everything up to the end of the stream; fails once `out` would
+  // grow past `limit` bytes.
+  Status ReadToEnd(Bytes& out, uint64_t limit);
 
   // Bytes received but not consumed yet.
   size_t Buffered() const { return buffer_.size() - start_; }
@@ -57,7 +58,9 @@ struct ReceivedResponse {
 // status line and headers, no body.
 Result<HttpResponse> ReadResponseHead(HttpReader& reader, bool& http10);
 
-// Reads a whole response to a request (never HEAD), body included.
-Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader);
+// Reads a whole response to a request (never HEAD), body included. A body
+// longer than `maxBodyBytes` is refused; one whose length is announced
+// before any of it is read.
+Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes);
 
 }  // namespace qz::transport
