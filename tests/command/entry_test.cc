@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 
 namespace qz::command {
@@ -32,6 +38,27 @@ TEST(ExitStatus, FromStatusAndReportedError) {
     EXPECT_EQ(ExitStatus(c.status, c.reported), c.expected)
         << c.status << " " << (c.reported ? c.reported->Text() : "none");
   }
+}
+
+TEST(Main, LeavesNoCoreFileToHoldKeys) {
+  // In a child, since the settings cannot be undone.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    Main({"qz", "--version"});
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    bool dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0;
+    _exit((dumpable ? 1 : 0) | (core.rlim_cur != 0 ? 2 : 0) | (core.rlim_max != 0 ? 4 : 0));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the process stays dumpable";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the core limit is not zero";
+  EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the core limit can be raised again";
 }
 
 }  // namespace

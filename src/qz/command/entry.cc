@@ -1,6 +1,8 @@
 #include "qz/command/entry.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +36,14 @@ Result<std::FILE*> OpenLogFile(const std::string& path) {
   return file;
 }
 
+// A core file would hold the keys in memory: none is written, whatever the
+// shell's limit, and other processes of the user cannot attach to read them.
+void forbidCoreDumps() {
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
 }  // namespace
 
 int ExitStatus(int status, const std::optional<Error>& reported) {
@@ -46,6 +56,7 @@ int ExitStatus(int status, const std::optional<Error>& reported) {
 }
 
 int Main(std::vector<std::string> args) {
+  forbidCoreDumps();
   if (args.size() == 2 && args[1] == kShorthandsArgument) return PrintShorthands(stdout);
   flag::SetArgs(args);
   log::LogFlags flags = log::InitLogFlags();
