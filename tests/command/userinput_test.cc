@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pseudo_terminal.h"
 #include "support/wait.h"
 
 namespace qz::command {
@@ -162,51 +163,13 @@ TEST(UserInputTest, SecureReadNeedsATerminal) {
   EXPECT_EQ(t.Rest(), "secret\n") << "nothing is read from what is no terminal";
 }
 
-// A pseudo-terminal: the test types on the master side, the code reads the
-// slave side as its terminal.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-  }
-  ~PseudoTerminal() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  int master() const { return master_; }
-  int slave() const { return slave_; }
-  bool Echoes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return (t.c_lflag & ECHO) != 0;
-  }
-  // Whatever the terminal sent back (its echo), without waiting.
-  std::string Output() const {
-    int flags = fcntl(master_, F_GETFL);
-    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(master_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-    fcntl(master_, F_SETFL, flags);
-    return out;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
-
 TEST(UserInputTest, SecureReadTurnsEchoOffAndBackOn) {
-  PseudoTerminal pty;
+  qz::testing::PseudoTerminal pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminals here";
   ASSERT_TRUE(pty.Echoes());
   std::FILE* prompts = std::tmpfile();
 
-  Result<Bytes> line = Fail("not read");
+  Result<SecretBytes> line = Fail("not read");
   std::thread reader([&] { line = readSecurely(pty.slave(), fileno(prompts), "Password: "); });
   // Type only once echo is off, as a person would after the prompt.
   qz::testing::WaitFor([&] { return !pty.Echoes(); }, std::chrono::seconds(30), "the reader to turn echo off");
@@ -225,9 +188,9 @@ TEST(UserInputTest, SecureReadTurnsEchoOffAndBackOn) {
 }
 
 TEST(UserInputTest, SecureReadRestoresEchoAtTheEndOfInput) {
-  PseudoTerminal pty;
+  qz::testing::PseudoTerminal pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminals here";
-  Result<Bytes> line = Bytes("not read");
+  Result<SecretBytes> line = SecretBytes("not read");
   std::thread reader([&] { line = readSecurely(pty.slave(), pty.slave(), ""); });
   qz::testing::WaitFor([&] { return !pty.Echoes(); }, std::chrono::seconds(30), "the reader to turn echo off");
   const char eof = 4;  // Ctrl-D on an empty line

@@ -57,7 +57,7 @@ TEST(SigninSRPTest, FullExchangeFromTheUsersSecrets) {
   std::string text = json::Encode(computed);
   EXPECT_EQ(text, R"({"userAuth":{"method":"SRPg-4096","alg":"PBES2g-HS256","iterations":1000,)"
                   R"("salt":"sRR1NFxwYt0opeQPerfSfA"},"hexX":")" +
-                      computed.HexX + "\"}");
+                      std::string(computed.HexX.View()) + "\"}");
   auto back = json::Decode<SRPComputedX>(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->HexX, computed.HexX);

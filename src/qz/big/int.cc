@@ -3,6 +3,8 @@
 #include <climits>
 #include <new>
 
+#include "qz/secret_bytes.h"
+
 namespace qz::big {
 namespace {
 
@@ -66,9 +68,14 @@ std::string Int::Hex() const {
   if (!defined_) return "NaN";
   if (BN_is_zero(bn_)) return "0";
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out = IsNegative() ? "-" : "";
+  // The number may be a secret (the SRP x): its bytes are wiped, and the
+  // text is made in one allocation so that growth leaves no partial copies.
+  const SecretBytes magnitude = ToBytes();
+  std::string out;
+  out.reserve(magnitude.size() * 2 + 1);
+  if (IsNegative()) out += '-';
   bool leading = true;
-  for (unsigned char c : ToBytes()) {
+  for (unsigned char c : magnitude.View()) {
     for (int nibble : {c >> 4, c & 15}) {
       if (leading && nibble == 0) continue;
       leading = false;

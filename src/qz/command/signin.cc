@@ -1,7 +1,5 @@
 #include "qz/command/signin.h"
 
-#include <openssl/crypto.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 #include "qz/command/userinput.h"
 #include "qz/crypto/account_key.h"
 #include "qz/flag/flag.h"
+#include "qz/secret_bytes.h"
 #include "qz/unicode/utf8.h"
 
 namespace qz::command {
@@ -75,30 +74,23 @@ std::string shellLine(std::string_view shorthand, std::string_view token) {
          "# Use the --output=raw flag to print only the session token.\n";
 }
 
-struct Password {
-  Bytes text;
-  ~Password() { OPENSSL_cleanse(text.data(), text.size()); }
-};
-
 Result<std::string> signin(const log::QZLogger& logger, const std::vector<std::string>& args) {
   std::vector<std::string> positional = flag::ArgsNoFlags(args);
   QZ_ASSIGN_OR_RETURN(client::config::QzAccount account, resolveAccount(positional));
   QZ_RETURN_IF_ERROR(checkShorthand(account.Shorthand));
   QZ_ASSIGN_OR_RETURN(crypto::AccountKeyPtr accountKey, crypto::FindAccountKey(account.AccountKey));
-  Password password;
-  QZ_ASSIGN_OR_RETURN(password.text, ReadPasswordEx(account.Email, account.URL, positional));
+  QZ_ASSIGN_OR_RETURN(SecretBytes password, ReadPasswordEx(account.Email, account.URL, positional));
 
   client::signin::SigninPasswordCredentials credentials;
   credentials.URL = account.URL;
   credentials.Email = account.Email;
-  credentials.Password = password.text;
+  credentials.Password = std::move(password);
   credentials.UserUUID = account.UserUUID;
   credentials.AccountKey = accountKey;
   auto success = client::signin::SigninWithCredentials(logger, credentials, ReadTOTP,
                                                        [](const auto& devices) {
                                                          return ChooseDuoDeviceAndMethod(devices);
                                                        });
-  OPENSSL_cleanse(credentials.Password.data(), credentials.Password.size());
   if (!success) return Fail(success.error());
 
   account.URL = success->Credentials.URL;

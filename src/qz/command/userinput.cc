@@ -82,8 +82,8 @@ struct EchoGuard {
 
 // One line typed with echo off: backspace removes a byte, carriage returns
 // are dropped, a line feed ends the line.
-Result<Bytes> readLineNoEcho(int in) {
-  Bytes line;
+Result<SecretBytes> readLineNoEcho(int in) {
+  SecretBytes line;
   while (true) {
     char c = 0;
     ssize_t n = read(in, &c, 1);
@@ -100,7 +100,7 @@ Result<Bytes> readLineNoEcho(int in) {
     } else if (c == '\n') {
       return line;
     } else if (c != '\r') {
-      line += c;
+      line.push_back(c);
     }
   }
 }
@@ -112,8 +112,8 @@ Result<std::optional<Bytes>> readFirstLine(const UserIo& io, std::string_view pr
     QZ_ASSIGN_OR_RETURN(auto line, ReadInputLine(io.in, kInputLineLimit));
     if (line.ended) return std::optional<Bytes>();
     if (line.tooLong) return std::optional<Bytes>(Bytes());
-    if (line.text.ends_with('\r')) line.text.pop_back();
-    if (!line.text.empty()) return std::optional<Bytes>(std::move(line.text));
+    if (line.text.View().ends_with('\r')) line.text.pop_back();
+    if (!line.text.empty()) return std::optional<Bytes>(line.text.View());
   }
 }
 
@@ -131,17 +131,17 @@ std::optional<int64_t> parseInteger(std::string_view text) {
 
 }  // namespace
 
-Result<Bytes> ReadPasswordEx(std::string_view email, std::string_view address,
-                             const std::vector<std::string>& args) {
+Result<SecretBytes> ReadPasswordEx(std::string_view email, std::string_view address,
+                                   const std::vector<std::string>& args) {
   if (args.size() == 2) return args[1];
   if (args.size() >= 4) return args[3];
   return ReadPassword(email, address);
 }
 
-Result<Bytes> ReadPassword(std::string_view email, std::string_view address) {
+Result<SecretBytes> ReadPassword(std::string_view email, std::string_view address) {
   if (client::session::IsPipe(STDIN_FILENO)) {
     auto line = ReadInputLine(STDIN_FILENO, kPasswordLineLimit);
-    if (line && line->terminated && line->text.ends_with('\r')) line->text.pop_back();
+    if (line && line->terminated && line->text.View().ends_with('\r')) line->text.pop_back();
     if (line && !line->text.empty()) return std::move(line->text);
   }
   std::string prompt = "Please enter your password for user " + std::string(email) + " at " +
@@ -149,17 +149,17 @@ Result<Bytes> ReadPassword(std::string_view email, std::string_view address) {
   return ReadSecurelyFromTTY(prompt);
 }
 
-Result<Bytes> ReadSecurelyFromTTY(std::string_view prompt) {
+Result<SecretBytes> ReadSecurelyFromTTY(std::string_view prompt) {
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   auto line = readSecurely(STDIN_FILENO, tty >= 0 ? tty : STDERR_FILENO, prompt);
   if (tty >= 0) close(tty);
   return line;
 }
 
-Result<Bytes> readSecurely(int in, int prompts, std::string_view prompt) {
+Result<SecretBytes> readSecurely(int in, int prompts, std::string_view prompt) {
   writeAll(prompts, prompt);
   EchoGuard guard;
-  Result<Bytes> line = Fail("no terminal");
+  Result<SecretBytes> line = Fail("no terminal");
   if (Status off = guard.begin(in); off) {
     line = readLineNoEcho(in);
     guard.end();

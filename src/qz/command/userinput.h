@@ -13,6 +13,7 @@
 #include "qz/client/signin/signin_credentials.h"
 #include "qz/error.h"
 #include "qz/protocol/duo.h"
+#include "qz/secret_bytes.h"
 
 namespace qz::command {
 
@@ -25,19 +26,19 @@ struct UserIo {
 
 // The password from the signin arguments (the second of two, the fourth of
 // four or more), else ReadPassword.
-Result<Bytes> ReadPasswordEx(std::string_view email, std::string_view address,
-                             const std::vector<std::string>& args);
+Result<SecretBytes> ReadPasswordEx(std::string_view email, std::string_view address,
+                                   const std::vector<std::string>& args);
 
 // The first line piped on standard input, else a prompt and a read from
 // the terminal without echo.
-Result<Bytes> ReadPassword(std::string_view email, std::string_view address);
+Result<SecretBytes> ReadPassword(std::string_view email, std::string_view address);
 
 // Writes the prompt to the controlling terminal (or standard error without
 // one) and reads one line from standard input with echo turned off.
-Result<Bytes> ReadSecurelyFromTTY(std::string_view prompt);
+Result<SecretBytes> ReadSecurelyFromTTY(std::string_view prompt);
 // The same with given descriptors: the line is read from `in`, which must
 // be a terminal; its settings are restored afterwards, also on failure.
-Result<Bytes> readSecurely(int in, int prompts, std::string_view prompt);
+Result<SecretBytes> readSecurely(int in, int prompts, std::string_view prompt);
 
 // Writes the prompt to standard error and returns the first non-empty line
 // of standard input; empty at the end of input or for a line over 64 KiB.

@@ -7,6 +7,7 @@
 #include <openssl/types.h>
 
 #include "qz/error.h"
+#include "qz/secret_bytes.h"
 
 namespace qz::crypto {
 
@@ -29,7 +30,7 @@ class AesGcm {
   AesGcm(const EVP_CIPHER* cipher, std::string_view key) : cipher_(cipher), key_(key) {}
 
   const EVP_CIPHER* cipher_;
-  Bytes key_;
+  SecretBytes key_;
 };
 
 }  // namespace qz::crypto

@@ -3,12 +3,12 @@
 #include <climits>
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 
 #include "qz/base64/base64.h"
 #include "qz/crypto/sha/sha.h"
+#include "qz/secret_bytes.h"
 #include "qz/srp/srp.h"
 #include "qz/unicode/case_mapping.h"
 #include "qz/unicode/normalize.h"
@@ -20,19 +20,6 @@ namespace {
 constexpr size_t kKeySize = 32;
 constexpr std::string_view kPBES2g = "PBES2g-HS256";
 constexpr std::string_view kPBES2 = "PBES2-HS256";
-
-// Overwrites the secret on every way out of a scope.
-class Wiped {
- public:
-  explicit Wiped(Bytes value) : value_(std::move(value)) {}
-  ~Wiped() { OPENSSL_cleanse(value_.data(), value_.size()); }
-  Wiped(const Wiped&) = delete;
-  Wiped& operator=(const Wiped&) = delete;
-  const Bytes& operator*() const { return value_; }
-
- private:
-  Bytes value_;
-};
 
 Bytes Xor(std::string_view a, std::string_view b) {
   Bytes out(std::min(a.size(), b.size()), '\0');
@@ -98,12 +85,14 @@ Result<Bytes> PBKDF2(std::string_view password, std::string_view salt, uint32_t 
 }
 
 std::string normalizePassword(std::string_view password) {
-  return unicode::TrimSpace(unicode::NFKD(password));
+  const SecretBytes decomposed = unicode::NFKD(password);
+  return unicode::TrimSpace(decomposed);
 }
 
 std::string prehashPassword(std::string_view password) {
-  Wiped normalized(normalizePassword(password));
-  return base64::RawURLEncode(sha::Sha256(*normalized));
+  const SecretBytes normalized = normalizePassword(password);
+  const SecretBytes digest = sha::Sha256(normalized);
+  return base64::RawURLEncode(digest);
 }
 
 Result<Bytes> ComputeMUK(std::string_view algorithm, std::string_view email,
@@ -119,24 +108,22 @@ Result<Bytes> ComputeMUK(std::string_view algorithm, std::string_view email,
 Result<Bytes> computePBES2gHS256MUK(std::string_view email, std::string_view password,
                                     const AccountKey& accountKey, std::string_view salt,
                                     uint32_t iterations) {
-  QZ_ASSIGN_OR_RETURN(Bytes ka, accountKey.HKDF());
-  Wiped accountSecret(std::move(ka));
+  QZ_ASSIGN_OR_RETURN(const SecretBytes accountSecret, accountKey.HKDF());
   QZ_ASSIGN_OR_RETURN(Bytes salt2, HKDF(salt, unicode::ToLower(email), kPBES2g));
-  Wiped normalized(normalizePassword(password));
-  QZ_ASSIGN_OR_RETURN(Bytes kp, PBKDF2(*normalized, salt2, iterations));
-  Wiped passwordKey(std::move(kp));
-  return Xor(*passwordKey, *accountSecret);
+  const SecretBytes normalized = normalizePassword(password);
+  QZ_ASSIGN_OR_RETURN(const SecretBytes passwordKey, PBKDF2(normalized, salt2, iterations));
+  return Xor(passwordKey, accountSecret);
 }
 
 Result<Bytes> computePBES2HS256MUK(std::string_view email, std::string_view password,
                                    const AccountKey& accountKey, std::string_view salt,
                                    uint32_t iterations) {
-  QZ_ASSIGN_OR_RETURN(Bytes ka, accountKey.HKDF());
-  Wiped accountSecret(std::move(ka));
-  Wiped prepared(unicode::ToLower(email) + ":" + prehashPassword(password));
-  QZ_ASSIGN_OR_RETURN(Bytes kp, PBKDF2(*prepared, salt, iterations));
-  Wiped passwordKey(std::move(kp));
-  return Xor(*passwordKey, *accountSecret);
+  QZ_ASSIGN_OR_RETURN(const SecretBytes accountSecret, accountKey.HKDF());
+  const SecretBytes prehashed = prehashPassword(password);
+  SecretBytes prepared = unicode::ToLower(email) + ":";
+  prepared.Append(prehashed);
+  QZ_ASSIGN_OR_RETURN(const SecretBytes passwordKey, PBKDF2(prepared, salt, iterations));
+  return Xor(passwordKey, accountSecret);
 }
 
 Result<const srp::Group*> srpGroupForUserAuth(const UserAuth& auth) {
@@ -159,14 +146,14 @@ Result<const srp::Group*> srpGroupForUserAuth(const UserAuth& auth) {
 
 Result<big::Int> computeX(std::string_view email, std::string_view password,
                           const AccountKey& accountKey, const UserAuth& auth) {
-  Wiped normalized(normalizePassword(password));
+  const SecretBytes normalized = normalizePassword(password);
   std::string_view method = auth.Method;
   if (method.starts_with("SRP-")) {
-    Wiped prehashed(prehashPassword(*normalized));
-    return computeXWithPreparedPassword(email, *prehashed, accountKey, auth);
+    const SecretBytes prehashed = prehashPassword(normalized);
+    return computeXWithPreparedPassword(email, prehashed, accountKey, auth);
   }
   if (method.starts_with("SRPg-"))
-    return computeXWithPreparedPassword(email, *normalized, accountKey, auth);
+    return computeXWithPreparedPassword(email, normalized, accountKey, auth);
   return Fail("Unknown SRP method");
 }
 
@@ -178,30 +165,33 @@ Result<big::Int> computeXWithPreparedPassword(std::string_view email,
                  : auth.AlgString == kPBES2 ? pbes2_hs256ComputeX
                                             : nullptr;
   if (!formula) return Fail("Incompatible SRP algorithm");
-  QZ_ASSIGN_OR_RETURN(Bytes ka, accountKey.HKDF());
-  Wiped accountSecret(std::move(ka));
+  QZ_ASSIGN_OR_RETURN(const SecretBytes accountSecret, accountKey.HKDF());
   QZ_ASSIGN_OR_RETURN(Bytes salt, base64::RawURLDecodeStrict(auth.Salt));
-  return formula(unicode::TrimSpace(email), preparedPassword, *accountSecret, salt, auth);
+  return formula(unicode::TrimSpace(email), preparedPassword, accountSecret, salt, auth);
 }
 
 Result<big::Int> pbes2g_hs256ComputeX(std::string_view email, std::string_view preparedPassword,
                                       std::string_view accountKeySecret, std::string_view salt,
                                       const UserAuth& auth) {
   QZ_ASSIGN_OR_RETURN(Bytes salt2, HKDF(salt, unicode::ToLower(email), auth.Method));
-  QZ_ASSIGN_OR_RETURN(Bytes kp, PBKDF2(preparedPassword, salt2, auth.Iterations));
-  Wiped passwordKey(std::move(kp));
-  Wiped mixed(Xor(*passwordKey, accountKeySecret));
-  return big::BigIntFromBytes(*mixed);
+  QZ_ASSIGN_OR_RETURN(const SecretBytes passwordKey, PBKDF2(preparedPassword, salt2, auth.Iterations));
+  const SecretBytes mixed = Xor(passwordKey, accountKeySecret);
+  return big::BigIntFromBytes(mixed);
 }
 
 Result<big::Int> pbes2_hs256ComputeX(std::string_view email, std::string_view preparedPassword,
                                      std::string_view accountKeySecret, std::string_view salt,
                                      const UserAuth& auth) {
-  QZ_ASSIGN_OR_RETURN(Bytes kp, PBKDF2(preparedPassword, salt, auth.Iterations));
-  Wiped passwordKey(std::move(kp));
-  Wiped mixedHex(LowerHex(Xor(*passwordKey, accountKeySecret)));
-  Bytes h = sha::Sha1(unicode::ToLower(email) + ":" + *mixedHex);
-  return big::BigIntFromBytes(sha::Sha1(std::string(salt) + h));
+  QZ_ASSIGN_OR_RETURN(const SecretBytes passwordKey, PBKDF2(preparedPassword, salt, auth.Iterations));
+  const SecretBytes mixed = Xor(passwordKey, accountKeySecret);
+  const SecretBytes mixedHex = LowerHex(mixed);
+  SecretBytes hashed = unicode::ToLower(email) + ":";
+  hashed.Append(mixedHex);
+  const SecretBytes h = sha::Sha1(hashed);
+  SecretBytes salted(salt);
+  salted.Append(h);
+  const SecretBytes x = sha::Sha1(salted);
+  return big::BigIntFromBytes(x);
 }
 
 Result<big::Int> ComputeVerifier(std::string_view email, std::string_view password,

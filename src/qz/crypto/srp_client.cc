@@ -9,7 +9,7 @@ namespace qz::crypto {
 void SRPComputedX::WriteJson(json::Writer& w) const {
   w.BeginObject();
   w.Member("userAuth", Auth);
-  w.Member("hexX", HexX);
+  w.Member("hexX", HexX.View());
   w.EndObject();
 }
 
@@ -17,7 +17,9 @@ Result<SRPComputedX> SRPComputedX::FromJson(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "SRPComputedX"));
   SRPComputedX computed;
   QZ_RETURN_IF_ERROR(r.Read("userAuth", computed.Auth));
-  QZ_RETURN_IF_ERROR(r.Read("hexX", computed.HexX));
+  std::string hexX;
+  QZ_RETURN_IF_ERROR(r.Read("hexX", hexX));
+  computed.HexX = std::move(hexX);
   return computed;
 }
 
@@ -44,7 +46,7 @@ Status SRP::SetB(std::string_view hexB) {
   return engine_.SetOthersPublic(big::BigIntFromString(hexB));
 }
 
-Result<Bytes> SRP::SessionRawKey() { return engine_.Key(); }
+Result<SecretBytes> SRP::SessionRawKey() { return engine_.Key(); }
 
 SRPComputedX SRP::ComputedX() const { return SRPComputedX{Auth, x_.Hex()}; }
 

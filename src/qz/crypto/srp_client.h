@@ -12,6 +12,7 @@
 #include "qz/crypto/user_auth.h"
 #include "qz/error.h"
 #include "qz/json/writer.h"
+#include "qz/secret_bytes.h"
 #include "qz/srp/srp.h"
 
 namespace qz::crypto {
@@ -19,7 +20,7 @@ namespace qz::crypto {
 // Handed back with a successful sign-in: the parameters and the hex of x.
 struct SRPComputedX {
   UserAuth Auth;     // "userAuth"
-  std::string HexX;  // "hexX": lower case, no leading zeros
+  SecretBytes HexX;  // "hexX": lower case, no leading zeros
 
   void WriteJson(json::Writer& w) const;
   static Result<SRPComputedX> FromJson(const nlohmann::json& j);
@@ -37,7 +38,7 @@ class SRP {
   // fails with "invalid public exponent" and poisons the exchange.
   Status SetB(std::string_view hexB);
   // The 32-byte session key, or the engine's error.
-  Result<Bytes> SessionRawKey();
+  Result<SecretBytes> SessionRawKey();
   SRPComputedX ComputedX() const;
 
   // The engine state (known-answer tests set its secret exponent).

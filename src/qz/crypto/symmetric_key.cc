@@ -12,7 +12,10 @@ namespace {
 constexpr std::string_view kA256GCM = "A256GCM";
 constexpr size_t kKeySize = 32;
 
-Result<AesGcm> CipherFor(const SymmetricKey& key) { return AesGcm::New(key.RawKey()); }
+Result<AesGcm> CipherFor(const SymmetricKey& key) {
+  const SecretBytes raw = key.RawKey();
+  return AesGcm::New(raw);
+}
 
 Status CheckIvSize(std::string_view iv) {
   if (iv.size() != kGcmNonceSize) return Fail("Invalid iv in the message: " + std::to_string(iv.size()));

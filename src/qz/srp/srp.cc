@@ -164,7 +164,6 @@ bool SRP::IsPublicValid(const Int& value) const {
 Status SRP::SetOthersPublic(const Int& value) {
   if (!IsPublicValid(value)) {
     badState_ = true;
-    OPENSSL_cleanse(key_.data(), key_.size());
     key_.clear();
     return Fail("invalid public exponent");
   }
@@ -192,7 +191,7 @@ bool SRP::isUValid() {
 }
 
 Result<Bytes> SRP::Key() {
-  if (!key_.empty()) return key_;
+  if (!key_.empty()) return Bytes(key_.View());
   if (badState_) return Fail("we've got bad data");
   if (!group_) return Fail("group not set");
   if (!isUValid()) {
@@ -223,8 +222,9 @@ Result<Bytes> SRP::Key() {
     Check(BN_add(exponent.bn(), exponent.bn(), ephemeralPrivate_.bn()));
   }
   premasterKey_ = ModExp(base, exponent, n, true);
-  key_ = Sha256(premasterKey_.Hex());
-  return key_;
+  const SecretBytes premasterHex = premasterKey_.Hex();
+  key_ = Sha256(premasterHex);
+  return Bytes(key_.View());
 }
 
 Result<Int> SRP::Verifier() {
@@ -239,12 +239,12 @@ Result<Bytes> SRP::M(std::string_view salt, std::string_view userName) {
   if (key_.empty()) return Fail("don't try to prove anything before you have the key");
   Bytes groupXor;
   safeXORBytes(groupXor, Sha256(group_->n.ToBytes()), Sha256(group_->g.ToBytes()));
-  Bytes message = Sha256(groupXor);
-  message += Sha256(userName);
-  message += salt;
-  message += ephemeralPublicA_.ToBytes();
-  message += ephemeralPublicB_.ToBytes();
-  message += key_;
+  SecretBytes message = Sha256(groupXor);
+  message.Append(Sha256(userName));
+  message.Append(salt);
+  message.Append(ephemeralPublicA_.ToBytes());
+  message.Append(ephemeralPublicB_.ToBytes());
+  message.Append(key_);
   m_ = Sha256(message);
   return m_;
 }
@@ -262,7 +262,9 @@ Result<Bytes> SRP::ClientProof() {
   if (!cProof_.empty()) return cProof_;
   if (ephemeralPublicA_.IsZero() || m_.empty() || key_.empty())
     return Fail("not enough pieces in place to construct client proof");
-  cProof_ = Sha256(ephemeralPublicA_.ToBytes() + m_ + key_);
+  SecretBytes proofInput = ephemeralPublicA_.ToBytes() + m_;
+  proofInput.Append(key_);
+  cProof_ = Sha256(proofInput);
   return cProof_;
 }
 

@@ -9,6 +9,7 @@
 
 #include "qz/big/int.h"
 #include "qz/error.h"
+#include "qz/secret_bytes.h"
 #include "qz/srp/group.h"
 
 namespace qz::srp {
@@ -33,7 +34,8 @@ class SRP {
   // positive, not 0 modulo N and coprime to N.
   bool IsPublicValid(const big::Int& value) const;
 
-  // The 32-byte session key K = SHA-256(hex of S); cached after success.
+  // The 32-byte session key K = SHA-256(hex of S); cached after success and
+  // wiped with the state. The copy returned is the caller's to wipe.
   Result<Bytes> Key();
 
   // v = g^x mod N; clients only.
@@ -84,7 +86,7 @@ class SRP {
   std::optional<big::Int> u_;
   big::Int k_;
   big::Int premasterKey_;
-  Bytes key_;
+  SecretBytes key_;
   bool isServer_ = false;
   bool badState_ = false;
   bool isServerProved_ = false;

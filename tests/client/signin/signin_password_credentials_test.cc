@@ -36,7 +36,7 @@ TEST(SigninPasswordCredentialsTest, MasterUnlockKeyFromTheKeySetOfTheMasterPassw
     SCOPED_TRACE(v["name"].get<std::string>());
     SigninPasswordCredentials c;
     c.Email = "typed@example.com";  // the key derives from the address given, not this one
-    c.Password = v["password"];
+    c.Password = v["password"].get<std::string>();
     c.AccountKey = *crypto::FindAccountKey(v["account_key"].get<std::string>());
     // The first set is another's; the MUK parameters are the primary set's.
     nlohmann::json list = {

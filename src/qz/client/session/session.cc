@@ -26,7 +26,7 @@ int64_t randomInitialRequestID() {
 
 }  // namespace
 
-QzSession::QzSession(std::string rawURL, std::string uuid, Bytes rawKey, Bytes muk,
+QzSession::QzSession(std::string rawURL, std::string uuid, SecretBytes rawKey, SecretBytes muk,
                      json::Time timeCreated, int64_t initialRequestID)
     : RawURL(std::move(rawURL)),
       UUID(std::move(uuid)),
@@ -35,7 +35,7 @@ QzSession::QzSession(std::string rawURL, std::string uuid, Bytes rawKey, Bytes m
       timeCreated_(timeCreated),
       initialRequestID_(initialRequestID) {}
 
-QzSession NewQzSession(std::string rawURL, std::string uuid, Bytes rawKey, Bytes muk) {
+QzSession NewQzSession(std::string rawURL, std::string uuid, SecretBytes rawKey, SecretBytes muk) {
   return QzSession(std::move(rawURL), std::move(uuid), std::move(rawKey), std::move(muk),
                    json::Time::Now(), randomInitialRequestID());
 }

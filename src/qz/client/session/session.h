@@ -11,6 +11,7 @@
 #include "qz/crypto/symmetric_key.h"
 #include "qz/error.h"
 #include "qz/json/time.h"
+#include "qz/secret_bytes.h"
 
 namespace qz::client::session {
 
@@ -19,13 +20,13 @@ class QzSession {
   QzSession() = default;
   // A session with a known creation time and start of request numbering:
   // one restored from its file, or one a test pins down.
-  QzSession(std::string rawURL, std::string uuid, Bytes rawKey, Bytes muk,
+  QzSession(std::string rawURL, std::string uuid, SecretBytes rawKey, SecretBytes muk,
             json::Time timeCreated, int64_t initialRequestID);
 
   std::string RawURL;  // the account server's base URL text
   std::string UUID;    // the session ID the server issued
-  Bytes RawKey;        // the session key from the SRP exchange
-  Bytes MUK;           // the master unlock key; empty until sign-in derives it
+  SecretBytes RawKey;  // the session key from the SRP exchange
+  SecretBytes MUK;     // the master unlock key; empty until sign-in derives it
 
   const json::Time& TimeCreated() const { return timeCreated_; }
   int64_t InitialRequestID() const { return initialRequestID_; }
@@ -60,6 +61,6 @@ class QzSession {
 
 // A new session created now, with a random start of request numbering in
 // 0 .. 4294967294.
-QzSession NewQzSession(std::string rawURL, std::string uuid, Bytes rawKey, Bytes muk);
+QzSession NewQzSession(std::string rawURL, std::string uuid, SecretBytes rawKey, SecretBytes muk);
 
 }  // namespace qz::client::session

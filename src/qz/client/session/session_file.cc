@@ -6,8 +6,8 @@
 namespace qz::client::session {
 
 Result<QzSession> SessionFile::ToQzSession() const {
-  QZ_ASSIGN_OR_RETURN(Bytes rawKey, base64::RawURLDecode(EncodedKey));
-  QZ_ASSIGN_OR_RETURN(Bytes muk, base64::RawURLDecode(EncodedMUK));
+  QZ_ASSIGN_OR_RETURN(SecretBytes rawKey, base64::RawURLDecode(EncodedKey));
+  QZ_ASSIGN_OR_RETURN(SecretBytes muk, base64::RawURLDecode(EncodedMUK));
   return QzSession(RawURL, UUID, std::move(rawKey), std::move(muk), TimeCreated, InitialRequestID);
 }
 

@@ -36,7 +36,7 @@ Result<InputLine> ReadInputLine(int fd, size_t maxBytes) {
       line.terminated = true;
       return line;
     }
-    line.text += c;
+    line.text.push_back(c);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qz/error.h"
+#include "qz/secret_bytes.h"
 
 namespace qz::client::session {
 
@@ -15,7 +16,7 @@ namespace qz::client::session {
 bool IsPipe(int fd);
 
 struct InputLine {
-  std::string text;     // without the line feed
+  SecretBytes text;     // without the line feed
   bool ended = false;   // end of input before any byte of this line
   bool terminated = false;  // the line ended with a line feed
   bool tooLong = false; // the limit was reached before a line feed; the
@@ -24,7 +25,8 @@ struct InputLine {
 
 // Reads up to and including the next line feed, one byte at a time, and at
 // most `maxBytes` bytes of the line. A last line without line feed is
-// returned at the end of input.
+// returned at the end of input. Lines may be secrets (a password, a session
+// token), so the buffer they grow in is wiped.
 Result<InputLine> ReadInputLine(int fd, size_t maxBytes);
 
 }  // namespace qz::client::session

@@ -90,7 +90,7 @@ Result<SigninSuccess> SigninWithCredentials(const log::QZLogger& logger, const S
 
   QZ_ASSIGN_OR_RETURN(protocol::SRPResponse exchanged, PerformSRPExchange(logger, url, srp.HexA(), auth.SessionID));
   QZ_RETURN_IF_ERROR(srp.SetB(exchanged.UserB));
-  QZ_ASSIGN_OR_RETURN(Bytes srpKey, srp.SessionRawKey());
+  QZ_ASSIGN_OR_RETURN(SecretBytes srpKey, srp.SessionRawKey());
 
   QZ_ASSIGN_OR_RETURN(protocol::VerifyAuthResponse verified, signin::Verify(logger, url, auth, srpKey, device));
   if (auth.ServerVerifyHash() != verified.ServerVerifyHash)

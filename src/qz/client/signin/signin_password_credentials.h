@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qz/client/signin/signin_credentials.h"
+#include "qz/secret_bytes.h"
 
 namespace qz::client::signin {
 
@@ -19,7 +20,7 @@ class SigninPasswordCredentials final : public signin::SigninCredentials {
  public:
   std::string URL;
   std::string Email;
-  std::string Password;
+  SecretBytes Password;
   std::string UserUUID;  // known from the configuration file, else empty
   crypto::AccountKeyPtr AccountKey;
 
