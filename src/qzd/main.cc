@@ -1,4 +1,6 @@
 // qzd: the reference account server, and the admin verbs that provision it.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -71,6 +73,9 @@ int usage(std::string_view problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything qzd creates (the database, its journal files, logs) holds
+  // secrets or what leads to them: its owner's only.
+  ::umask(077);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage("");
   if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {

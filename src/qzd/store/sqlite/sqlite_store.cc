@@ -3,6 +3,7 @@
 #include "qzd/store/sql/migrate.h"
 #include "qzd/store/sql/schema.h"
 #include "qzd/store/sql/transaction.h"
+#include "qzd/store/sqlite/private_file.h"
 
 namespace qz::qzd::store::sqlite {
 namespace {
@@ -13,6 +14,7 @@ constexpr size_t kMaxIdleConnections = 16;
 }  // namespace
 
 Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path) {
+  QZ_RETURN_IF_ERROR(MakeDatabaseFilePrivate(path));
   std::unique_ptr<SqliteStore> store(new SqliteStore(path));
   QZ_ASSIGN_OR_RETURN(auto connection, SqliteConnection::Open(path, kBusyTimeoutMs));
   QZ_RETURN_IF_ERROR(sql::Migrate(*connection, kDialect, sql::SchemaMigrations()));

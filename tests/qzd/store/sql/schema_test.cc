@@ -8,6 +8,7 @@
 #include "../store_fixture.h"
 #include "../stored_order.h"
 #include "qzd/store/sql/transaction.h"
+#include "qzd/store/sqlite/private_file.h"
 #include "qzd/store/sqlite/sqlite_connection.h"
 
 namespace qz::qzd::store::sql {
@@ -38,6 +39,7 @@ class SchemaTest : public StoreTest {
  protected:
   // A database at version 1 with rows in every table that version 2 rebuilds.
   void SetUp() override {
+    ASSERT_TRUE(sqlite::MakeDatabaseFilePrivate(path()));  // as the store makes its file
     auto connection = SqliteConnection::Open(path(), 1000);
     ASSERT_TRUE(connection) << connection.error().Text();
     ASSERT_TRUE(Migrate(**connection, kDialect, {SchemaMigrations().at(0)}));
