@@ -19,7 +19,8 @@ using qz::qzd::admin::FlagSpec;
 constexpr char kUsage[] = R"(Usage:
   qzd serve --listen HOST:PORT --db sqlite:PATH [--tls-cert FILE --tls-key FILE]
             [--update-version V] [--update-url URL] [--session-idle SECONDS]
-            [--signin-failure-limit N] [--signin-failure-window SECONDS]
+            [--session-lifetime SECONDS] [--signin-failure-limit N]
+            [--signin-failure-window SECONDS]
   qzd account create --db sqlite:PATH --email E [--name N] [--iterations N]
                                                   (master password on stdin)
   qzd user add --db sqlite:PATH --account UUID --email E [--name N] [--admin]

@@ -44,7 +44,16 @@ TEST_F(QzdDevicesTest, RegistrationListingAndRemoval) {
   Reply again = client().Send("PUT", std::string("/api/v1/device/") + kDevice + "/reauthorize", "",
                               {{kSessionHeader, deleted["sessionID"].get<std::string>()}});
   EXPECT_EQ(again.status, 200) << again.body;
+  // The e-mail address and key ID alone do not bring the device back: it
+  // waits for a sign-in that proves the password.
   EXPECT_EQ(Parse(client().Lookup(o.email, keyID()))["status"], "ok");
+  std::string pending = std::string(kDevice) + "\tintegration-host\tpending-reauthorization\n";
+  EXPECT_EQ(qzd().Admin({"device", "list", "--email", o.email}).out, pending);
+  EXPECT_NE(client().SignIn(o.email, "not the password", o.secretKey).verify.status, 200);
+  EXPECT_EQ(qzd().Admin({"device", "list", "--email", o.email}).out, pending);
+  ASSERT_EQ(client().SignIn(o.email, o.password, o.secretKey).verify.status, 200);
+  EXPECT_EQ(qzd().Admin({"device", "list", "--email", o.email}).out,
+            std::string(kDevice) + "\tintegration-host\tactive\n");
 
   auto unknown = qzd().Admin({"device", "remove", "--email", o.email, "--device", "nope"});
   EXPECT_EQ(unknown.status, 1);

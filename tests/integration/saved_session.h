@@ -33,7 +33,9 @@ inline ::testing::AssertionResult SavedKeyOpensThePrimaryKeySet(const QzUser& us
   auto session = SavedSession(user, token);
   if (!session) return ::testing::AssertionFailure() << "the saved session: " << session.error().Text();
   qzdtest::Client client(session->RawURL);
-  qzdtest::Session s{session->UUID, Bytes(session->RawKey.View())};
+  // Numbered on from the session's own request IDs, as qz numbers them:
+  // qzd refuses IDs far below those it has seen.
+  qzdtest::Session s{session->UUID, Bytes(session->RawKey.View()), std::stoull(session->NextRequestID())};
   qzdtest::Reply reply = client.SessionRequest(s, "GET", "/api/v1/account/keysets");
   if (reply.status != 200) return ::testing::AssertionFailure() << "key sets: " << reply.status << " " << reply.body;
   auto keySets = json::Read<protocol::EncryptedKeySets>(s.Open(reply));

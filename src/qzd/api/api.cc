@@ -35,7 +35,7 @@ const Route kRoutes[] = {
     {protocol::kLookupForUser, Writes(HandleLookup)},
     {protocol::kDevice, Writes(HandleRegisterDevice)},
     {protocol::kReauthorize, Writes(HandleReauthorizeDevice)},
-    {protocol::kAuth, Writes(HandleSrpExchange)},
+    {protocol::kAuth, Reads(HandleSrpExchange)},
     {protocol::kVerify, Writes(HandleVerify)},
     {protocol::kMFA, Writes(HandleTotp)},
     {protocol::kDuo, Writes(HandleDuoPush)},
@@ -86,7 +86,8 @@ Status runLater(store::Tx& tx, const std::vector<LaterWrite>& later, Response& r
 
 Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings) {
   QZ_ASSIGN_OR_RETURN(Bytes secret, loadOrMakeSecret(store));
-  return std::unique_ptr<Api>(new Api(store, std::move(settings), std::move(secret)));
+  QZ_ASSIGN_OR_RETURN(big::Int decoyVerifier, DecoyVerifier(secret));
+  return std::unique_ptr<Api>(new Api(store, std::move(settings), std::move(secret), std::move(decoyVerifier)));
 }
 
 Response Api::Handle(const Request& request) const {
@@ -106,14 +107,14 @@ Response Api::Handle(const Request& request) const {
   Status status;
   if (route->access.reads) {
     status = store_.Read([&](store::ReadTx& tx) -> Status {
-      ReadContext ctx{tx, settings_, secret_, now, later};
+      ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later};
       return settle(route->access.reads(ctx, request, *segments), response);
     });
     if (status && !later.empty())
       status = store_.Transact([&](store::Tx& tx) { return runLater(tx, later, response); });
   } else {
     status = store_.Transact([&](store::Tx& tx) -> Status {
-      Context ctx{{tx, settings_, secret_, now, later}, tx};
+      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later}, tx};
       QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, *segments), response));
       return runLater(tx, later, response);
     });

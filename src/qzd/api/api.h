@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "qz/big/int.h"
 #include "qz/error.h"
 #include "qzd/api/request.h"
 #include "qzd/api/settings.h"
@@ -18,7 +19,8 @@ namespace qz::qzd::api {
 
 class Api {
  public:
-  // Loads the server secret from the store, making it on first start.
+  // Loads the server secret from the store, making it on first start, and
+  // makes the decoy verifier from it.
   static Result<std::unique_ptr<Api>> Create(store::Store& store, Settings settings);
 
   // Never fails: refusals and internal failures become error replies.
@@ -37,12 +39,16 @@ class Api {
   const Settings& settings() const { return settings_; }
 
  private:
-  Api(store::Store& store, Settings settings, Bytes secret)
-      : store_(store), settings_(std::move(settings)), secret_(std::move(secret)) {}
+  Api(store::Store& store, Settings settings, Bytes secret, big::Int decoyVerifier)
+      : store_(store),
+        settings_(std::move(settings)),
+        secret_(std::move(secret)),
+        decoyVerifier_(std::move(decoyVerifier)) {}
 
   store::Store& store_;
   Settings settings_;
   Bytes secret_;
+  big::Int decoyVerifier_;
   std::function<void(std::string_view)> errorSink_;
 };
 

@@ -1,5 +1,5 @@
 // What a handler works with: the request's transaction, the settings, the
-// server secret and the time the request arrived.
+// server secret, the decoy verifier and the time the request arrived.
 //
 // A route either only reads, and its handler gets a ReadContext in a read
 // transaction that runs beside the writer, or writes, and its handler gets
@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "qz/big/int.h"
 #include "qz/error.h"
 #include "qzd/api/settings.h"
 #include "qzd/store/store.h"
@@ -27,7 +28,8 @@ using LaterWrite = std::function<Status(store::Tx&)>;
 struct ReadContext {
   store::ReadTx& tx;
   const Settings& settings;
-  const Bytes& serverSecret;  // keys the decoy values
+  const Bytes& serverSecret;        // keys the decoy values
+  const big::Int& decoyVerifier;    // see decoy.h
   int64_t now;                // Unix seconds
   std::vector<LaterWrite>& later;
 

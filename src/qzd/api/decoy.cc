@@ -9,6 +9,7 @@ namespace qz::qzd::api {
 namespace {
 
 constexpr size_t kSaltBytes = 16;  // as provisioned for real users
+constexpr int kDecoyGroup = 5;      // 4096 bits, as provisioned for real users
 
 Bytes keyed(std::string_view secret, std::string_view purpose, std::string_view value) {
   return crypto::sha::HmacSha256(secret, std::string(purpose) + "|" + std::string(value));
@@ -38,9 +39,16 @@ crypto::UserAuth DecoyUserAuth(std::string_view secret, std::string_view email, 
   return crypto::UserAuth{"SRPg-4096", "PBES2g-HS256", iterations, base64::RawURLEncode(salt)};
 }
 
-Result<big::Int> DecoyVerifier(std::string_view secret, std::string_view owner, const srp::Group& group) {
-  big::Int x = big::BigIntFromBytes(keyed(secret, "x", owner));
-  srp::SRP client = srp::NewSRPClient(&group, x, big::Int(1));
+Result<const srp::Group*> DecoyGroup() {
+  const srp::Group* group = srp::KnownGroup(kDecoyGroup);
+  if (!group) return Fail("the 4096-bit SRP group is missing");
+  return group;
+}
+
+Result<big::Int> DecoyVerifier(std::string_view secret) {
+  QZ_ASSIGN_OR_RETURN(const srp::Group* group, DecoyGroup());
+  big::Int x = big::BigIntFromBytes(keyed(secret, "x", "decoy"));
+  srp::SRP client = srp::NewSRPClient(group, x, big::Int(1));
   return client.Verifier();
 }
 

@@ -27,8 +27,13 @@ bool IsDecoyOwner(std::string_view owner);
 // The user-auth parameters announced for the address.
 crypto::UserAuth DecoyUserAuth(std::string_view secret, std::string_view email, uint32_t iterations);
 
-// A verifier for the decoy's SRP exchange; nobody knows its x.
-Result<big::Int> DecoyVerifier(std::string_view secret, std::string_view owner, const srp::Group& group);
+// The SRP group of decoy exchanges: the one real users get.
+Result<const srp::Group*> DecoyGroup();
+
+// The verifier of every decoy's SRP exchange; nobody knows its x. Made once
+// at start-up, so that a decoy exchange costs what a real one costs and its
+// time tells nothing (the verifier itself is never revealed).
+Result<big::Int> DecoyVerifier(std::string_view secret);
 
 // The server secret that keys the decoys: made once and kept in the store.
 inline constexpr char kServerSecretSetting[] = "decoy-secret";

@@ -1,8 +1,10 @@
 // Device registration and re-authorisation during sign-in: both name the
-// pending sign-in session in the session header.
+// pending sign-in session in the session header. Nothing has been proved
+// yet (the lookup needs only the e-mail address and the key ID), so both
+// only propose the device: it is pending until a sign-in from it proves the
+// password (see ActivateProvedDevice).
 #include "qz/protocol/device.h"
 #include "qz/protocol/headers.h"
-#include "qzd/api/audit.h"
 #include "qzd/api/body.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
@@ -32,6 +34,9 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
   if (device.UUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
 
   QZ_ASSIGN_OR_RETURN(auto existing, ctx.tx.FindDevice(session.owner, device.UUID));
+  // A known device keeps its description and state; a removed one stays
+  // removed, only re-authorisation proposes it again.
+  if (existing && existing->state != store::kDevicePending) return emptyObject();
   store::DeviceRecord record;
   record.owner = session.owner;
   record.uuid = device.UUID;
@@ -44,9 +49,8 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
   record.userAgent = device.UserAgent;
   record.createdAt = ctx.now;
   record.lastSeenAt = ctx.now;
-  // A removed device stays removed; only re-authorisation brings it back.
+  record.state = store::kDevicePending;
   QZ_RETURN_IF_ERROR(ctx.tx.PutDevice(record));
-  if (!existing) QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, "register", "device", device.UUID, device.Name));
   return emptyObject();
 }
 
@@ -57,10 +61,9 @@ Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, c
   if (deviceUUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, deviceUUID));
   if (!device) return Refuse(404, "Unknown device.");
-  if (device->state != store::kDeviceActive) {
-    QZ_RETURN_IF_ERROR(ctx.tx.SetDeviceState(session.owner, deviceUUID, store::kDeviceActive, ctx.now));
-    QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, "reauthorize", "device", deviceUUID, device->name));
-  }
+  if (device->state == store::kDeviceRemoved)
+    QZ_RETURN_IF_ERROR(
+        ctx.tx.SetDeviceState(session.owner, deviceUUID, store::kDevicePendingReauthorization, ctx.now));
   return emptyObject();
 }
 

@@ -23,7 +23,7 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
 // protocol::kReauthorize: the device is segment 3.
 Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kAuth
-Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const Segments& segments);
+Result<Response> HandleSrpExchange(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kVerify
 Result<Response> HandleVerify(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kMFA

@@ -21,11 +21,22 @@ bool keyMatches(const store::UserRecord& user, std::string_view format, std::str
   return user.keyFormat == format && user.keyID == keyID;
 }
 
+// A pending device (see store/signin.h) reads as registered, so that the
+// client goes on to prove its password, which completes the registration.
 Result<LookupStatus> deviceStatus(Context& ctx, std::string_view owner, std::string_view deviceUUID) {
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(owner, deviceUUID));
   if (!device) return LookupStatus::kDeviceNotRegistered;
   if (device->state == store::kDeviceRemoved) return LookupStatus::kDeviceDeleted;
   return LookupStatus::kOk;
+}
+
+// What no sign-in will use again: sessions long idle, devices whose proof
+// never came (all of a decoy's) and failures that have left the window.
+Status sweep(Context& ctx) {
+  int64_t stale = ctx.now - 2 * ctx.settings.sessionIdleSeconds;
+  QZ_RETURN_IF_ERROR(ctx.tx.DeleteSessionsIdleSince(stale));
+  QZ_RETURN_IF_ERROR(ctx.tx.ForgetPendingDevicesSeenBefore(stale));
+  return ctx.tx.DeleteSigninFailuresBefore(ctx.now - ctx.settings.signinFailureWindowSeconds);
 }
 
 Response redirectToEmail(std::string_view newEmail) {
@@ -58,12 +69,10 @@ Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segm
   bool real = user && keyMatches(*user, format, keyID);
   std::string owner = real ? user->uuid : DecoyOwner(ctx.serverSecret, email);
 
+  QZ_RETURN_IF_ERROR(sweep(ctx));
   QZ_ASSIGN_OR_RETURN(bool locked, IsLockedOut(ctx, owner));
   if (locked) return TooManyAttempts();
   QZ_ASSIGN_OR_RETURN(LookupStatus status, deviceStatus(ctx, owner, deviceUUID));
-
-  // Sessions left idle are of no use to anyone; sweep them here.
-  QZ_RETURN_IF_ERROR(ctx.tx.DeleteSessionsIdleSince(ctx.now - 2 * ctx.settings.sessionIdleSeconds));
   QZ_ASSIGN_OR_RETURN(std::string sessionID, NewSessionID());
   store::SessionRecord session;
   session.id = sessionID;

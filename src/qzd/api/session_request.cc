@@ -4,6 +4,7 @@
 #include "qz/json/writer.h"
 #include "qz/protocol/headers.h"
 #include "qzd/api/error_reply.h"
+#include "qzd/api/replay.h"
 #include "qzd/api/request_mac.h"
 
 namespace qz::qzd::api {
@@ -12,9 +13,13 @@ namespace {
 using store::SessionRecord;
 using store::SessionState;
 
-// Whether the session has been idle too long; such a session is ended.
+// Whether the session has been idle too long, or has lived too long (so that
+// even a busy session, or one kept busy by someone else, ends); such a
+// session is ended.
 bool expired(ReadContext& ctx, SessionRecord& session) {
-  if (ctx.now - session.lastUsedAt <= ctx.settings.sessionIdleSeconds) return false;
+  bool idle = ctx.now - session.lastUsedAt > ctx.settings.sessionIdleSeconds;
+  bool old = ctx.now - session.createdAt > ctx.settings.sessionLifetimeSeconds;
+  if (!idle && !old) return false;
   if (session.state != SessionState::kEnded) {
     session.state = SessionState::kEnded;
     ctx.Later([id = session.id](store::Tx& tx) { return tx.EndSession(id); });
@@ -46,6 +51,7 @@ Result<SessionRecord> OpenSessionRequest(ReadContext& ctx, const Request& reques
   if (!CheckRequestMAC(request, session->id, session->key)) return Unauthenticated();
   if (expired(ctx, *session)) return Unauthenticated("Session expired.");
   if (!allows(use, session->state)) return Unauthenticated();
+  QZ_RETURN_IF_ERROR(RefuseReplay(ctx, request, session->id));
   session->lastUsedAt = ctx.now;
   ctx.Later([id = session->id, now = ctx.now](store::Tx& tx) { return tx.TouchSession(id, now); });
   return std::move(*session);

@@ -16,8 +16,8 @@
 
 namespace qz::qzd::api {
 
-// The sign-in session with this ID, if it exists, has not been idle for too
-// long and is in the expected state; otherwise a 401 refusal (an idle
+// The sign-in session with this ID, if it exists, has neither been idle nor
+// lived for too long and is in the expected state; otherwise a 401 refusal (an idle
 // session is ended on the way, with a later write).
 Result<store::SessionRecord> SigninSession(ReadContext& ctx, std::string_view sessionID,
                                            store::SessionState expected);
@@ -28,7 +28,8 @@ enum class SessionUse {
 };
 
 // Checks a session request: the header names a session in a state that
-// `use` allows, not idle for too long, and the MAC matches. Refreshes the
+// `use` allows, neither idle nor alive for too long, the MAC matches and
+// the request is not a replay (replay.h). Refreshes the
 // session's last use with a later write (the record returned has it
 // already). Refusals are 401.
 Result<store::SessionRecord> OpenSessionRequest(ReadContext& ctx, const Request& request, SessionUse use);

@@ -15,6 +15,8 @@ inline constexpr uint32_t kDefaultIterations = 650000;
 struct Settings {
   // A session unused for this long has expired.
   int64_t sessionIdleSeconds = 30 * 60;
+  // A session this old has expired, however busy it is.
+  int64_t sessionLifetimeSeconds = 12 * 60 * 60;
   // This many failed sign-ins of one user within the window make further
   // lookups and verifications for that user answer 429 until the oldest
   // failure leaves the window.

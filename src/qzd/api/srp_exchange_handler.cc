@@ -1,6 +1,8 @@
 // The SRP exchange: the client's A in, the server's B out. Both sides then
 // hold the session key; the server keeps it in the sign-in session, since
-// no handler keeps state of its own.
+// no handler keeps state of its own. The modular arithmetic runs in a read
+// transaction, beside other requests; only storing the key takes the write
+// lock.
 #include "qz/big/int.h"
 #include "qz/crypto/derivation.h"
 #include "qz/json/writer.h"
@@ -17,19 +19,17 @@
 namespace qz::qzd::api {
 namespace {
 
-constexpr int kDecoyGroup = 5;  // 4096 bits, the group of real users
-
 struct Verifier {
   const srp::Group* group;
   big::Int v;
 };
 
-Result<Verifier> verifierFor(Context& ctx, const store::SessionRecord& session) {
+// A decoy gets the one decoy verifier, so that both kinds of exchange do
+// the same arithmetic.
+Result<Verifier> verifierFor(ReadContext& ctx, const store::SessionRecord& session) {
   if (session.userUUID.empty()) {
-    const srp::Group* group = srp::KnownGroup(kDecoyGroup);
-    if (!group) return Fail("the 4096-bit SRP group is missing");
-    QZ_ASSIGN_OR_RETURN(big::Int v, DecoyVerifier(ctx.serverSecret, session.owner, *group));
-    return Verifier{group, std::move(v)};
+    QZ_ASSIGN_OR_RETURN(const srp::Group* group, DecoyGroup());
+    return Verifier{group, ctx.decoyVerifier};
   }
   QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (!user) return Unauthenticated();
@@ -39,7 +39,7 @@ Result<Verifier> verifierFor(Context& ctx, const store::SessionRecord& session) 
 
 }  // namespace
 
-Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleSrpExchange(ReadContext& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::SRPRequest>(request.body));
   std::string header = request.Header(protocol::kSessionIDHeader);
   if (!header.empty() && header != input.SessionID) return BadRequest("Session IDs do not match.");
@@ -56,14 +56,16 @@ Result<Response> HandleSrpExchange(Context& ctx, const Request& request, const S
   Result<Bytes> key = accepted ? server.Key() : Result<Bytes>(std::unexpected(accepted.error()));
   if (!key) {
     // A bad A ends the attempt; the client starts over with a new lookup.
-    session.state = store::SessionState::kEnded;
-    QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
+    ctx.Later([id = session.id](store::Tx& tx) { return tx.EndSession(id); });
     return BadRequest("Invalid SRP public value.");
   }
-  session.key = *key;
-  session.lastUsedAt = ctx.now;
-  QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
-
+  // Two exchanges of one session may race here: the first to store its key
+  // wins, the other is refused.
+  ctx.Later([id = session.id, key = *key, now = ctx.now](store::Tx& tx) -> Status {
+    QZ_ASSIGN_OR_RETURN(bool stored, tx.SetSessionKey(id, key, now));
+    if (!stored) return Refuse(409, "The SRP exchange of this session has already run.");
+    return {};
+  });
   return Response{200, json::Encode(protocol::SRPResponse{session.id, server.EphemeralPublic().Hex()})};
 }
 

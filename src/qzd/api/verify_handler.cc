@@ -7,6 +7,7 @@
 #include "qz/protocol/verify.h"
 #include "qz/protocol/verify_hashes.h"
 #include "qzd/api/body.h"
+#include "qzd/api/device_activation.h"
 #include "qzd/api/encrypted_signin.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
@@ -35,9 +36,10 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
   std::string clientHash = protocol::ClientVerifyHash(user->keyID, session.id);
   if (input.SessionID != session.id || input.ClientVerifyHash != clientHash)
     return RefuseSignin(ctx, session, true, "Login failed. Please verify your email address and secret key.");
-  // The lookup told the client to register its device first.
+  // The lookup told the client to register or re-authorise its device
+  // first; the proof above completes that.
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, session.deviceUUID));
-  if (!device || device->state != store::kDeviceActive) {
+  if (!device || device->state == store::kDeviceRemoved) {
     session.state = store::SessionState::kEnded;
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
     return Refuse(403, "This device is not registered.");
@@ -47,6 +49,7 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
     return Refuse(403, "This user is suspended.");
   }
+  if (store::IsPendingDevice(device->state)) QZ_RETURN_IF_ERROR(ActivateProvedDevice(ctx, session, *device));
 
   QZ_ASSIGN_OR_RETURN(auto mfa, SecondFactorOffer(ctx, *user, session));
   if (mfa) {

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <vector>
 
+#include "qz/protocol/endpoints.h"
+
 namespace qz::qzd::http {
 namespace {
 
@@ -24,11 +26,25 @@ std::vector<std::string_view> split(std::string_view path) {
   }
 }
 
-// The sign-in lookup, /api/v2/auth/EMAIL/FORMAT/KEY-ID/DEVICE[/...], names
-// the account and the device.
-bool isLookup(const std::vector<std::string_view>& segments) {
-  return (segments.size() == 8 || segments.size() == 9) && segments[0].empty() && segments[1] == "api" &&
-         segments[2] == "v2" && segments[3] == "auth";
+// The sign-in endpoints whose paths name the account or the device: the
+// lookup (e-mail address, key format and ID, device) and the device's
+// re-authorisation. Together they are all that a sign-in needs before the
+// password, so they stay out of the log.
+constexpr const protocol::Endpoint* kNamingEndpoints[] = {&protocol::kLookup, &protocol::kLookupForUser,
+                                                          &protocol::kReauthorize};
+
+// Whether the path's segment i fills a placeholder of a naming endpoint.
+std::vector<bool> namingSegments(const std::vector<std::string_view>& segments) {
+  std::vector<bool> naming(segments.size(), false);
+  for (const protocol::Endpoint* endpoint : kNamingEndpoints) {
+    auto pattern = split(endpoint->path);
+    if (pattern.size() != segments.size()) continue;
+    bool matches = true;
+    for (size_t i = 0; i < pattern.size(); ++i) matches = matches && (pattern[i] == "{}" || pattern[i] == segments[i]);
+    if (!matches) continue;
+    for (size_t i = 0; i < pattern.size(); ++i) naming[i] = naming[i] || pattern[i] == "{}";
+  }
+  return naming;
 }
 
 bool looksLikeEmail(std::string_view segment) {
@@ -42,11 +58,11 @@ bool looksLikeEmail(std::string_view segment) {
 
 std::string LoggedPath(std::string_view target) {
   auto segments = split(target.substr(0, target.find_first_of("?#")));
-  bool lookup = isLookup(segments);
+  std::vector<bool> naming = namingSegments(segments);
   std::string path;
   for (size_t i = 0; i < segments.size(); ++i) {
     if (i > 0) path += '/';
-    bool names = (lookup && i >= 4) || looksLikeEmail(segments[i]);
+    bool names = naming[i] || looksLikeEmail(segments[i]);
     path += names ? std::string("*") : printable(segments[i]);
   }
   return path;

@@ -29,6 +29,11 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
     QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("session-idle", flags.Get("session-idle"), 1u << 30));
     settings.sessionIdleSeconds = static_cast<int64_t>(v);
   }
+  if (flags.Has("session-lifetime")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t v,
+                        admin::PositiveNumber("session-lifetime", flags.Get("session-lifetime"), 1u << 30));
+    settings.sessionLifetimeSeconds = static_cast<int64_t>(v);
+  }
   if (flags.Has("signin-failure-limit")) {
     QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("signin-failure-limit",
                                                           flags.Get("signin-failure-limit"), 1u << 20));
@@ -65,8 +70,8 @@ std::vector<admin::FlagSpec> ServeFlags() {
   return {{"listen", true, true},       {"db", true, true},
           {"tls-cert", true, false},    {"tls-key", true, false},
           {"update-version", true, false}, {"update-url", true, false},
-          {"session-idle", true, false}, {"signin-failure-limit", true, false},
-          {"signin-failure-window", true, false}};
+          {"session-idle", true, false}, {"session-lifetime", true, false},
+          {"signin-failure-limit", true, false}, {"signin-failure-window", true, false}};
 }
 
 int RunServe(const admin::Flags& flags) {

@@ -37,6 +37,16 @@ struct SessionRecord {
 
 inline constexpr char kDeviceActive[] = "active";
 inline constexpr char kDeviceRemoved[] = "removed";
+// A device that a sign-in registered before proving the password: it
+// becomes active when a sign-in from it proves the password.
+inline constexpr char kDevicePending[] = "pending";
+// A removed device that a sign-in re-authorised before proving the
+// password: active again after such a proof, removed again without one.
+inline constexpr char kDevicePendingReauthorization[] = "pending-reauthorization";
+
+inline bool IsPendingDevice(std::string_view state) {
+  return state == kDevicePending || state == kDevicePendingReauthorization;
+}
 
 struct DeviceRecord {
   std::string owner;  // the user's UUID or a decoy owner
@@ -99,6 +109,11 @@ class SigninReads {
   virtual Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) = 0;
   // Failed sign-ins of the owner at or after `since`.
   virtual Result<int> CountSigninFailures(std::string_view owner, int64_t since) = 0;
+  // The highest request ID remembered for the session; none when none is.
+  virtual Result<std::optional<int64_t>> NewestSessionRequest(std::string_view sessionID) = 0;
+  // Whether the session's request with this ID and fingerprint is remembered.
+  virtual Result<bool> HasSessionRequest(std::string_view sessionID, int64_t requestID,
+                                         std::string_view fingerprint) = 0;
 };
 
 class SigninWrites {
@@ -108,11 +123,21 @@ class SigninWrites {
   virtual Status InsertSession(const SessionRecord& session) = 0;
   // Replaces state, key and last-use time.
   virtual Status UpdateSession(const SessionRecord& session) = 0;
+  // Stores the SRP key of a session that is still waiting for its exchange
+  // (SRP pending, no key) and moves its last use to `time`; false, and no
+  // change, for any other session or none.
+  virtual Result<bool> SetSessionKey(std::string_view id, const Bytes& key, int64_t time) = 0;
   // Ends the session; nothing happens when there is none.
   virtual Status EndSession(std::string_view id) = 0;
   // Moves the last use of a session that has not ended forward to `time`;
   // an ended or missing session stays as it is.
   virtual Status TouchSession(std::string_view id, int64_t time) = 0;
+  // Remembers a request of the session; false, and no change, when it is
+  // remembered already.
+  virtual Result<bool> RecordSessionRequest(std::string_view sessionID, int64_t requestID,
+                                            std::string_view fingerprint) = 0;
+  // Forgets the session's requests with IDs below `requestID`.
+  virtual Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) = 0;
   // Ends the live sessions that signed in from a device; returns how many.
   virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
   // Deletes sessions unused since the given time.
@@ -123,6 +148,9 @@ class SigninWrites {
   // Sets the state; the last-seen time moves forward to `time` at most.
   virtual Status SetDeviceState(std::string_view owner, std::string_view uuid,
                                 std::string_view state, int64_t time) = 0;
+  // Of the pending devices last seen before `time`, deletes those newly
+  // registered and returns the re-authorised ones to removed.
+  virtual Status ForgetPendingDevicesSeenBefore(int64_t time) = 0;
 
   // Inserts the user's one-time-password secret or replaces it.
   virtual Status PutTotp(const TotpRecord& totp) = 0;
@@ -135,6 +163,8 @@ class SigninWrites {
 
   virtual Status AddSigninFailure(std::string_view owner, int64_t time) = 0;
   virtual Status ClearSigninFailures(std::string_view owner) = 0;
+  // Deletes every owner's failed sign-ins from before `time`.
+  virtual Status DeleteSigninFailuresBefore(int64_t time) = 0;
 };
 
 }  // namespace qz::qzd::store

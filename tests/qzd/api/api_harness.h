@@ -123,12 +123,18 @@ class Harness {
   Response SessionCall(ClientSession& s, std::string method, std::string target,
                        std::optional<std::string> plaintext = std::nullopt) {
     std::string requestID = std::to_string(++s.requestID);
+    return Call(method, target, plaintext ? s.Seal(*plaintext) : "", SessionHeaders(s, method, target, requestID));
+  }
+
+  // The session header and the MAC header of a session request.
+  std::vector<std::pair<std::string, std::string>> SessionHeaders(const ClientSession& s, const std::string& method,
+                                                                  const std::string& target,
+                                                                  const std::string& requestID) {
     size_t query = target.find('?');
     std::string path = target.substr(0, query);
     std::string rawQuery = query == std::string::npos ? "" : target.substr(query + 1);
     std::string mac = protocol::RequestMAC(s.key, protocol::MACMessage(s.id, method, kHost, path, rawQuery, requestID));
-    return Call(method, target, plaintext ? s.Seal(*plaintext) : "",
-                {{protocol::kSessionIDHeader, s.id}, {protocol::kMACHeader, "v1|" + requestID + "|" + mac}});
+    return {{protocol::kSessionIDHeader, s.id}, {protocol::kMACHeader, "v1|" + requestID + "|" + mac}};
   }
 
   // Lookup (registering the device when needed), SRP exchange, verification.

@@ -1,5 +1,5 @@
 // Session requests need a live session and a good MAC; sessions expire
-// after 30 idle minutes.
+// after 30 idle minutes, and after 12 hours however busy.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -57,6 +57,22 @@ TEST_F(SessionRequestTest, IdleSessionsExpire) {
   h.now += 30 * 60 + 1;
   EXPECT_EQ(keySets().status, 401);
   h.now -= 30 * 60;  // an expired session stays expired
+  EXPECT_EQ(keySets().status, 401);
+}
+
+TEST_F(SessionRequestTest, BusySessionsEndAfterTheirLifetime) {
+  const int64_t lifetime = h.api().settings().sessionLifetimeSeconds;
+  const int64_t step = h.api().settings().sessionIdleSeconds - 1;
+  int64_t lived = 0;
+  for (; lived + step <= lifetime; lived += step) {
+    h.now += step;
+    ASSERT_EQ(keySets().status, 200) << lived + step;
+  }
+  h.now += lifetime - lived + 1;
+  Response r = keySets();
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(parse(r)["errorMessage"], "Session expired.");
+  h.now -= 60;  // an ended session stays ended
   EXPECT_EQ(keySets().status, 401);
 }
 

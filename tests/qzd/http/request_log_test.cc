@@ -29,6 +29,8 @@ TEST(RequestLogTest, PathNamesNoAccountOrDevice) {
       {"/api/v2/auth/a%40b.example/A3/KEYID/DEVICE", "/api/v2/auth/*/*/*/*"},
       {"/api/v2/auth/a@b.example/A3/KEYID/DEVICE/more?q", "/api/v2/auth/*/*/*/*/*"},
       {"/api/v2/auth/verify", "/api/v2/auth/verify"},
+      {"/api/v1/device/q4exbxlbfpzjzc7ynb5xxvbb5a/reauthorize", "/api/v1/device/*/reauthorize"},
+      {"/api/v1/device", "/api/v1/device"},
       {"/api/v1/x/someone%40example.com/y", "/api/v1/x/*/y"},
       {"/check/1/0/CLI/en/030001/N", "/check/1/0/CLI/en/030001/N"},
   };

@@ -84,6 +84,66 @@ TEST_F(StoreTest, TouchingAndEndingSessions) {
   });
 }
 
+TEST_F(StoreTest, SessionKeyIsStoredOnce) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kSrpPending, "", 10, 10}));
+    EXPECT_TRUE(*t.SetSessionKey("SID", "first", 20));
+    EXPECT_FALSE(*t.SetSessionKey("SID", "second", 30));
+    EXPECT_FALSE(*t.SetSessionKey("MISSING", "key", 30));
+    auto s = *t.FindSession("SID");
+    EXPECT_EQ(s->key, "first");
+    EXPECT_EQ(s->lastUsedAt, 20);
+  });
+}
+
+TEST_F(StoreTest, SessionRequestsAreRememberedUntilForgotten) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kActive, "k", 10, 10}));
+    EXPECT_FALSE(*t.NewestSessionRequest("SID"));
+    EXPECT_TRUE(*t.RecordSessionRequest("SID", 500, "a"));
+    EXPECT_FALSE(*t.RecordSessionRequest("SID", 500, "a"));
+    EXPECT_TRUE(*t.RecordSessionRequest("SID", 500, "b"));  // same millisecond, another request
+    EXPECT_TRUE(*t.RecordSessionRequest("SID", 400, "c"));
+    EXPECT_EQ(*t.NewestSessionRequest("SID"), 500);
+    EXPECT_TRUE(*t.HasSessionRequest("SID", 400, "c"));
+    EXPECT_FALSE(*t.HasSessionRequest("SID", 400, "a"));
+    EXPECT_FALSE(*t.HasSessionRequest("OTHER", 500, "a"));
+
+    ASSERT_TRUE(t.ForgetSessionRequestsBefore("SID", 500));
+    EXPECT_FALSE(*t.HasSessionRequest("SID", 400, "c"));
+    EXPECT_TRUE(*t.HasSessionRequest("SID", 500, "b"));
+    ASSERT_TRUE(t.DeleteSessionsIdleSince(11));  // a deleted session takes its requests along
+    EXPECT_FALSE(*t.HasSessionRequest("SID", 500, "b"));
+  });
+}
+
+TEST_F(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
+  tx([](Tx& t) {
+    auto device = [](const char* uuid, const char* state, int64_t seen) {
+      DeviceRecord d;
+      d.owner = "owner";
+      d.uuid = uuid;
+      d.state = state;
+      d.lastSeenAt = seen;
+      return d;
+    };
+    for (const DeviceRecord& d : {device("new-old", kDevicePending, 10), device("new-recent", kDevicePending, 50),
+                                  device("back-old", kDevicePendingReauthorization, 10),
+                                  device("active-old", kDeviceActive, 10), device("removed-old", kDeviceRemoved, 10)})
+      ASSERT_TRUE(t.PutDevice(d));
+    ASSERT_TRUE(t.ForgetPendingDevicesSeenBefore(20));
+    std::vector<std::string> left;
+    for (const auto& d : *t.ListDevices("owner")) left.push_back(d.uuid + " " + d.state);
+    EXPECT_EQ(left, (std::vector<std::string>{"new-recent pending", "back-old removed", "active-old active",
+                                              "removed-old removed"}));
+
+    for (int64_t when : {100, 200, 300}) ASSERT_TRUE(t.AddSigninFailure(when == 200 ? "other" : "owner", when));
+    ASSERT_TRUE(t.DeleteSigninFailuresBefore(200));
+    EXPECT_EQ(*t.CountSigninFailures("owner", 0), 1);
+    EXPECT_EQ(*t.CountSigninFailures("other", 0), 1);
+  });
+}
+
 TEST_F(StoreTest, SecondFactors) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));

@@ -325,12 +325,23 @@ ALTER TABLE duo_transactions_new RENAME TO duo_transactions;
 CREATE INDEX duo_devices_by_user ON duo_devices(user_uuid);
 )sql";
 
+// The session requests remembered to refuse replays (api/replay.h).
+constexpr char kSessionRequests[] = R"sql(
+CREATE TABLE session_requests (
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  request_id BIGINT NOT NULL,
+  fingerprint TEXT NOT NULL,
+  PRIMARY KEY (session_id, request_id, fingerprint)
+);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
   static const std::vector<Migration> migrations{
       {1, kInitialSchema},
       {2, kStoredOrderKeys},
+      {3, kSessionRequests},
   };
   return migrations;
 }

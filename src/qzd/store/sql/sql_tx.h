@@ -54,11 +54,18 @@ class SqlTx final : public Tx {
   Result<int> CountSigninFailures(std::string_view owner, int64_t since) override;
   Status InsertSession(const SessionRecord& session) override;
   Status UpdateSession(const SessionRecord& session) override;
+  Result<bool> SetSessionKey(std::string_view id, const Bytes& key, int64_t time) override;
   Status EndSession(std::string_view id) override;
+  Result<std::optional<int64_t>> NewestSessionRequest(std::string_view sessionID) override;
+  Result<bool> HasSessionRequest(std::string_view sessionID, int64_t requestID, std::string_view fingerprint) override;
+  Result<bool> RecordSessionRequest(std::string_view sessionID, int64_t requestID,
+                                    std::string_view fingerprint) override;
+  Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) override;
   Status TouchSession(std::string_view id, int64_t time) override;
   Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
   Status DeleteSessionsIdleSince(int64_t time) override;
   Status PutDevice(const DeviceRecord& device) override;
+  Status ForgetPendingDevicesSeenBefore(int64_t time) override;
   Status SetDeviceState(std::string_view owner, std::string_view uuid, std::string_view state,
                         int64_t time) override;
   Status PutTotp(const TotpRecord& totp) override;
@@ -69,6 +76,7 @@ class SqlTx final : public Tx {
   Status InsertDuoTransaction(const DuoTransactionRecord& tx) override;
   Status AddSigninFailure(std::string_view owner, int64_t time) override;
   Status ClearSigninFailures(std::string_view owner) override;
+  Status DeleteSigninFailuresBefore(int64_t time) override;
 
   // Audit events
   Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) override;

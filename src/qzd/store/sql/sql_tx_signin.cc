@@ -70,6 +70,8 @@ TotpRecord readTotp(const Row& row) {
                     static_cast<int>(row.Int("period")), row.Int("last_step")};
 }
 
+int64_t readRequestID(const Row& row) { return row.Int("request_id"); }
+
 DuoDeviceRecord readDuoDevice(const Row& row) {
   return DuoDeviceRecord{row.Text("id"),   row.Text("user_uuid"), row.Text("name"),
                          row.Text("number"), row.Text("type"),    splitCapabilities(row.Text("capabilities")),
@@ -143,6 +145,40 @@ Status SqlTx::UpdateSession(const SessionRecord& r) {
   return s->RunOnExisting("store: no such session");
 }
 
+Result<bool> SqlTx::SetSessionKey(std::string_view id, const Bytes& key, int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET key = ?, last_used_at = ? "
+                                          "WHERE id = ? AND state = ? AND length(key) = 0"));
+  QZ_RETURN_IF_ERROR(s->Bind(AsBlob{key}, time, id, SessionStateName(SessionState::kSrpPending)).Run());
+  return s->Changes() == 1;
+}
+
+Result<std::optional<int64_t>> SqlTx::NewestSessionRequest(std::string_view sessionID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT request_id FROM session_requests WHERE session_id = ? "
+                                          "ORDER BY request_id DESC LIMIT 1"));
+  return One(s->Bind(sessionID), readRequestID);
+}
+
+Result<bool> SqlTx::HasSessionRequest(std::string_view sessionID, int64_t requestID, std::string_view fingerprint) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT request_id FROM session_requests "
+                                          "WHERE session_id = ? AND request_id = ? AND fingerprint = ?"));
+  QZ_ASSIGN_OR_RETURN(auto found, One(s->Bind(sessionID, requestID, fingerprint), readRequestID));
+  return found.has_value();
+}
+
+Result<bool> SqlTx::RecordSessionRequest(std::string_view sessionID, int64_t requestID,
+                                         std::string_view fingerprint) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO session_requests (session_id, request_id, fingerprint) "
+                                          "VALUES (?, ?, ?) ON CONFLICT (session_id, request_id, fingerprint) "
+                                          "DO NOTHING"));
+  QZ_RETURN_IF_ERROR(s->Bind(sessionID, requestID, fingerprint).Run());
+  return s->Changes() == 1;
+}
+
+Status SqlTx::ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM session_requests WHERE session_id = ? AND request_id < ?"));
+  return s->Bind(sessionID, requestID).Run();
+}
+
 Status SqlTx::EndSession(std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE id = ?"));
   return s->Bind(SessionStateName(SessionState::kEnded), id).Run();
@@ -188,6 +224,14 @@ Status SqlTx::SetDeviceState(std::string_view owner, std::string_view uuid, std:
   return s->RunOnExisting("store: no such device");
 }
 
+Status SqlTx::ForgetPendingDevicesSeenBefore(int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto drop, db_.Prepare("DELETE FROM devices WHERE state = ? AND last_seen_at < ?"));
+  QZ_RETURN_IF_ERROR(drop->Bind(kDevicePending, time).Run());
+  QZ_ASSIGN_OR_RETURN(auto revert,
+                      db_.Prepare("UPDATE devices SET state = ? WHERE state = ? AND last_seen_at < ?"));
+  return revert->Bind(kDeviceRemoved, kDevicePendingReauthorization, time).Run();
+}
+
 Status SqlTx::PutTotp(const TotpRecord& t) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO totp_secrets (" + std::string(kTotpColumns) + ") VALUES (?, ?, ?, ?, ?) "
@@ -228,6 +272,11 @@ Status SqlTx::AddSigninFailure(std::string_view owner, int64_t time) {
 Status SqlTx::ClearSigninFailures(std::string_view owner) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ?"));
   return s->Bind(owner).Run();
+}
+
+Status SqlTx::DeleteSigninFailuresBefore(int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE time < ?"));
+  return s->Bind(time).Run();
 }
 
 }  // namespace qz::qzd::store::sql
