@@ -137,7 +137,7 @@ std::optional<Session> signIn(httplib::Client& http, const Options& o, const cry
   auto verify = http.Post("/api/v2/auth/verify", {{kSessionHeader, sid}}, json::Encode(*k.Encrypt(v.str())),
                           "application/json");
   if (!verify || verify->status != 200) return std::nullopt;
-  return Session{sid, *sessionKey};
+  return Session{sid, Bytes(sessionKey->View())};
 }
 
 // A session request without a body; true when it succeeds.
