@@ -6,7 +6,7 @@ namespace qz::qzd::admin {
 
 Result<std::vector<store::DeviceRecord>> ListDevices(store::Store& store, std::string_view email) {
   std::vector<store::DeviceRecord> devices;
-  QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
+  QZ_RETURN_IF_ERROR(store.Read([&](store::ReadTx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
     QZ_ASSIGN_OR_RETURN(devices, tx.ListDevices(user.uuid));
     return {};

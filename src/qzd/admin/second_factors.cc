@@ -30,7 +30,7 @@ std::string escapeLabel(std::string_view text) {
 
 }  // namespace
 
-Result<store::UserRecord> RequireUser(store::Tx& tx, std::string_view email) {
+Result<store::UserRecord> RequireUser(store::ReadTx& tx, std::string_view email) {
   QZ_ASSIGN_OR_RETURN(auto user, tx.FindUserByEmail(email));
   if (!user) return Fail("no user with the e-mail address " + std::string(email));
   return std::move(*user);

@@ -35,6 +35,6 @@ Status SetDuoDecision(store::Store& store, std::string_view email, std::string_v
 bool IsDuoDecision(std::string_view decision);
 
 // Looks up the user, failing with "no user with the e-mail address ...".
-Result<store::UserRecord> RequireUser(store::Tx& tx, std::string_view email);
+Result<store::UserRecord> RequireUser(store::ReadTx& tx, std::string_view email);
 
 }  // namespace qz::qzd::admin
