@@ -27,6 +27,9 @@ constexpr char kUsage[] = R"(Usage:
                [--iterations N]                   (master password on stdin)
   qzd user set-email --db sqlite:PATH --email OLD --new-email NEW
                                    (master password, then secret key, on stdin)
+  qzd user list --db sqlite:PATH [--account UUID]
+  qzd user suspend --db sqlite:PATH --email E
+  qzd user reactivate --db sqlite:PATH --email E
   qzd mfa totp --db sqlite:PATH --email E
   qzd mfa duo --db sqlite:PATH --email E --name N --number TEXT
               --capabilities push,phone[,...] --decision allow|deny|never
@@ -54,6 +57,11 @@ const std::vector<Verb>& verbs() {
       {{"user", "add"}, admin::UserAddFlags, [](const Flags& f) { return withStdio(admin::RunUserAdd, f); }},
       {{"user", "set-email"}, admin::UserSetEmailFlags,
        [](const Flags& f) { return withStdio(admin::RunUserSetEmail, f); }},
+      {{"user", "list"}, admin::UserListFlags, [](const Flags& f) { return withStdio(admin::RunUserList, f); }},
+      {{"user", "suspend"}, admin::UserStateFlags,
+       [](const Flags& f) { return withStdio(admin::RunUserSuspend, f); }},
+      {{"user", "reactivate"}, admin::UserStateFlags,
+       [](const Flags& f) { return withStdio(admin::RunUserReactivate, f); }},
       {{"mfa", "totp"}, admin::MfaTotpFlags, [](const Flags& f) { return withStdio(admin::RunMfaTotp, f); }},
       {{"mfa", "duo"}, admin::MfaDuoFlags, [](const Flags& f) { return withStdio(admin::RunMfaDuo, f); }},
       {{"mfa", "duo-decision"}, admin::MfaDuoDecisionFlags,

@@ -1,6 +1,7 @@
 #include "qzd/admin/devices.h"
 
 #include "qzd/admin/second_factors.h"
+#include "qzd/audit/audit_log.h"
 
 namespace qz::qzd::admin {
 
@@ -22,17 +23,8 @@ Status RemoveDevice(store::Store& store, std::string_view email, std::string_vie
     QZ_RETURN_IF_ERROR(tx.SetDeviceState(user.uuid, deviceUUID, store::kDeviceRemoved, now));
     QZ_ASSIGN_OR_RETURN(int ended, tx.EndSessionsOfDevice(user.uuid, deviceUUID));
     (void)ended;
-    store::AuditEventRecord e;
-    e.accountUUID = user.accountUUID;
-    e.time = now;
-    e.actorUUID = user.uuid;
-    e.action = "remove";
-    e.objectType = "device";
-    e.objectUUID = std::string(deviceUUID);
-    e.auxInfo = device->name;
-    QZ_ASSIGN_OR_RETURN(int64_t eid, tx.InsertAuditEvent(e));
-    (void)eid;
-    return {};
+    return audit::Record(tx, user.accountUUID, user.uuid, now,
+                         {audit::kRemove, audit::kDevice, deviceUUID, device->name});
   });
 }
 

@@ -12,6 +12,7 @@
 #include "qz/json/writer.h"
 #include "qz/protocol/key_set.h"
 #include "qz/uuid/uuid.h"
+#include "qzd/audit/audit_log.h"
 
 namespace qz::qzd::admin {
 namespace {
@@ -181,20 +182,6 @@ Status storeGroup(store::Tx& tx, const NewGroup& g) {
   return tx.InsertMembership(g.membership);
 }
 
-Status audit(store::Tx& tx, std::string_view accountUUID, std::string_view actor, std::string_view action,
-             std::string_view objectType, std::string_view objectUUID, int64_t now) {
-  store::AuditEventRecord e;
-  e.accountUUID = std::string(accountUUID);
-  e.time = now;
-  e.actorUUID = std::string(actor);
-  e.action = std::string(action);
-  e.objectType = std::string(objectType);
-  e.objectUUID = std::string(objectUUID);
-  QZ_ASSIGN_OR_RETURN(int64_t eid, tx.InsertAuditEvent(e));
-  (void)eid;
-  return {};
-}
-
 Status validateInput(const NewUser& input) {
   QZ_RETURN_IF_ERROR(ValidateEmail(input.email));
   if (input.password.empty()) return Fail("the master password is empty");
@@ -239,8 +226,8 @@ Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int
     QZ_RETURN_IF_ERROR(storeUserKeys(tx, keys));
     QZ_RETURN_IF_ERROR(storeGroup(tx, recovery));
     QZ_RETURN_IF_ERROR(storeGroup(tx, owners));
-    QZ_RETURN_IF_ERROR(audit(tx, account.uuid, keys.user.uuid, "create", "account", account.uuid, now));
-    return audit(tx, account.uuid, keys.user.uuid, "create", "user", keys.user.uuid, now);
+    QZ_RETURN_IF_ERROR(audit::Record(tx, account.uuid, keys.user.uuid, now, {audit::kCreate, audit::kAccount, account.uuid}));
+    return audit::Record(tx, account.uuid, keys.user.uuid, now, {audit::kCreate, audit::kUser, keys.user.uuid});
   }));
   return Provisioned{account.uuid, keys.user.uuid, owner.email, keys.secretKey};
 }
@@ -264,7 +251,7 @@ Result<Provisioned> AddUser(store::Store& store, std::string_view accountUUID, c
       QZ_RETURN_IF_ERROR(tx.InsertMembership(store::MembershipRecord{
           owners->uuid, keys.user.uuid, "A", store::kMembershipPending, 0, "", now, now}));
     }
-    return audit(tx, accountUUID, keys.user.uuid, "create", "user", keys.user.uuid, now);
+    return audit::Record(tx, accountUUID, keys.user.uuid, now, {audit::kCreate, audit::kUser, keys.user.uuid});
   }));
   return Provisioned{std::string(accountUUID), keys.user.uuid, input.email, keys.secretKey};
 }

@@ -6,6 +6,7 @@
 
 #include "qzd/admin/devices.h"
 #include "qzd/admin/email_change.h"
+#include "qzd/admin/people.h"
 #include "qzd/admin/provisioning.h"
 #include "qzd/admin/second_factors.h"
 #include "qzd/api/settings.h"
@@ -24,7 +25,7 @@ int64_t now() {
 }
 
 int failed(VerbIo io, const Error& error) {
-  io.err << "qzd: " << error.Text() << "\n";
+  io.err << "qzd: " << error.Message() << "\n";
   return 1;
 }
 
@@ -59,7 +60,7 @@ void printProvisioned(VerbIo io, const Provisioned& p) {
   io.out.flush();
 }
 
-// Device descriptions come from clients: no control characters reach the
+// Names and device descriptions come from people: no control characters reach the
 // terminal, and a tab or line break cannot break the columns.
 std::string printable(std::string_view text) {
   std::string out(text);
@@ -99,6 +100,8 @@ std::vector<FlagSpec> MfaDuoDecisionFlags() {
 }
 std::vector<FlagSpec> DeviceListFlags() { return {required("db"), required("email")}; }
 std::vector<FlagSpec> DeviceRemoveFlags() { return {required("db"), required("email"), required("device")}; }
+std::vector<FlagSpec> UserListFlags() { return {required("db"), optional("account")}; }
+std::vector<FlagSpec> UserStateFlags() { return {required("db"), required("email")}; }
 
 int RunAccountCreate(const Flags& flags, VerbIo io) {
   auto user = newUserFrom(flags, io);
@@ -178,6 +181,33 @@ int RunDeviceRemove(const Flags& flags, VerbIo io) {
   if (!store) return failed(io, store.error());
   Status removed = RemoveDevice(**store, flags.Get("email"), flags.Get("device"), now());
   if (!removed) return failed(io, removed.error());
+  return 0;
+}
+
+int RunUserList(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  auto users = ListUsers(**store, flags.Get("account"));
+  if (!users) return failed(io, users.error());
+  for (const auto& u : *users)
+    io.out << u.uuid << "\t" << u.accountUUID << "\t" << printable(u.email) << "\t"
+           << printable(u.firstName + " " + u.lastName) << "\t" << u.type << "\t" << u.state << "\n";
+  return 0;
+}
+
+int RunUserSuspend(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  Status suspended = SuspendUser(**store, flags.Get("email"), now());
+  if (!suspended) return failed(io, suspended.error());
+  return 0;
+}
+
+int RunUserReactivate(const Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  Status reactivated = ReactivateUser(**store, flags.Get("email"), now());
+  if (!reactivated) return failed(io, reactivated.error());
   return 0;
 }
 

@@ -25,6 +25,8 @@ std::vector<FlagSpec> MfaDuoFlags();
 std::vector<FlagSpec> MfaDuoDecisionFlags();
 std::vector<FlagSpec> DeviceListFlags();
 std::vector<FlagSpec> DeviceRemoveFlags();
+std::vector<FlagSpec> UserListFlags();
+std::vector<FlagSpec> UserStateFlags();
 
 // account create: the master password is the first line of standard input.
 int RunAccountCreate(const Flags& flags, VerbIo io);
@@ -38,5 +40,10 @@ int RunMfaDuo(const Flags& flags, VerbIo io);
 int RunMfaDuoDecision(const Flags& flags, VerbIo io);
 int RunDeviceList(const Flags& flags, VerbIo io);
 int RunDeviceRemove(const Flags& flags, VerbIo io);
+// user list: one line per user, its fields separated by tabs: UUID,
+// account, e-mail, name, type, state.
+int RunUserList(const Flags& flags, VerbIo io);
+int RunUserSuspend(const Flags& flags, VerbIo io);
+int RunUserReactivate(const Flags& flags, VerbIo io);
 
 }  // namespace qz::qzd::admin

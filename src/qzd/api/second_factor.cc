@@ -49,7 +49,7 @@ Status CompleteSignin(Context& ctx, store::SessionRecord& session) {
     user->lastAuthAt = ctx.now;
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateUser(*user));
   }
-  return RecordAudit(ctx, session.userUUID, "signin", "device", session.deviceUUID);
+  return RecordAudit(ctx, session.userUUID, {audit::kSignin, audit::kDevice, session.deviceUUID});
 }
 
 }  // namespace qz::qzd::api

@@ -8,7 +8,7 @@ Result<Response> HandleSignout(Context& ctx, const Request& request, const Segme
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
   session.state = store::SessionState::kEnded;
   QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
-  QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, "signout", "device", session.deviceUUID));
+  QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, {audit::kSignout, audit::kDevice, session.deviceUUID}));
   return EncryptedReply(session, "{}");
 }
 

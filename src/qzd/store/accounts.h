@@ -73,9 +73,14 @@ class AccountReads {
   virtual ~AccountReads() = default;
 
   virtual Result<std::optional<AccountRecord>> FindAccount(std::string_view uuid) = 0;
+  // Every account, oldest first (those made in the same second by UUID).
+  virtual Result<std::vector<AccountRecord>> ListAccounts() = 0;
   // E-mail addresses match without regard to ASCII case.
   virtual Result<std::optional<UserRecord>> FindUserByEmail(std::string_view email) = 0;
   virtual Result<std::optional<UserRecord>> FindUserByUUID(std::string_view uuid) = 0;
+  // The account's users, oldest first (those made in the same second by
+  // UUID); none for an unknown account.
+  virtual Result<std::vector<UserRecord>> ListUsers(std::string_view accountUUID) = 0;
   // The user an earlier e-mail address belonged to.
   virtual Result<std::optional<std::string>> FindEmailAlias(std::string_view email) = 0;
   // A user's key sets in the order they were stored (the primary set first).
@@ -91,12 +96,17 @@ class AccountWrites {
   virtual Status InsertUser(const UserRecord& user) = 0;
   // Replaces e-mail, state, verifier, updated and last-auth times of the user.
   virtual Status UpdateUser(const UserRecord& user) = 0;
+  // Deletes the user, and with it its key sets, earlier e-mail addresses,
+  // group memberships and second factors. Fails when there is no such user.
+  virtual Status DeleteUser(std::string_view uuid) = 0;
   // An e-mail address a user had before; lookups with it are redirected.
   virtual Status PutEmailAlias(std::string_view oldEmail, std::string_view userUUID) = 0;
   virtual Status DeleteEmailAlias(std::string_view email) = 0;
   virtual Status InsertKeySet(const KeySetRecord& keySet) = 0;
   // Replaces the encrypted parts of one user's copy of a key set.
   virtual Status UpdateKeySet(const KeySetRecord& keySet) = 0;
+  // Deletes one user's copy of a key set; fails when the user has none.
+  virtual Status DeleteKeySet(std::string_view ownerUUID, std::string_view uuid) = 0;
 };
 
 }  // namespace qz::qzd::store

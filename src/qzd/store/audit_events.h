@@ -29,6 +29,14 @@ class AuditEventReads {
 
   // The account's events, oldest first.
   virtual Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) = 0;
+  // At most `limit` of the account's events with an ID below `eid`: the
+  // newest of them, newest first.
+  virtual Result<std::vector<AuditEventRecord>> ListAuditEventsBefore(std::string_view accountUUID, int64_t eid,
+                                                                      int limit) = 0;
+  // At most `limit` of the account's events with an ID above `eid`: the
+  // oldest of them, oldest first.
+  virtual Result<std::vector<AuditEventRecord>> ListAuditEventsAfter(std::string_view accountUUID, int64_t eid,
+                                                                     int limit) = 0;
 };
 
 class AuditEventWrites {

@@ -51,11 +51,16 @@ class GroupReads {
  public:
   virtual ~GroupReads() = default;
 
+  virtual Result<std::optional<GroupRecord>> FindGroup(std::string_view uuid) = 0;
   // The account's first group of the type.
   virtual Result<std::optional<GroupRecord>> FindGroupByType(std::string_view accountUUID,
                                                              std::string_view type) = 0;
+  // The account's groups in the order they were stored.
+  virtual Result<std::vector<GroupRecord>> ListGroups(std::string_view accountUUID) = 0;
   // A user's memberships in the order they were stored.
   virtual Result<std::vector<MembershipRecord>> ListMemberships(std::string_view memberUUID) = 0;
+  // A group's memberships in the order they were stored.
+  virtual Result<std::vector<MembershipRecord>> ListGroupMembers(std::string_view groupUUID) = 0;
 };
 
 class GroupWrites {
@@ -64,6 +69,9 @@ class GroupWrites {
 
   virtual Status InsertGroup(const GroupRecord& group) = 0;
   virtual Status InsertMembership(const MembershipRecord& membership) = 0;
+  // Deletes the group and its memberships (the members' copies of its key
+  // set stay). Fails when there is no such group.
+  virtual Status DeleteGroup(std::string_view uuid) = 0;
 };
 
 }  // namespace qz::qzd::store

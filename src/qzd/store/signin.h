@@ -140,6 +140,8 @@ class SigninWrites {
   virtual Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) = 0;
   // Ends the live sessions that signed in from a device; returns how many.
   virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
+  // Ends every live session of a user; returns how many.
+  virtual Result<int> EndSessionsOfUser(std::string_view userUUID) = 0;
   // Deletes sessions unused since the given time.
   virtual Status DeleteSessionsIdleSince(int64_t time) = 0;
 
@@ -165,6 +167,10 @@ class SigninWrites {
   virtual Status ClearSigninFailures(std::string_view owner) = 0;
   // Deletes every owner's failed sign-ins from before `time`.
   virtual Status DeleteSigninFailuresBefore(int64_t time) = 0;
+
+  // Deletes the owner's sessions, devices and failed sign-ins: all that
+  // sign-in kept of a user who is deleted.
+  virtual Status DeleteSigninStateOf(std::string_view owner) = 0;
 };
 
 }  // namespace qz::qzd::store

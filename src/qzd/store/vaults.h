@@ -45,6 +45,10 @@ class VaultReads {
   virtual Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUUID) = 0;
   // A vault's access entries in the order they were stored.
   virtual Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) = 0;
+  // The access entries of one user or group ("user" or "group"), in the
+  // order they were stored.
+  virtual Result<std::vector<VaultAccessRecord>> ListVaultAccessOf(std::string_view accessorType,
+                                                                  std::string_view accessorUUID) = 0;
 };
 
 class VaultWrites {
@@ -53,6 +57,11 @@ class VaultWrites {
 
   virtual Status InsertVault(const VaultRecord& vault) = 0;
   virtual Status InsertVaultAccess(const VaultAccessRecord& access) = 0;
+  // Deletes the vault and its access entries. Fails when there is no such
+  // vault.
+  virtual Status DeleteVault(std::string_view uuid) = 0;
+  // Deletes every access entry of one user or group; none is no error.
+  virtual Status DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) = 0;
 };
 
 }  // namespace qz::qzd::store

@@ -16,5 +16,32 @@ TEST_F(StoreTest, AuditEventsGetRisingIDs) {
   });
 }
 
+TEST_F(StoreTest, AuditEventPagesAroundAnID) {
+  std::vector<int64_t> ids;
+  tx([&](Tx& t) {
+    for (int i = 0; i < 5; ++i) {
+      ids.push_back(*t.InsertAuditEvent(AuditEventRecord{0, "acct", i, "u1", "signin", "device", "d", "", ""}));
+      ASSERT_TRUE(t.InsertAuditEvent(AuditEventRecord{0, "other", i, "u9", "signin", "device", "d", "", ""}));
+    }
+  });
+  tx([&](Tx& t) {
+    auto eids = [](const std::vector<AuditEventRecord>& events) {
+      std::vector<int64_t> out;
+      for (const auto& e : events) out.push_back(e.eid);
+      return out;
+    };
+    EXPECT_EQ(eids(*t.ListAuditEventsBefore("acct", ids[3], 2)), (std::vector<int64_t>{ids[2], ids[1]}));
+    EXPECT_EQ(eids(*t.ListAuditEventsBefore("acct", ids[1], 10)), (std::vector<int64_t>{ids[0]}));
+    EXPECT_EQ(eids(*t.ListAuditEventsBefore("acct", INT64_MAX, 2)), (std::vector<int64_t>{ids[4], ids[3]}));
+    EXPECT_EQ(eids(*t.ListAuditEventsAfter("acct", ids[1], 2)), (std::vector<int64_t>{ids[2], ids[3]}));
+    EXPECT_EQ(eids(*t.ListAuditEventsAfter("acct", 0, 1)), (std::vector<int64_t>{ids[0]}));
+    EXPECT_TRUE(t.ListAuditEventsAfter("acct", ids[4], 10)->empty());
+    auto page = *t.ListAuditEventsBefore("acct", ids[1], 1);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].accountUUID, "acct");
+    EXPECT_EQ(page[0].time, 0);
+  });
+}
+
 }  // namespace
 }  // namespace qz::qzd::store

@@ -165,5 +165,32 @@ TEST_F(StoreTest, SecondFactors) {
   });
 }
 
+TEST_F(StoreTest, AUsersSessionsEndAndItsSigninStateGoes) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"S1", "u1", "u1", "d1", SessionState::kActive, "k", 1, 1}));
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"S2", "u1", "u1", "d2", SessionState::kMfaPending, "k", 1, 1}));
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"S3", "u1", "u1", "d1", SessionState::kEnded, "k", 1, 1}));
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"S4", "u2", "u2", "d1", SessionState::kActive, "k", 1, 1}));
+    EXPECT_EQ(*t.EndSessionsOfUser("u1"), 2);
+    for (const char* id : {"S1", "S2"}) EXPECT_EQ((*t.FindSession(id))->state, SessionState::kEnded) << id;
+    EXPECT_EQ((*t.FindSession("S4"))->state, SessionState::kActive);
+
+    for (const char* owner : {"u1", "u2"}) {
+      DeviceRecord d;
+      d.owner = owner;
+      d.uuid = "d1";
+      ASSERT_TRUE(t.PutDevice(d));
+      ASSERT_TRUE(t.AddSigninFailure(owner, 5));
+    }
+    ASSERT_TRUE(t.DeleteSigninStateOf("u1"));
+    EXPECT_FALSE(*t.FindSession("S1"));
+    EXPECT_FALSE(*t.FindDevice("u1", "d1"));
+    EXPECT_EQ(*t.CountSigninFailures("u1", 0), 0);
+    EXPECT_TRUE(*t.FindSession("S4"));
+    EXPECT_TRUE(*t.FindDevice("u2", "d1"));
+    EXPECT_EQ(*t.CountSigninFailures("u2", 0), 1);
+  });
+}
+
 }  // namespace
 }  // namespace qz::qzd::store

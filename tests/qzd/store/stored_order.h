@@ -68,6 +68,7 @@ inline void ExpectStoredOrder(Tx& t) {
   EXPECT_EQ(KeysOf(*t.ListVaults("acct"), &VaultRecord::uuid), kStoredOrder);
   EXPECT_EQ(KeysOf(*t.ListVaultAccess("c"), &VaultAccessRecord::accessorUUID), kStoredOrder);
   EXPECT_EQ((*t.FindGroupByType("acct", kGroupTypeOwners))->uuid, "c");
+  EXPECT_EQ(KeysOf(*t.ListGroups("acct"), &GroupRecord::uuid), kStoredOrder);
   EXPECT_EQ(KeysOf(*t.ListMemberships("u1"), &MembershipRecord::groupUUID), kStoredOrder);
   EXPECT_EQ(KeysOf(*t.ListKeySets("u1"), &KeySetRecord::uuid), kStoredOrder);
   EXPECT_EQ(KeysOf(*t.ListDuoDevices("u1"), &DuoDeviceRecord::id), kStoredOrder);

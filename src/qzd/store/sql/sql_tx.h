@@ -19,30 +19,42 @@ class SqlTx final : public Tx {
 
   // Accounts and users
   Result<std::optional<AccountRecord>> FindAccount(std::string_view uuid) override;
+  Result<std::vector<AccountRecord>> ListAccounts() override;
   Result<std::optional<UserRecord>> FindUserByEmail(std::string_view email) override;
   Result<std::optional<UserRecord>> FindUserByUUID(std::string_view uuid) override;
+  Result<std::vector<UserRecord>> ListUsers(std::string_view accountUUID) override;
   Result<std::optional<std::string>> FindEmailAlias(std::string_view email) override;
   Result<std::vector<KeySetRecord>> ListKeySets(std::string_view ownerUUID) override;
   Status InsertAccount(const AccountRecord& account) override;
   Status InsertUser(const UserRecord& user) override;
   Status UpdateUser(const UserRecord& user) override;
+  Status DeleteUser(std::string_view uuid) override;
   Status PutEmailAlias(std::string_view oldEmail, std::string_view userUUID) override;
   Status DeleteEmailAlias(std::string_view email) override;
   Status InsertKeySet(const KeySetRecord& keySet) override;
   Status UpdateKeySet(const KeySetRecord& keySet) override;
+  Status DeleteKeySet(std::string_view ownerUUID, std::string_view uuid) override;
 
   // Groups
+  Result<std::optional<GroupRecord>> FindGroup(std::string_view uuid) override;
   Result<std::optional<GroupRecord>> FindGroupByType(std::string_view accountUUID,
                                                      std::string_view type) override;
+  Result<std::vector<GroupRecord>> ListGroups(std::string_view accountUUID) override;
   Result<std::vector<MembershipRecord>> ListMemberships(std::string_view memberUUID) override;
+  Result<std::vector<MembershipRecord>> ListGroupMembers(std::string_view groupUUID) override;
   Status InsertGroup(const GroupRecord& group) override;
   Status InsertMembership(const MembershipRecord& membership) override;
+  Status DeleteGroup(std::string_view uuid) override;
 
   // Vaults
   Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUUID) override;
   Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) override;
+  Result<std::vector<VaultAccessRecord>> ListVaultAccessOf(std::string_view accessorType,
+                                                          std::string_view accessorUUID) override;
   Status InsertVault(const VaultRecord& vault) override;
   Status InsertVaultAccess(const VaultAccessRecord& access) override;
+  Status DeleteVault(std::string_view uuid) override;
+  Status DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) override;
 
   // Sign-in
   Result<std::optional<SessionRecord>> FindSession(std::string_view id) override;
@@ -63,6 +75,7 @@ class SqlTx final : public Tx {
   Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) override;
   Status TouchSession(std::string_view id, int64_t time) override;
   Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
+  Result<int> EndSessionsOfUser(std::string_view userUUID) override;
   Status DeleteSessionsIdleSince(int64_t time) override;
   Status PutDevice(const DeviceRecord& device) override;
   Status ForgetPendingDevicesSeenBefore(int64_t time) override;
@@ -77,9 +90,14 @@ class SqlTx final : public Tx {
   Status AddSigninFailure(std::string_view owner, int64_t time) override;
   Status ClearSigninFailures(std::string_view owner) override;
   Status DeleteSigninFailuresBefore(int64_t time) override;
+  Status DeleteSigninStateOf(std::string_view owner) override;
 
   // Audit events
   Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) override;
+  Result<std::vector<AuditEventRecord>> ListAuditEventsBefore(std::string_view accountUUID, int64_t eid,
+                                                              int limit) override;
+  Result<std::vector<AuditEventRecord>> ListAuditEventsAfter(std::string_view accountUUID, int64_t eid,
+                                                             int limit) override;
   Result<int64_t> InsertAuditEvent(const AuditEventRecord& event) override;
 
  private:

@@ -71,12 +71,24 @@ Result<std::optional<AccountRecord>> SqlTx::FindAccount(std::string_view uuid) {
   return One(s->Bind(uuid), readAccount);
 }
 
+Result<std::vector<AccountRecord>> SqlTx::ListAccounts() {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "SELECT uuid, type, name, state, created_at FROM accounts ORDER BY created_at, uuid"));
+  return All(*s, readAccount);
+}
+
 Result<std::optional<UserRecord>> SqlTx::FindUserByEmail(std::string_view email) {
   return findUser(db_, "email_key", EmailKey(email));
 }
 
 Result<std::optional<UserRecord>> SqlTx::FindUserByUUID(std::string_view uuid) {
   return findUser(db_, "uuid", uuid);
+}
+
+Result<std::vector<UserRecord>> SqlTx::ListUsers(std::string_view accountUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kUserColumns) +
+                                          " FROM users WHERE account_uuid = ? ORDER BY created_at, uuid"));
+  return All(s->Bind(accountUUID), readUser);
 }
 
 Result<std::optional<std::string>> SqlTx::FindEmailAlias(std::string_view email) {
@@ -114,6 +126,11 @@ Status SqlTx::UpdateUser(const UserRecord& u) {
   return s->RunOnExisting("store: no such user");
 }
 
+Status SqlTx::DeleteUser(std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM users WHERE uuid = ?"));
+  return s->Bind(uuid).RunOnExisting("store: no such user");
+}
+
 Status SqlTx::PutEmailAlias(std::string_view oldEmail, std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO email_aliases (email_key, user_uuid) VALUES (?, ?) "
@@ -141,6 +158,11 @@ Status SqlTx::UpdateKeySet(const KeySetRecord& k) {
   s->Bind(k.encryptedBy, k.sn, k.encSymKeyJson, k.encPriKeyJson, k.pubKeyJson, k.encSPriKeyJson,
           k.sPubKeyJson, k.ownerUUID, k.uuid);
   return s->RunOnExisting("store: no such key set");
+}
+
+Status SqlTx::DeleteKeySet(std::string_view ownerUUID, std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM keysets WHERE owner_uuid = ? AND uuid = ?"));
+  return s->Bind(ownerUUID, uuid).RunOnExisting("store: no such key set");
 }
 
 }  // namespace qz::qzd::store::sql

@@ -31,6 +31,22 @@ Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEvents(std::string_view ac
   return All(s->Bind(accountUUID), readEvent);
 }
 
+Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEventsBefore(std::string_view accountUUID, int64_t eid,
+                                                                   int limit) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT eid, " + std::string(kEventColumns) +
+                                          " FROM audit_events WHERE account_uuid = ? AND eid < ? "
+                                          "ORDER BY eid DESC LIMIT ?"));
+  return All(s->Bind(accountUUID, eid, limit), readEvent);
+}
+
+Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEventsAfter(std::string_view accountUUID, int64_t eid,
+                                                                  int limit) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT eid, " + std::string(kEventColumns) +
+                                          " FROM audit_events WHERE account_uuid = ? AND eid > ? "
+                                          "ORDER BY eid LIMIT ?"));
+  return All(s->Bind(accountUUID, eid, limit), readEvent);
+}
+
 Result<int64_t> SqlTx::InsertAuditEvent(const AuditEventRecord& e) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO audit_events (" + std::string(kEventColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING eid"));

@@ -43,6 +43,11 @@ MembershipRecord readMembership(const Row& row) {
 
 }  // namespace
 
+Result<std::optional<GroupRecord>> SqlTx::FindGroup(std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kGroupColumns) + " FROM user_groups WHERE uuid = ?"));
+  return One(s->Bind(uuid), readGroup);
+}
+
 Result<std::optional<GroupRecord>> SqlTx::FindGroupByType(std::string_view accountUUID,
                                                           std::string_view type) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kGroupColumns) +
@@ -51,10 +56,22 @@ Result<std::optional<GroupRecord>> SqlTx::FindGroupByType(std::string_view accou
   return One(s->Bind(accountUUID, type), readGroup);
 }
 
+Result<std::vector<GroupRecord>> SqlTx::ListGroups(std::string_view accountUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kGroupColumns) +
+                                          " FROM user_groups WHERE account_uuid = ? ORDER BY seq"));
+  return All(s->Bind(accountUUID), readGroup);
+}
+
 Result<std::vector<MembershipRecord>> SqlTx::ListMemberships(std::string_view memberUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kMembershipColumns) +
                                           " FROM group_memberships WHERE member_uuid = ? ORDER BY seq"));
   return All(s->Bind(memberUUID), readMembership);
+}
+
+Result<std::vector<MembershipRecord>> SqlTx::ListGroupMembers(std::string_view groupUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kMembershipColumns) +
+                                          " FROM group_memberships WHERE group_uuid = ? ORDER BY seq"));
+  return All(s->Bind(groupUUID), readMembership);
 }
 
 Status SqlTx::InsertGroup(const GroupRecord& g) {
@@ -70,6 +87,11 @@ Status SqlTx::InsertMembership(const MembershipRecord& m) {
       "INSERT INTO group_memberships (" + std::string(kMembershipColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
   s->Bind(m.groupUUID, m.memberUUID, m.role, m.state, m.version, m.keysetUUID, m.createdAt, m.updatedAt);
   return s->Run();
+}
+
+Status SqlTx::DeleteGroup(std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM user_groups WHERE uuid = ?"));
+  return s->Bind(uuid).RunOnExisting("store: no such group");
 }
 
 }  // namespace qz::qzd::store::sql

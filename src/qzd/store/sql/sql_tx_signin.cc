@@ -198,6 +198,13 @@ Result<int> SqlTx::EndSessionsOfDevice(std::string_view owner, std::string_view 
   return static_cast<int>(s->Changes());
 }
 
+Result<int> SqlTx::EndSessionsOfUser(std::string_view userUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE user_uuid = ? AND state <> ?"));
+  std::string_view ended = SessionStateName(SessionState::kEnded);
+  QZ_RETURN_IF_ERROR(s->Bind(ended, userUUID, ended).Run());
+  return static_cast<int>(s->Changes());
+}
+
 Status SqlTx::DeleteSessionsIdleSince(int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM sessions WHERE last_used_at < ?"));
   return s->Bind(time).Run();
@@ -277,6 +284,15 @@ Status SqlTx::ClearSigninFailures(std::string_view owner) {
 Status SqlTx::DeleteSigninFailuresBefore(int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE time < ?"));
   return s->Bind(time).Run();
+}
+
+Status SqlTx::DeleteSigninStateOf(std::string_view owner) {
+  for (const char* sql : {"DELETE FROM sessions WHERE owner = ?", "DELETE FROM devices WHERE owner = ?",
+                          "DELETE FROM signin_failures WHERE owner = ?"}) {
+    QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(sql));
+    QZ_RETURN_IF_ERROR(s->Bind(owner).Run());
+  }
+  return {};
 }
 
 }  // namespace qz::qzd::store::sql

@@ -55,6 +55,14 @@ Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccess(std::string_view v
   return All(s->Bind(vaultUUID), readVaultAccess);
 }
 
+Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccessOf(std::string_view accessorType,
+                                                                 std::string_view accessorUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultAccessColumns) +
+                                          " FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ? "
+                                          "ORDER BY seq"));
+  return All(s->Bind(accessorType, accessorUUID), readVaultAccess);
+}
+
 Status SqlTx::InsertVault(const VaultRecord& v) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO vaults (" + std::string(kVaultColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -69,6 +77,16 @@ Status SqlTx::InsertVaultAccess(const VaultAccessRecord& a) {
   s->Bind(a.vaultUUID, a.accessorType, a.accessorUUID, a.accessVersion, a.acl, a.leaseTimeout, a.vaultKeySN,
           a.encryptedBy, a.encVaultKeyJson);
   return s->Run();
+}
+
+Status SqlTx::DeleteVault(std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM vaults WHERE uuid = ?"));
+  return s->Bind(uuid).RunOnExisting("store: no such vault");
+}
+
+Status SqlTx::DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ?"));
+  return s->Bind(accessorType, accessorUUID).Run();
 }
 
 }  // namespace qz::qzd::store::sql

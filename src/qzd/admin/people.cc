@@ -1,0 +1,43 @@
+#include "qzd/admin/people.h"
+
+#include "qzd/admin/second_factors.h"
+#include "qzd/people/user_changes.h"
+
+namespace qz::qzd::admin {
+
+Result<std::vector<store::UserRecord>> ListUsers(store::Store& store, std::string_view accountUUID) {
+  std::vector<store::UserRecord> users;
+  QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
+    std::vector<std::string> accounts;
+    if (accountUUID.empty()) {
+      QZ_ASSIGN_OR_RETURN(auto all, tx.ListAccounts());
+      for (const auto& account : all) accounts.push_back(account.uuid);
+    } else {
+      QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(accountUUID));
+      if (!account) return Fail("no account " + std::string(accountUUID));
+      accounts.push_back(account->uuid);
+    }
+    for (const auto& uuid : accounts) {
+      QZ_ASSIGN_OR_RETURN(auto some, tx.ListUsers(uuid));
+      users.insert(users.end(), some.begin(), some.end());
+    }
+    return {};
+  }));
+  return users;
+}
+
+Status SuspendUser(store::Store& store, std::string_view email, int64_t now) {
+  return store.Transact([&](store::Tx& tx) -> Status {
+    QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
+    return people::SuspendUser(tx, people::Actor::Operator(), user.uuid, now);
+  });
+}
+
+Status ReactivateUser(store::Store& store, std::string_view email, int64_t now) {
+  return store.Transact([&](store::Tx& tx) -> Status {
+    QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
+    return people::ReactivateUser(tx, people::Actor::Operator(), user.uuid, now);
+  });
+}
+
+}  // namespace qz::qzd::admin

@@ -1,0 +1,22 @@
+// The people of the accounts, as the server's operator sees and changes
+// them: with the same rules and audit events as the endpoints (the
+// operator is no user, so the log names no actor).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "qz/error.h"
+#include "qzd/store/store.h"
+
+namespace qz::qzd::admin {
+
+// The users of one account, or of every account when `accountUUID` is
+// empty: accounts oldest first, and within each its users oldest first.
+Result<std::vector<store::UserRecord>> ListUsers(store::Store& store, std::string_view accountUUID);
+
+Status SuspendUser(store::Store& store, std::string_view email, int64_t now);
+Status ReactivateUser(store::Store& store, std::string_view email, int64_t now);
+
+}  // namespace qz::qzd::admin

@@ -1,0 +1,47 @@
+// The account's audit log: every change to an account leaves one event,
+// recorded here and nowhere else, in the transaction that makes the change
+// (so a change that is rolled back leaves no event either).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "qz/error.h"
+#include "qzd/store/store.h"
+
+namespace qz::qzd::audit {
+
+// What was done.
+inline constexpr char kCreate[] = "create";
+inline constexpr char kDelete[] = "delete";
+inline constexpr char kSignin[] = "signin";
+inline constexpr char kSignout[] = "signout";
+inline constexpr char kRegister[] = "register";
+inline constexpr char kReauthorize[] = "reauthorize";
+inline constexpr char kRemove[] = "remove";
+inline constexpr char kSuspend[] = "suspend";
+inline constexpr char kReactivate[] = "reactivate";
+
+// What it was done to.
+inline constexpr char kAccount[] = "account";
+inline constexpr char kUser[] = "user";
+inline constexpr char kGroup[] = "group";
+inline constexpr char kDevice[] = "device";
+
+struct Event {
+  std::string_view action;
+  std::string_view objectType;
+  std::string_view objectUUID;
+  std::string_view auxInfo = {};
+  std::string_view auxUUID = {};
+};
+
+// The actor of the changes the server's operator makes with the admin
+// verbs: no user of the account.
+inline constexpr std::string_view kOperator = "";
+
+// Adds the event to the account's log, done by `actorUUID` at `time`.
+Status Record(store::Tx& tx, std::string_view accountUUID, std::string_view actorUUID, int64_t time,
+              const Event& event);
+
+}  // namespace qz::qzd::audit

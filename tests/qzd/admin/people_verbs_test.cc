@@ -1,0 +1,87 @@
+// The operator's verbs for people: "user list", "user suspend" and
+// "user reactivate".
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "qzd/admin/verbs.h"
+#include "qzd/people/people_fixture.h"
+
+namespace qz::qzd::people {
+namespace {
+
+using admin::VerbIo;
+
+struct VerbRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class PeopleVerbsTest : public PeopleTest {
+ protected:
+  VerbRun run(int (*verb)(const admin::Flags&, VerbIo), std::vector<admin::FlagSpec> specs,
+              std::vector<std::string> args) {
+    args.insert(args.begin(), {"--db", dbSpec()});
+    auto flags = admin::ParseFlags(args, specs);
+    EXPECT_TRUE(flags) << flags.error().Text();
+    std::istringstream in;
+    std::ostringstream out, err;
+    int status = verb(*flags, VerbIo{in, out, err});
+    return {status, out.str(), err.str()};
+  }
+  VerbRun userList(std::vector<std::string> args) {
+    return run(admin::RunUserList, admin::UserListFlags(), std::move(args));
+  }
+};
+
+TEST_F(PeopleVerbsTest, UserListShowsEachUserOnALine) {
+  auto line = [](const admin::Provisioned& p, const char* type) {
+    return p.userUUID + "\t" + p.accountUUID + "\t" + p.email + "\tPat Person\t" + type + "\tA\n";
+  };
+  VerbRun one = userList({"--account", owner.accountUUID});
+  EXPECT_EQ(one.status, 0) << one.err;
+  // Made in the same second, the users come in the order of their UUIDs.
+  std::vector<std::pair<std::string, std::string>> users{
+      {owner.userUUID, line(owner, "O")}, {admin.userUUID, line(admin, "A")}, {member.userUUID, line(member, "R")}};
+  std::sort(users.begin(), users.end());
+  EXPECT_EQ(one.out, users[0].second + users[1].second + users[2].second);
+
+  VerbRun all = userList({});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_NE(all.out.find(one.out), std::string::npos);
+  EXPECT_NE(all.out.find(line(stranger, "O")), std::string::npos);
+
+  VerbRun unknown = userList({"--account", "nosuchaccount"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err, "qzd: no account nosuchaccount\n");
+}
+
+TEST_F(PeopleVerbsTest, SuspendAndReactivateFollowTheAccountsRules) {
+  VerbRun refused = run(admin::RunUserSuspend, admin::UserStateFlags(), {"--email", owner.email});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "qzd: The account's owner cannot be suspended.\n");
+  EXPECT_EQ(user(owner).state, "A");
+
+  VerbRun suspended = run(admin::RunUserSuspend, admin::UserStateFlags(), {"--email", "MEMBER@example.com"});
+  EXPECT_EQ(suspended.status, 0) << suspended.err;
+  EXPECT_EQ(suspended.out, "");
+  EXPECT_EQ(user(member).state, "S");
+  tx([&](store::Tx& t) {
+    auto log = *t.ListAuditEvents(owner.accountUUID);
+    EXPECT_EQ(log.back().action, "suspend");
+    EXPECT_EQ(log.back().actorUUID, "");
+  });
+
+  VerbRun back = run(admin::RunUserReactivate, admin::UserStateFlags(), {"--email", member.email});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(user(member).state, "A");
+
+  VerbRun nobody = run(admin::RunUserReactivate, admin::UserStateFlags(), {"--email", "nobody@example.com"});
+  EXPECT_EQ(nobody.status, 1);
+  EXPECT_EQ(nobody.err, "qzd: no user with the e-mail address nobody@example.com\n");
+}
+
+}  // namespace
+}  // namespace qz::qzd::people
