@@ -79,6 +79,9 @@ class Client {
     http_ = std::make_unique<httplib::Client>(baseUrl);
     if (!caCert.empty()) http_->set_ca_cert_path(caCert.c_str());
     http_->set_read_timeout(30, 0);
+    // Targets are sent as written (callers escape their segments), so that
+    // the request MAC covers exactly what the server receives.
+    http_->set_url_encode(false);
     size_t hostStart = baseUrl.find("://") + 3;
     host_ = baseUrl.substr(hostStart);
   }

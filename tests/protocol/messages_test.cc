@@ -10,6 +10,8 @@
 
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/account_info.h"
+#include "qz/protocol/account_overview.h"
 #include "qz/protocol/device.h"
 #include "qz/protocol/duo.h"
 #include "qz/protocol/errors.h"
@@ -77,6 +79,52 @@ std::vector<Case> cases() {
                                   R"(,"alg":"","p2c":0,"p2s":""},"encPriKey":)" + gcmMessage + R"(,"pubKey":)" +
                                   publicKey + R"(,"encSPriKey":null,"spubKey":null})";
 
+  const std::string emptyKeySet =
+      R"({"uuid":"","encryptedBy":"","sn":0,"encSymKey":{"kid":"","enc":"","cty":"","data":"","alg":"",)"
+      R"("p2c":0,"p2s":""},"encPriKey":{"kid":"","enc":"","cty":"","data":""},"pubKey":{"alg":"","ext":false,)"
+      R"("e":"","n":"","key_ops":null,"kty":"","kid":""},"encSPriKey":null,"spubKey":null})";
+  const std::string times = R"("createdAt":"2023-11-14T22:13:20Z","updatedAt":"2023-11-14T22:13:20.5Z")";
+  const std::string access = R"({"vaultUuid":"v","accessorType":"user","accessorUuid":"u","acl":2147483647,)"
+                             R"("leaseTimeout":0,"vaultKeySN":1,"encryptedBy":"k","encVaultKey":)" +
+                             oaepMessage + "}";
+  const std::string groupAccess = R"({"vaultUuid":"v","accessorType":"group","accessorUuid":"g","accessVersion":1,)"
+                                  R"("acl":32,"leaseTimeout":0,"vaultKeySN":1,"encryptedBy":"k","encVaultKey":)" +
+                                  oaepMessage + "}";
+  const std::string event = R"({"eid":7,"time":"2023-11-14T22:13:20Z","actorUuid":"u","action":"signin"})";
+  const std::string fullEvent = R"({"eid":8,"time":"2023-11-14T22:13:20Z","actorUuid":"u","action":"create",)"
+                                R"("objectType":"group","objectUuid":"g","auxInfo":"Developers","auxUUID":"x"})";
+  const std::string membership = R"({"groupUuid":"g","memberUuid":"u",)" + times +
+                                 R"(,"version":0,"state":"A","role":"A","keyset":)" + groupKeySet + "}";
+  const std::string group = R"({"uuid":"g","type":"U","name":"Developers","desc":"",)" + times +
+                            R"(,"attrVersion":1,"state":"A","permissions":0,"recoverableKeyset":)" + emptyKeySet +
+                            "}";
+  const std::string fullGroup = R"({"uuid":"g","type":"U","name":"Developers","desc":"they build",)" + times +
+                                R"(,"attrVersion":1,"state":"A","avatar":"g.png","permissions":9,"memberships":[)" +
+                                membership + R"(],"pubKey":)" + publicKey + R"(,"vaultAccess":[)" + groupAccess +
+                                R"(],"recoverableKeyset":)" + groupKeySet + "}";
+  const std::string user = R"({"uuid":"u",)" + times +
+                           R"(,"lastAuthAt":"0001-01-01T00:00:00Z","email":"robin@example.com","firstName":"Robin",)"
+                           R"("lastName":"Lee","attrVersion":1,"keysetVersion":1,"state":"A","type":"R","avatar":"",)"
+                           R"("language":"en","accountKeyFormat":"A3","accountKeyUuid":"ABCDEF","pubKey":)";
+  const std::string bareUser = user + R"({"alg":"","ext":false,"e":"","n":"","key_ops":null,"kty":"","kid":""}})";
+  const std::string fullUser = user + publicKey + R"(,"vaultAccess":[)" + access + R"(],"memberships":[)" +
+                               membership + "]}";
+  const std::string vault = R"({"uuid":"v","type":"P",)" + times +
+                            R"(,"attrVersion":1,"contentVersion":3,"encAttrs":null,"activeItemCount":0,)"
+                            R"("clientAccess":4294967295,"groupUUIDs":null})";
+  const std::string fullVault = R"({"uuid":"v","type":"U",)" + times + R"(,"attrVersion":2,"contentVersion":3,)"
+                                R"("encAttrs":)" + gcmMessage + R"(,"archivedKeys":[{"k":[1,"x"]},null],)"
+                                R"("activeItemCount":4,"clientAccess":1,"userUUIDs":["u"],"groupUUIDs":["g"],)"
+                                R"("accessorCount":2,"access":[)" + access + R"(],"combinedAccess":)" + access +
+                                R"(,"activities":[)" + event + "]}";
+  const std::string account = R"({"uuid":"a","type":"B","state":"A","createdAt":"2023-11-14T22:13:20Z",)"
+                              R"("name":"Team","attrVersion":1,"userVersion":2,"language":"en","avatar":"",)"
+                              R"("baseAvatarURL":"https://a/","baseAttachmentURL":"https://b/")";
+  const std::string overview = R"({"notifier":"n","accountVersion":1,"billingVersion":2,"templateVersion":3,)"
+                               R"("userVersion":4,"keysetVersion":5,"vaults":)";
+  const std::string overviewEnd = R"(,"userOverview":{"permissions":-1},"billingOverview":{"status":"A",)"
+                                  R"("storageCapacity":1073741824,"storageUsed":0}})";
+
   return {
       message<SRPRequest>("SRP exchange request",
                           R"({"sessionID":)" + sid + R"(,"userA":)" + quoted(exchange["expected_A_hex"]) + "}"),
@@ -122,6 +170,26 @@ std::vector<Case> cases() {
       message<EncryptedKeySets>("key sets", R"({"version":3,"keysets":[)" + keySet + "," + groupKeySet + "]}"),
       message<EncryptedKeySets>("no key sets", R"({"version":0,"keysets":[]})"),
       message<EncryptedKeySets>("absent key sets", R"({"version":0,"keysets":null})"),
+      message<VaultAccess>("vault access entry without an access version", access),
+      message<VaultAccess>("vault access entry with its access version", groupAccess),
+      message<AuditEvent>("audit event without object or auxiliary information", event),
+      message<AuditEvent>("audit event with every member", fullEvent),
+      message<GroupMembership>("group membership", membership),
+      message<Group>("group without public key, members or access", group),
+      message<Group>("group with every member", fullGroup),
+      message<User>("user without its attributes", bareUser),
+      message<User>("user with its public key, access and memberships", fullUser),
+      message<PartialUser>("user list entry",
+                           R"({"uuid":"u","firstName":"Robin","lastName":"Lee","email":"r@example.com","avatar":""})"),
+      message<Vault>("vault without user or group UUIDs", vault),
+      message<Vault>("vault with every member", fullVault),
+      message<AccountInfo>("account record without attributes", account + "}"),
+      message<AccountInfo>("account record with every attribute", account + R"(,"groups":[)" + group +
+                                                                        R"(],"users":[)" + bareUser + R"(],"me":)" +
+                                                                        fullUser + R"(,"vaults":[)" + vault + "]}"),
+      message<AccountOverview>("account overview", overview + R"([{"uuid":"v","attrVersion":1,"contentVersion":2,)"
+                                                              R"("accessVersion":3}])" + overviewEnd),
+      message<AccountOverview>("account overview without vaults", overview + "null" + overviewEnd),
       message<ErrorReply>("error reply", R"({"errorCode":102,"errorMessage":"Not authenticated."})"),
       message<UpdateResponse>("update check reply",
                               R"({"available":"1","version":"0.4","relnotes":"notes","sources":)"
@@ -139,6 +207,53 @@ TEST(Messages, ReadAndWrittenBackByteForByte) {
     Result<std::string> written = c.readAndWrite(c.json);
     ASSERT_TRUE(written) << written.error().Text() << "\n" << c.json;
     EXPECT_EQ(*written, c.json);
+  }
+}
+
+TEST(Messages, MembersARecordDoesNotKnowAreNotWrittenBack) {
+  auto group = json::Decode<Group>(R"({"uuid":"g","colour":"red","pubKey":null,"memberships":null})");
+  ASSERT_TRUE(group) << group.error().Text();
+  std::string written = json::Encode(*group);
+  EXPECT_EQ(written.substr(0, written.find(R"(,"recoverableKeyset")")),
+            R"({"uuid":"g","type":"","name":"","desc":"","createdAt":"0001-01-01T00:00:00Z",)"
+            R"("updatedAt":"0001-01-01T00:00:00Z","attrVersion":0,"state":"","permissions":0)");
+}
+
+TEST(Messages, AttributeNames) {
+  struct Case {
+    std::string_view name;
+    std::string_view got;
+  };
+  const Case cases[] = {
+      {"me", Name(AccountAttr::kMe)},
+      {"users", Name(AccountAttr::kUsers)},
+      {"groups", Name(AccountAttr::kGroups)},
+      {"vaults", Name(AccountAttr::kVaults)},
+      {"tier", Name(AccountAttr::kTier)},
+      {"user_flags", Name(AccountAttr::kUserFlags)},
+      {"invite", Name(AccountAttr::kInvite)},
+      {"billing", Name(AccountAttr::kBilling)},
+      {"settings", Name(AccountAttr::kSettings)},
+      {"", Name(static_cast<AccountAttr>(9))},
+      {"pubkey", Name(UserAttr::kPubKey)},
+      {"groups", Name(UserAttr::kGroups)},
+      {"vault-access", Name(UserAttr::kVaultAccess)},
+      {"devices", Name(UserAttr::kDevices)},
+      {"activities", Name(UserAttr::kActivities)},
+      {"", Name(static_cast<UserAttr>(5))},
+      {"pubkey", Name(GroupAttrs::kPubKey)},
+      {"memberships", Name(GroupAttrs::kMemberships)},
+      {"vault-access", Name(GroupAttrs::kVaultAccess)},
+      {"", Name(static_cast<GroupAttrs>(7))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.name);
+  EXPECT_EQ(AccountAttrNamed("user_flags"), AccountAttr::kUserFlags);
+  EXPECT_EQ(UserAttrNamed("vault-access"), UserAttr::kVaultAccess);
+  EXPECT_EQ(GroupAttrsNamed("memberships"), GroupAttrs::kMemberships);
+  for (std::string_view unknown : {"", "Me", "PubKey", "vault_access", "pubkey,groups"}) {
+    EXPECT_FALSE(AccountAttrNamed(unknown)) << unknown;
+    EXPECT_FALSE(UserAttrNamed(unknown)) << unknown;
+    EXPECT_FALSE(GroupAttrsNamed(unknown)) << unknown;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "qz/protocol/key_set.h"
 #include "qz/uuid/uuid.h"
 #include "qzd/audit/audit_log.h"
+#include "qzd/records/key_sets.h"
 
 namespace qz::qzd::admin {
 namespace {
@@ -30,21 +31,6 @@ constexpr uint64_t kAllClients = 0xFFFFFFFF;
 Result<std::string> newID() {
   QZ_ASSIGN_OR_RETURN(uuid::UUID id, uuid::New());
   return id.Short();
-}
-
-store::KeySetRecord keySetRecord(std::string_view ownerUUID, const EncryptedKeySet& k, int64_t now) {
-  store::KeySetRecord r;
-  r.ownerUUID = std::string(ownerUUID);
-  r.uuid = k.UUID;
-  r.encryptedBy = k.EncryptedBy;
-  r.sn = k.SN;
-  r.encSymKeyJson = json::Encode(k.EncSymKey);
-  r.encPriKeyJson = json::Encode(k.EncPriKey);
-  r.pubKeyJson = json::Encode(k.PubKey);
-  r.encSPriKeyJson = k.EncSPriKey.empty() ? "null" : k.EncSPriKey;
-  r.sPubKeyJson = k.SPubKey.empty() ? "null" : k.SPubKey;
-  r.createdAt = now;
-  return r;
 }
 
 void splitName(std::string_view name, store::UserRecord& user) {
@@ -98,7 +84,7 @@ Result<UserKeys> makeUserKeys(std::string_view accountUUID, const NewUser& input
   primary.EncSymKey.Alg = kDerivation;
   primary.EncSymKey.P2C = input.iterations;
   primary.EncSymKey.P2S = base64::RawURLEncode(mukSalt);
-  out.primaryRecord = keySetRecord(user.uuid, primary, now);
+  out.primaryRecord = records::KeySetRecordOf(user.uuid, primary, now);
 
   // The personal vault: its attributes under a new vault key, and that key
   // encrypted to the primary key set.
@@ -170,7 +156,7 @@ Result<NewGroup> makeGroup(std::string_view accountUUID, std::string_view type, 
 
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet copy,
                       protocol::EncryptKeySetWithKeyPair(g.keySet, owner.primary.KeyPair));
-  g.memberCopy = keySetRecord(owner.user.uuid, copy, now);
+  g.memberCopy = records::KeySetRecordOf(owner.user.uuid, copy, now);
   g.membership = store::MembershipRecord{g.record.uuid, owner.user.uuid, "A", store::kMembershipActive, 0,
                                          copy.UUID, now, now};
   return g;

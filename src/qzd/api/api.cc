@@ -42,6 +42,10 @@ const Route kRoutes[] = {
     {protocol::kCheckDuo, Writes(HandleDuoCheck)},
     {protocol::kSignout, Writes(HandleSignout)},
     {protocol::kKeySets, Reads(HandleKeySets)},
+    {protocol::kAccountInfo, Reads(HandleAccountInfo)},
+    {protocol::kAccountOverview, Reads(HandleAccountOverview)},
+    {protocol::kUser, Reads(HandleUser)},
+    {protocol::kGroup, Reads(HandleGroup)},
     {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
 };
 

@@ -36,6 +36,14 @@ Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segm
 Result<Response> HandleSignout(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kKeySets
 Result<Response> HandleKeySets(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kAccountInfo
+Result<Response> HandleAccountInfo(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kAccountOverview
+Result<Response> HandleAccountOverview(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kUser: the user is the last segment.
+Result<Response> HandleUser(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kGroup: the group is the last segment.
+Result<Response> HandleGroup(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kUpdateCheck
 Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request& request, const Segments& segments);
 

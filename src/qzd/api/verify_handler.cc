@@ -1,8 +1,6 @@
 // Verification: the client proves the SRP key (its request decrypts) and
 // that it saw the lookup reply (the client hash); the server answers with
 // its own hash, the user's identity and the second factors still due.
-#include "qz/base64/base64.h"
-#include "qz/crypto/sha/sha.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/verify.h"
 #include "qz/protocol/verify_hashes.h"
@@ -11,19 +9,11 @@
 #include "qzd/api/encrypted_signin.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
+#include "qzd/api/notifier.h"
 #include "qzd/api/second_factor.h"
 #include "qzd/api/session_request.h"
 
 namespace qz::qzd::api {
-namespace {
-
-// A stable, opaque name for the user's notification channel.
-std::string notifierOf(Context& ctx, std::string_view userUUID) {
-  Bytes mac = crypto::sha::HmacSha256(ctx.serverSecret, "notifier|" + std::string(userUUID));
-  return base64::RawURLEncode(std::string_view(mac).substr(0, 16));
-}
-
-}  // namespace
 
 Result<Response> HandleVerify(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto opened,
@@ -60,7 +50,7 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Segmen
     QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
   }
 
-  protocol::VerifyAuthResponse reply{notifierOf(ctx, user->uuid), user->accountUUID, user->uuid, std::move(mfa),
+  protocol::VerifyAuthResponse reply{Notifier(ctx.serverSecret, user->uuid), user->accountUUID, user->uuid, std::move(mfa),
                                      protocol::ServerVerifyHash(session.id, clientHash)};
   return EncryptedReply(session, json::Encode(reply));
 }

@@ -1,11 +1,12 @@
 #include "qzd/people/user_changes.h"
 
+#include "qz/protocol/vault.h"
 #include "qzd/audit/audit_log.h"
 
 namespace qz::qzd::people {
 namespace {
 
-constexpr char kAccessorUser[] = "user";
+using protocol::kAccessorUser;
 
 // The user that an administrator suspends or deletes: in the actor's
 // account, neither its owner nor the actor.

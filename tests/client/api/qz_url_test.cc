@@ -129,9 +129,9 @@ TEST_F(Builders, EveryEndpoint) {
       {u.Suspend("U1"), b + "/api/v1/people/suspend/U1"},
       {u.Reactivate("U1"), b + "/api/v1/people/reactivate/U1"},
       {u.Person("U1"), b + "/api/v1/people/U1"},
-      {u.Group("G1", GroupAttrs::kPubKey), b + "/api/v1/group/G1?attrs=pubkey"},
-      {u.Group("G1", GroupAttrs::kMemberships), b + "/api/v1/group/G1?attrs=memberships"},
-      {u.Group("", GroupAttrs::kVaultAccess), b + "/api/v1/group/?attrs=vault-access"},
+      {u.Group("G1", protocol::GroupAttrs::kPubKey), b + "/api/v1/group/G1?attrs=pubkey"},
+      {u.Group("G1", protocol::GroupAttrs::kMemberships), b + "/api/v1/group/G1?attrs=memberships"},
+      {u.Group("", protocol::GroupAttrs::kVaultAccess), b + "/api/v1/group/?attrs=vault-access"},
       {u.CreateGroup(), b + "/api/v1/group"},
       {u.DeleteGroup("G1"), b + "/api/v1/group/G1"},
       {u.AddMemberToGroup("G1"), b + "/api/v1/group/G1/membership"},
@@ -167,13 +167,6 @@ TEST_F(Builders, UsersEmailStaysOneQueryValue) {
   url::QueryValues q = built->Parsed().Query();
   EXPECT_EQ(q.Get("email"), "a&type=x@y.com");
   EXPECT_EQ(q.Values("type"), std::vector<std::string>{"T"});
-}
-
-TEST(GroupAttrs, Names) {
-  EXPECT_EQ(String(GroupAttrs::kPubKey), "pubkey");
-  EXPECT_EQ(String(GroupAttrs::kMemberships), "memberships");
-  EXPECT_EQ(String(GroupAttrs::kVaultAccess), "vault-access");
-  EXPECT_EQ(String(static_cast<GroupAttrs>(7)), "");
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ TEST_F(PeopleTest, WhoMaySuspendWhom) {
     Status refused = change(SuspendUser, actor, target);
     ASSERT_FALSE(refused) << c.name;
     EXPECT_EQ(refused.error().Code(), c.status) << c.name << ": " << refused.error().Text();
-    if (c.target) EXPECT_EQ(user(*c.target).state, store::kUserStateActive) << c.name;
+    if (c.target) {
+      EXPECT_EQ(user(*c.target).state, store::kUserStateActive) << c.name;
+    }
     EXPECT_EQ(events(owner), before) << c.name;
   }
 }

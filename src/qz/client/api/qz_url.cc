@@ -109,8 +109,8 @@ std::string QzURL::Reactivate(std::string_view userUUID) const { return at(proto
 
 std::string QzURL::Person(std::string_view userUUID) const { return at(protocol::kPerson, {userUUID}); }
 
-std::string QzURL::Group(std::string_view groupUUID, GroupAttrs attrs) const {
-  return at(protocol::kGroup, {groupUUID}, {api::String(attrs)});
+std::string QzURL::Group(std::string_view groupUUID, protocol::GroupAttrs attrs) const {
+  return at(protocol::kGroup, {groupUUID}, {protocol::Name(attrs)});
 }
 
 std::string QzURL::CreateGroup() const { return at(protocol::kCreateGroup); }

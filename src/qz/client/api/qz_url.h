@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "qz/client/api/group_attrs.h"
 #include "qz/client/device/qz_device.h"
 #include "qz/error.h"
 #include "qz/protocol/endpoints.h"
+#include "qz/protocol/group.h"
 #include "qz/url/parsed_url.h"
 
 namespace qz::client::api {
@@ -68,7 +68,7 @@ class QzURL {
   std::string Suspend(std::string_view userUUID) const;
   std::string Reactivate(std::string_view userUUID) const;
   std::string Person(std::string_view userUUID) const;
-  std::string Group(std::string_view groupUUID, GroupAttrs attrs) const;
+  std::string Group(std::string_view groupUUID, protocol::GroupAttrs attrs) const;
   std::string CreateGroup() const;
   std::string DeleteGroup(std::string_view groupUUID) const;
   std::string AddMemberToGroup(std::string_view groupUUID) const;

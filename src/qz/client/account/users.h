@@ -1,0 +1,33 @@
+// The users of the account: fetching one, and telling which user a query
+// typed on the command line names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/client/session/session.h"
+#include "qz/error.h"
+#include "qz/log/qz_logger.h"
+#include "qz/protocol/user.h"
+
+namespace qz::client::account {
+
+// The attributes' query text (see attr_names.h).
+std::string UserAttrString(const std::vector<protocol::UserAttr>& attrs);
+
+// The user with the given parts.
+Result<protocol::User> GetUser(const log::QZLogger& logger, const session::QzSession& session,
+                               std::string_view userUUID, const std::vector<protocol::UserAttr>& attrs);
+
+// Whether the query names the user: its UUID or its e-mail address exactly,
+// or "first last" under Unicode case folding. Nothing else matches.
+bool Match(const protocol::User& user, std::string_view query);
+
+// Whether one of the user's memberships is of the group.
+bool BelongsToGroup(const protocol::User& user, std::string_view groupUUID);
+
+// Whether one of the user's access entries is of the vault.
+bool HasAccessToVault(const protocol::User& user, std::string_view vaultUUID);
+
+}  // namespace qz::client::account

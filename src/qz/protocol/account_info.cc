@@ -1,0 +1,22 @@
+#include "qz/protocol/account_info.h"
+
+namespace qz::protocol {
+namespace {
+
+constexpr std::string_view kAccountAttrNames[] = {"me",         "users",  "groups",  "vaults",  "tier",
+                                                  "user_flags", "invite", "billing", "settings"};
+
+}  // namespace
+
+std::string_view Name(AccountAttr attr) {
+  auto i = static_cast<size_t>(attr);
+  return i < std::size(kAccountAttrNames) ? kAccountAttrNames[i] : std::string_view();
+}
+
+std::optional<AccountAttr> AccountAttrNamed(std::string_view name) {
+  for (size_t i = 0; i < std::size(kAccountAttrNames); ++i)
+    if (kAccountAttrNames[i] == name) return static_cast<AccountAttr>(i);
+  return std::nullopt;
+}
+
+}  // namespace qz::protocol

@@ -1,0 +1,28 @@
+// Key sets as the store keeps them (JSON members as text) and as the
+// protocol describes them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "qz/error.h"
+#include "qz/json/reader.h"
+#include "qz/protocol/key_set.h"
+#include "qzd/store/accounts.h"
+
+namespace qz::qzd::records {
+
+// Fails when a stored member is not the JSON it should be.
+Result<protocol::EncryptedKeySet> EncryptedKeySetOf(const store::KeySetRecord& record);
+
+// One user's copy of the key set, stored at `now`.
+store::KeySetRecord KeySetRecordOf(std::string_view ownerUUID, const protocol::EncryptedKeySet& keySet,
+                                   int64_t now);
+
+// Reads a stored JSON member into its record type.
+template <class T>
+Result<T> ReadStored(std::string_view text) {
+  return json::Decode<T>(text);
+}
+
+}  // namespace qz::qzd::records
