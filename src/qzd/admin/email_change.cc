@@ -8,6 +8,7 @@
 #include "qz/protocol/key_set.h"
 #include "qzd/admin/provisioning.h"
 #include "qzd/admin/second_factors.h"
+#include "qzd/audit/audit_log.h"
 
 namespace qz::qzd::admin {
 namespace {
@@ -91,16 +92,7 @@ Status ChangeEmail(store::Store& store, const EmailChange& change, int64_t now) 
     QZ_RETURN_IF_ERROR(tx.UpdateKeySet(primary));
     QZ_RETURN_IF_ERROR(tx.PutEmailAlias(change.oldEmail, user.uuid));
 
-    store::AuditEventRecord e;
-    e.accountUUID = user.accountUUID;
-    e.time = now;
-    e.actorUUID = user.uuid;
-    e.action = "change-email";
-    e.objectType = "user";
-    e.objectUUID = user.uuid;
-    QZ_ASSIGN_OR_RETURN(int64_t eid, tx.InsertAuditEvent(e));
-    (void)eid;
-    return {};
+    return audit::Record(tx, user.accountUUID, user.uuid, now, {audit::kChangeEmail, audit::kUser, user.uuid});
   });
 }
 

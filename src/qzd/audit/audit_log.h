@@ -21,6 +21,7 @@ inline constexpr char kReauthorize[] = "reauthorize";
 inline constexpr char kRemove[] = "remove";
 inline constexpr char kSuspend[] = "suspend";
 inline constexpr char kReactivate[] = "reactivate";
+inline constexpr char kChangeEmail[] = "change-email";
 
 // What it was done to.
 inline constexpr char kAccount[] = "account";
