@@ -30,6 +30,7 @@ constexpr char kUsage[] = R"(Usage:
   qzd user list --db sqlite:PATH [--account UUID]
   qzd user suspend --db sqlite:PATH --email E
   qzd user reactivate --db sqlite:PATH --email E
+  qzd events --db sqlite:PATH --account UUID [--limit N]
   qzd mfa totp --db sqlite:PATH --email E
   qzd mfa duo --db sqlite:PATH --email E --name N --number TEXT
               --capabilities push,phone[,...] --decision allow|deny|never
@@ -62,6 +63,7 @@ const std::vector<Verb>& verbs() {
        [](const Flags& f) { return withStdio(admin::RunUserSuspend, f); }},
       {{"user", "reactivate"}, admin::UserStateFlags,
        [](const Flags& f) { return withStdio(admin::RunUserReactivate, f); }},
+      {{"events"}, admin::EventsFlags, [](const Flags& f) { return withStdio(admin::RunEvents, f); }},
       {{"mfa", "totp"}, admin::MfaTotpFlags, [](const Flags& f) { return withStdio(admin::RunMfaTotp, f); }},
       {{"mfa", "duo"}, admin::MfaDuoFlags, [](const Flags& f) { return withStdio(admin::RunMfaDuo, f); }},
       {{"mfa", "duo-decision"}, admin::MfaDuoDecisionFlags,

@@ -1,5 +1,9 @@
 // The "get account" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/account_info.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/command/print.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -12,8 +16,20 @@ class AccountCommand : public Command {
   std::string Synopsis() const override;
 };
 
+namespace {
+
+Status account(const log::QZLogger& logger) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  QZ_ASSIGN_OR_RETURN(auto info, client::account::GetAccountInfo(logger, restored.Session, {}));
+  PrintLine(json::Encode(info));
+  return {};
+}
+
+}  // namespace
+
 int AccountCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "get account");
+  if (auto done = account(*Meta()->Log); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string AccountCommand::Synopsis() const { return "Get get account attributes."; }

@@ -1,5 +1,10 @@
 // The "create group" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/groups.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/command/print.h"
+#include "qz/flag/flag.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -12,8 +17,23 @@ class CreateGroupCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int CreateGroupCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "create group");
+namespace {
+
+Status createGroup(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  std::vector<std::string> words = flag::ArgsNoFlags(args);
+  if (words.empty()) return Fail("Missing argument: group name");
+  std::string description = flag::GetFlag("description");
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  QZ_ASSIGN_OR_RETURN(auto group, client::account::CreateGroup(logger, restored.Session, words[0], description));
+  PrintLine(json::Encode(group));
+  return {};
+}
+
+}  // namespace
+
+int CreateGroupCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = createGroup(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string CreateGroupCommand::Synopsis() const {

@@ -1,5 +1,10 @@
 // The "delete group" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/groups.h"
+#include "qz/client/account/people_query.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/flag/flag.h"
+#include "qz/protocol/group.h"
 
 namespace qz::command {
 
@@ -12,8 +17,22 @@ class DeleteGroupCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int DeleteGroupCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "delete group");
+namespace {
+
+Status deleteGroup(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  std::vector<std::string> words = flag::ArgsNoFlags(args);
+  if (words.empty()) return Fail("Missing argument: query");
+  QZ_ASSIGN_OR_RETURN(auto group, client::account::GroupToDelete(logger, restored.Session, words[0]));
+  if (group.Type != protocol::kGroupTypeUser) return Fail("Only user created groups can be deleted.");
+  return client::account::DeleteGroup(logger, restored.Session, group);
+}
+
+}  // namespace
+
+int DeleteGroupCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = deleteGroup(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string DeleteGroupCommand::Synopsis() const {

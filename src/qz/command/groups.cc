@@ -1,5 +1,10 @@
 // The "list groups" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/account_info.h"
+#include "qz/client/account/groups.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/command/print.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -12,8 +17,27 @@ class GroupsCommand : public Command {
   std::string Synopsis() const override;
 };
 
+namespace {
+
+Status groups(const log::QZLogger& logger) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  QZ_ASSIGN_OR_RETURN(auto account,
+                      client::account::GetAccountInfo(logger, restored.Session, {protocol::AccountAttr::kGroups}));
+  std::vector<protocol::Group> fetched;
+  for (const auto& group : account.Groups) {
+    QZ_ASSIGN_OR_RETURN(auto full, client::account::GetGroup(logger, restored.Session, group.UUID,
+                                                             protocol::GroupAttrs::kPubKey));
+    fetched.push_back(std::move(full));
+  }
+  PrintLine(json::Encode(fetched));
+  return {};
+}
+
+}  // namespace
+
 int GroupsCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "list groups");
+  if (auto done = groups(*Meta()->Log); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string GroupsCommand::Synopsis() const { return "Get a list of groups."; }

@@ -1,5 +1,9 @@
 // The "reactivate" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/people_query.h"
+#include "qz/client/account/users.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/flag/flag.h"
 
 namespace qz::command {
 
@@ -12,8 +16,21 @@ class ReactivateCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int ReactivateCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "reactivate");
+namespace {
+
+Status reactivate(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  std::vector<std::string> words = flag::ArgsNoFlags(args);
+  if (words.empty()) return Fail("Missing argument: user");
+  QZ_ASSIGN_OR_RETURN(auto user, client::account::UserToChange(logger, restored.Session, words[0]));
+  return client::account::ReactivateUser(logger, restored.Session, user);
+}
+
+}  // namespace
+
+int ReactivateCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = reactivate(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string ReactivateCommand::Synopsis() const { return "Re-activates a suspended user."; }

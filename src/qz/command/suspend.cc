@@ -1,5 +1,9 @@
 // The "suspend" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/people_query.h"
+#include "qz/client/account/users.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/flag/flag.h"
 
 namespace qz::command {
 
@@ -12,8 +16,21 @@ class SuspendCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int SuspendCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "suspend");
+namespace {
+
+Status suspend(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  std::vector<std::string> words = flag::ArgsNoFlags(args);
+  if (words.empty()) return Fail("Missing argument: user");
+  QZ_ASSIGN_OR_RETURN(auto user, client::account::UserToChange(logger, restored.Session, words[0]));
+  return client::account::SuspendUser(logger, restored.Session, user);
+}
+
+}  // namespace
+
+int SuspendCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = suspend(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string SuspendCommand::Synopsis() const { return "Suspends a user."; }

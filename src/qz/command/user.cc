@@ -1,5 +1,11 @@
 // The "get user" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/account_info.h"
+#include "qz/client/account/users.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/command/print.h"
+#include "qz/flag/flag.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -12,8 +18,60 @@ class UserCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int UserCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "get user");
+namespace {
+
+using protocol::AccountAttr;
+
+// The user's public key, which a fingerprint or an encryption needs whole.
+Result<crypto::jwk::PubKeyMsg> publicKey(const log::QZLogger& logger, const client::session::QzSession& session,
+                                         const protocol::User& user) {
+  QZ_ASSIGN_OR_RETURN(auto full, client::account::GetUser(logger, session, user.UUID, {protocol::UserAttr::kPubKey}));
+  return std::move(full.PubKey);
+}
+
+Status user(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto& session = restored.Session;
+  bool me = flag::CheckFlag("me").has_value();
+  std::vector<std::string> words = flag::ArgsNoFlags(args);
+  if (!me && words.empty()) return Fail("Missing argument: user");
+  bool printKey = flag::CheckFlag("publickey").has_value();
+  bool printFingerprint = flag::CheckFlag("fingerprint").has_value();
+  if (printKey && printFingerprint) return Fail("Only one of --publickey or --fingerprint can be used at once");
+
+  std::vector<AccountAttr> attrs{AccountAttr::kUsers};
+  if (me) attrs.push_back(AccountAttr::kMe);
+  QZ_ASSIGN_OR_RETURN(auto account, client::account::GetAccountInfo(logger, session, attrs));
+  protocol::User found;
+  if (me) {
+    QZ_ASSIGN_OR_RETURN(found, client::account::Me(account));
+    found.VaultAccess.clear();
+  } else {
+    const protocol::User* match = client::account::FindUser(account, words[0]);
+    if (!match) return Fail("User " + words[0] + " not found.");
+    found = *match;
+  }
+
+  if (printKey) {
+    QZ_ASSIGN_OR_RETURN(auto key, publicKey(logger, session, found));
+    PrintLine(key.ToJSON());
+  } else if (printFingerprint) {
+    QZ_ASSIGN_OR_RETURN(auto key, publicKey(logger, session, found));
+    // A fingerprint of an empty key would look like any other.
+    if (key.e.empty() || key.n.empty()) return Fail("User " + found.Email + " has no public key.");
+    QZ_ASSIGN_OR_RETURN(auto fingerprint, key.Fingerprint());
+    PrintLine(fingerprint.legible);
+  } else {
+    PrintLine(json::Encode(found));
+  }
+  return {};
+}
+
+}  // namespace
+
+int UserCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = user(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string UserCommand::Synopsis() const { return "Get user attributes."; }

@@ -1,5 +1,9 @@
 // The "list users" command.
-#include "qz/command/not_available.h"
+#include "qz/client/account/users.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/command/print.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -12,8 +16,20 @@ class UsersCommand : public Command {
   std::string Synopsis() const override;
 };
 
+namespace {
+
+Status users(const log::QZLogger& logger) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  QZ_ASSIGN_OR_RETURN(auto list, client::account::GetUsers(logger, restored.Session, "", "", ""));
+  PrintLine(json::Encode(list));
+  return {};
+}
+
+}  // namespace
+
 int UsersCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "list users");
+  if (auto done = users(*Meta()->Log); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string UsersCommand::Synopsis() const { return "Get a list of users."; }

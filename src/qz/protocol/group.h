@@ -22,6 +22,9 @@ inline constexpr char kGroupTypeUser[] = "U";
 inline constexpr char kGroupTypeRecovery[] = "R";
 inline constexpr char kGroupTypeOwners[] = "O";
 
+// A membership in force.
+inline constexpr char kMembershipActive[] = "A";
+
 // Membership roles: the group's administrator (its creator) and a member
 // added later.
 inline constexpr char kRoleAdministrator[] = "A";
@@ -33,7 +36,7 @@ struct GroupMembership {
   json::Time CreatedAt;
   json::Time UpdatedAt;
   uint32_t Version = 0;
-  std::string State;  // "A" active
+  std::string State;  // kMembershipActive
   std::string Role;
   EncryptedKeySet Keyset;  // the group's key set, encrypted for the member
 

@@ -1,6 +1,7 @@
 #include "qzd/admin/people.h"
 
 #include "qzd/admin/second_factors.h"
+#include "qzd/audit/event_pages.h"
 #include "qzd/people/user_changes.h"
 
 namespace qz::qzd::admin {
@@ -24,6 +25,18 @@ Result<std::vector<store::UserRecord>> ListUsers(store::Store& store, std::strin
     return {};
   }));
   return users;
+}
+
+Result<std::vector<store::AuditEventRecord>> NewestEvents(store::Store& store, std::string_view accountUUID,
+                                                          int limit) {
+  std::vector<store::AuditEventRecord> events;
+  QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
+    QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(accountUUID));
+    if (!account) return Fail("no account " + std::string(accountUUID));
+    QZ_ASSIGN_OR_RETURN(events, audit::EventPage(tx, accountUUID, 0, audit::Side::kOlder, limit));
+    return {};
+  }));
+  return events;
 }
 
 Status SuspendUser(store::Store& store, std::string_view email, int64_t now) {

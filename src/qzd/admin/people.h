@@ -16,6 +16,10 @@ namespace qz::qzd::admin {
 // empty: accounts oldest first, and within each its users oldest first.
 Result<std::vector<store::UserRecord>> ListUsers(store::Store& store, std::string_view accountUUID);
 
+// The account's newest events, at most `limit`, newest first.
+Result<std::vector<store::AuditEventRecord>> NewestEvents(store::Store& store, std::string_view accountUUID,
+                                                          int limit);
+
 Status SuspendUser(store::Store& store, std::string_view email, int64_t now);
 Status ReactivateUser(store::Store& store, std::string_view email, int64_t now);
 

@@ -10,6 +10,9 @@
 #include "qzd/admin/provisioning.h"
 #include "qzd/admin/second_factors.h"
 #include "qzd/api/settings.h"
+#include "qzd/audit/event_pages.h"
+#include "qzd/records/audit_events.h"
+#include "qz/json/writer.h"
 #include "qzd/store/open_store.h"
 
 namespace qz::qzd::admin {
@@ -102,6 +105,7 @@ std::vector<FlagSpec> DeviceListFlags() { return {required("db"), required("emai
 std::vector<FlagSpec> DeviceRemoveFlags() { return {required("db"), required("email"), required("device")}; }
 std::vector<FlagSpec> UserListFlags() { return {required("db"), optional("account")}; }
 std::vector<FlagSpec> UserStateFlags() { return {required("db"), required("email")}; }
+std::vector<FlagSpec> EventsFlags() { return {required("db"), required("account"), optional("limit")}; }
 
 int RunAccountCreate(const Flags& flags, VerbIo io) {
   auto user = newUserFrom(flags, io);
@@ -208,6 +212,21 @@ int RunUserReactivate(const Flags& flags, VerbIo io) {
   if (!store) return failed(io, store.error());
   Status reactivated = ReactivateUser(**store, flags.Get("email"), now());
   if (!reactivated) return failed(io, reactivated.error());
+  return 0;
+}
+
+int RunEvents(const Flags& flags, VerbIo io) {
+  int limit = audit::kEventsPerPage;
+  if (flags.Has("limit")) {
+    auto n = PositiveNumber("limit", flags.Get("limit"), 0x7FFFFFFF);
+    if (!n) return failed(io, n.error());
+    limit = static_cast<int>(*n);
+  }
+  auto store = store::OpenStore(flags.Get("db"));
+  if (!store) return failed(io, store.error());
+  auto events = NewestEvents(**store, flags.Get("account"), limit);
+  if (!events) return failed(io, events.error());
+  for (const auto& event : *events) io.out << json::Encode(records::AuditEventOf(event)) << "\n";
   return 0;
 }
 

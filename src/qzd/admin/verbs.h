@@ -27,6 +27,7 @@ std::vector<FlagSpec> DeviceListFlags();
 std::vector<FlagSpec> DeviceRemoveFlags();
 std::vector<FlagSpec> UserListFlags();
 std::vector<FlagSpec> UserStateFlags();
+std::vector<FlagSpec> EventsFlags();
 
 // account create: the master password is the first line of standard input.
 int RunAccountCreate(const Flags& flags, VerbIo io);
@@ -45,5 +46,8 @@ int RunDeviceRemove(const Flags& flags, VerbIo io);
 int RunUserList(const Flags& flags, VerbIo io);
 int RunUserSuspend(const Flags& flags, VerbIo io);
 int RunUserReactivate(const Flags& flags, VerbIo io);
+// events: the account's newest events (100, or --limit), newest first, one
+// JSON object a line.
+int RunEvents(const Flags& flags, VerbIo io);
 
 }  // namespace qz::qzd::admin

@@ -46,6 +46,13 @@ const Route kRoutes[] = {
     {protocol::kAccountOverview, Reads(HandleAccountOverview)},
     {protocol::kUser, Reads(HandleUser)},
     {protocol::kGroup, Reads(HandleGroup)},
+    {protocol::kEvents, Reads(HandleEvents)},
+    {protocol::kUsers, Reads(HandleUsers)},
+    {protocol::kSuspend, Writes(HandleSuspend)},
+    {protocol::kReactivate, Writes(HandleReactivate)},
+    {protocol::kPerson, Writes(HandleDeletePerson)},
+    {protocol::kCreateGroup, Writes(HandleCreateGroup)},
+    {protocol::kDeleteGroup, Writes(HandleDeleteGroup)},
     {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
 };
 

@@ -44,6 +44,19 @@ Result<Response> HandleAccountOverview(ReadContext& ctx, const Request& request,
 Result<Response> HandleUser(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kGroup: the group is the last segment.
 Result<Response> HandleGroup(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kEvents: the event ID and the direction are the last two
+// segments.
+Result<Response> HandleEvents(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kUsers
+Result<Response> HandleUsers(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kSuspend, kReactivate and kPerson: the user is the last segment.
+Result<Response> HandleSuspend(Context& ctx, const Request& request, const Segments& segments);
+Result<Response> HandleReactivate(Context& ctx, const Request& request, const Segments& segments);
+Result<Response> HandleDeletePerson(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kCreateGroup
+Result<Response> HandleCreateGroup(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kDeleteGroup: the group is the last segment.
+Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kUpdateCheck
 Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request& request, const Segments& segments);
 

@@ -23,6 +23,7 @@ Result<store::UserRecord> UserOfActor(store::ReadTx& tx, const Actor& actor, std
   return std::move(*user);
 }
 
+std::unexpected<Error> Malformed(std::string_view message) { return FailQz(400, std::string(message)); }
 std::unexpected<Error> Forbidden(std::string_view message) { return FailQz(403, std::string(message)); }
 std::unexpected<Error> NotFound(std::string_view message) { return FailQz(404, std::string(message)); }
 std::unexpected<Error> Conflict(std::string_view message) { return FailQz(409, std::string(message)); }

@@ -3,8 +3,8 @@
 // account and may act in every one.
 //
 // Changes are refused as the account server refuses a request: an error
-// that carries the HTTP status as its code (403 for what the actor may not
-// do, 404 for what is not in the actor's account, 409 for what the object's
+// that carries the HTTP status as its code (400 for a change that is not
+// well formed, 403 for what the actor may not do, 404 for what is not in the actor's account, 409 for what the object's
 // state does not allow), having changed nothing.
 #pragma once
 
@@ -35,6 +35,7 @@ Status RequireAdministrator(store::ReadTx& tx, const Actor& actor);
 // The user, when it is in an account the actor reaches; else 404.
 Result<store::UserRecord> UserOfActor(store::ReadTx& tx, const Actor& actor, std::string_view userUUID);
 
+std::unexpected<Error> Malformed(std::string_view message);
 std::unexpected<Error> Forbidden(std::string_view message);
 std::unexpected<Error> NotFound(std::string_view message);
 std::unexpected<Error> Conflict(std::string_view message);

@@ -2,6 +2,7 @@
 
 #include "qz/protocol/vault.h"
 #include "qzd/audit/audit_log.h"
+#include "qzd/people/vault_access.h"
 
 namespace qz::qzd::people {
 namespace {
@@ -24,18 +25,6 @@ Status setState(store::Tx& tx, store::UserRecord& user, std::string_view state, 
   user.state = std::string(state);
   user.updatedAt = now;
   return tx.UpdateUser(user);
-}
-
-// The user's access entries go; a vault left without any is deleted, since
-// nobody can open it any more.
-Status removeVaultAccess(store::Tx& tx, std::string_view userUUID) {
-  QZ_ASSIGN_OR_RETURN(auto entries, tx.ListVaultAccessOf(kAccessorUser, userUUID));
-  QZ_RETURN_IF_ERROR(tx.DeleteVaultAccessOf(kAccessorUser, userUUID));
-  for (const auto& entry : entries) {
-    QZ_ASSIGN_OR_RETURN(auto others, tx.ListVaultAccess(entry.vaultUUID));
-    if (others.empty()) QZ_RETURN_IF_ERROR(tx.DeleteVault(entry.vaultUUID));
-  }
-  return {};
 }
 
 }  // namespace
@@ -61,7 +50,7 @@ Status DeleteUser(store::Tx& tx, const Actor& actor, std::string_view userUUID, 
   QZ_ASSIGN_OR_RETURN(auto user, userToRemove(tx, actor, userUUID, "delete", "deleted"));
   if (user.state != store::kUserStateSuspended)
     return Conflict("The user must be suspended before it is deleted.");
-  QZ_RETURN_IF_ERROR(removeVaultAccess(tx, user.uuid));
+  QZ_RETURN_IF_ERROR(RemoveVaultAccess(tx, kAccessorUser, user.uuid));
   QZ_RETURN_IF_ERROR(tx.DeleteSigninStateOf(user.uuid));
   QZ_RETURN_IF_ERROR(tx.DeleteUser(user.uuid));
   return audit::Record(tx, user.accountUUID, actor.UUID(), now, {audit::kDelete, audit::kUser, user.uuid});

@@ -72,7 +72,7 @@ Result<protocol::Group> GroupOf(store::ReadTx& tx, const store::GroupRecord& r, 
   g.State = r.state;
   g.Permissions = r.permissions;
   QZ_ASSIGN_OR_RETURN(g.RecoverableGroupKeyset, ReadStored<protocol::EncryptedKeySet>(r.recoverableKeysetJson));
-  if (parts.pubKey) {
+  if (parts.pubKey && r.pubKeyJson != "null") {
     QZ_ASSIGN_OR_RETURN(g.PubKey, ReadStored<crypto::jwk::PubKeyMsg>(r.pubKeyJson));
   }
   if (parts.memberships) {

@@ -1,7 +1,8 @@
-// The operator's verbs for people: "user list", "user suspend" and
-// "user reactivate".
+// The operator's verbs for people: "user list", "user suspend",
+// "user reactivate" and "events".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "qzd/admin/verbs.h"
@@ -81,6 +82,31 @@ TEST_F(PeopleVerbsTest, SuspendAndReactivateFollowTheAccountsRules) {
   VerbRun nobody = run(admin::RunUserReactivate, admin::UserStateFlags(), {"--email", "nobody@example.com"});
   EXPECT_EQ(nobody.status, 1);
   EXPECT_EQ(nobody.err, "qzd: no user with the e-mail address nobody@example.com\n");
+}
+
+TEST_F(PeopleVerbsTest, EventsPrintsTheNewestAsJsonLines) {
+  for (int i = 0; i < 3; ++i) {
+    run(admin::RunUserSuspend, admin::UserStateFlags(), {"--email", member.email});
+    run(admin::RunUserReactivate, admin::UserStateFlags(), {"--email", member.email});
+  }
+  VerbRun two = run(admin::RunEvents, admin::EventsFlags(), {"--account", owner.accountUUID, "--limit", "2"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  std::istringstream lines(two.out);
+  std::string newest, next, none;
+  ASSERT_TRUE(std::getline(lines, newest) && std::getline(lines, next));
+  EXPECT_FALSE(std::getline(lines, none));
+  EXPECT_NE(newest.find(R"("action":"reactivate","objectType":"user","objectUuid":")" + member.userUUID + "\""),
+            std::string::npos)
+      << newest;
+  EXPECT_NE(next.find(R"("action":"suspend")"), std::string::npos) << next;
+  EXPECT_EQ(newest.rfind(R"({"eid":)", 0), 0u) << newest;
+
+  VerbRun all = run(admin::RunEvents, admin::EventsFlags(), {"--account", owner.accountUUID});
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 6 + 4);  // and the provisioning's four
+  VerbRun unknown = run(admin::RunEvents, admin::EventsFlags(), {"--account", "nosuchaccount"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "qzd: no account nosuchaccount\n");
+  EXPECT_EQ(run(admin::RunEvents, admin::EventsFlags(), {"--account", owner.accountUUID, "--limit", "0"}).status, 1);
 }
 
 }  // namespace

@@ -17,6 +17,40 @@ Result<protocol::User> GetUser(const log::QZLogger& logger, const session::QzSes
   return api::EncryptedRequest<protocol::User>(logger, session, request);
 }
 
+Result<std::optional<std::vector<protocol::PartialUser>>> GetUsers(const log::QZLogger& logger,
+                                                                   const session::QzSession& session,
+                                                                   std::string_view state, std::string_view type,
+                                                                   std::string_view email) {
+  QZ_ASSIGN_OR_RETURN(auto url, api::QzURL::New(session.RawURL));
+  QZ_ASSIGN_OR_RETURN(auto request,
+                      api::InitRequest(session, api::HttpMethod::kGet, url.Users(state, type, email), std::nullopt));
+  return api::EncryptedRequest<std::optional<std::vector<protocol::PartialUser>>>(logger, session, request);
+}
+
+namespace {
+
+// A request without a body whose reply is not read.
+Status send(const log::QZLogger& logger, const session::QzSession& session, api::HttpMethod method,
+            std::string (api::QzURL::*endpoint)(std::string_view) const, std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto url, api::QzURL::New(session.RawURL));
+  QZ_ASSIGN_OR_RETURN(auto request, api::InitRequest(session, method, (url.*endpoint)(uuid), std::nullopt));
+  return api::EncryptedRequest(logger, session, request);
+}
+
+}  // namespace
+
+Status SuspendUser(const log::QZLogger& logger, const session::QzSession& session, const protocol::User& user) {
+  return send(logger, session, api::HttpMethod::kPut, &api::QzURL::Suspend, user.UUID);
+}
+
+Status ReactivateUser(const log::QZLogger& logger, const session::QzSession& session, const protocol::User& user) {
+  return send(logger, session, api::HttpMethod::kPut, &api::QzURL::Reactivate, user.UUID);
+}
+
+Status DeleteUser(const log::QZLogger& logger, const session::QzSession& session, const protocol::User& user) {
+  return send(logger, session, api::HttpMethod::kDelete, &api::QzURL::Person, user.UUID);
+}
+
 bool Match(const protocol::User& user, std::string_view query) {
   return query == user.UUID || query == user.Email ||
          unicode::EqualFold(query, user.FirstName + " " + user.LastName);

@@ -2,6 +2,7 @@
 // typed on the command line names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,18 @@ std::string UserAttrString(const std::vector<protocol::UserAttr>& attrs);
 // The user with the given parts.
 Result<protocol::User> GetUser(const log::QZLogger& logger, const session::QzSession& session,
                                std::string_view userUUID, const std::vector<protocol::UserAttr>& attrs);
+
+// The account's user list, filtered by the texts (empty: no filter). A
+// reply of null is no list at all.
+Result<std::optional<std::vector<protocol::PartialUser>>> GetUsers(const log::QZLogger& logger,
+                                                                   const session::QzSession& session,
+                                                                   std::string_view state, std::string_view type,
+                                                                   std::string_view email);
+
+// Suspends, reactivates or deletes the user; the reply carries nothing.
+Status SuspendUser(const log::QZLogger& logger, const session::QzSession& session, const protocol::User& user);
+Status ReactivateUser(const log::QZLogger& logger, const session::QzSession& session, const protocol::User& user);
+Status DeleteUser(const log::QZLogger& logger, const session::QzSession& session, const protocol::User& user);
 
 // Whether the query names the user: its UUID or its e-mail address exactly,
 // or "first last" under Unicode case folding. Nothing else matches.

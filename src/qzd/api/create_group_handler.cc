@@ -1,0 +1,22 @@
+// An administrator adds a group that its client built, keys and all (see
+// people::CreateGroup for what a new group must be).
+#include "qz/json/reader.h"
+#include "qz/protocol/group.h"
+#include "qzd/api/error_reply.h"
+#include "qzd/api/handlers.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signed_in.h"
+#include "qzd/people/group_changes.h"
+
+namespace qz::qzd::api {
+
+Result<Response> HandleCreateGroup(Context& ctx, const Request& request, const Segments&) {
+  QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
+  auto group = json::Decode<protocol::Group>(body);
+  if (!group) return BadRequest("Malformed group.");
+  QZ_RETURN_IF_ERROR(people::CreateGroup(ctx.tx, caller.user, *group, ctx.now));
+  return EncryptedReply(caller.session, "{}");
+}
+
+}  // namespace qz::qzd::api

@@ -1,0 +1,15 @@
+// An administrator deletes a group that users made.
+#include "qzd/api/handlers.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signed_in.h"
+#include "qzd/people/group_changes.h"
+
+namespace qz::qzd::api {
+
+Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const Segments& segments) {
+  QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
+  QZ_RETURN_IF_ERROR(people::DeleteGroup(ctx.tx, caller.Actor(), segments.back(), ctx.now));
+  return EncryptedReply(caller.session, "{}");
+}
+
+}  // namespace qz::qzd::api

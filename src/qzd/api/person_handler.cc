@@ -1,0 +1,16 @@
+// An administrator deletes a suspended user of its account, with all that
+// is the user's own.
+#include "qzd/api/handlers.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signed_in.h"
+#include "qzd/people/user_changes.h"
+
+namespace qz::qzd::api {
+
+Result<Response> HandleDeletePerson(Context& ctx, const Request& request, const Segments& segments) {
+  QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
+  QZ_RETURN_IF_ERROR(people::DeleteUser(ctx.tx, caller.Actor(), segments.back(), ctx.now));
+  return EncryptedReply(caller.session, "{}");
+}
+
+}  // namespace qz::qzd::api

@@ -1,0 +1,15 @@
+// An administrator lets a suspended user of its account sign in again.
+#include "qzd/api/handlers.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signed_in.h"
+#include "qzd/people/user_changes.h"
+
+namespace qz::qzd::api {
+
+Result<Response> HandleReactivate(Context& ctx, const Request& request, const Segments& segments) {
+  QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
+  QZ_RETURN_IF_ERROR(people::ReactivateUser(ctx.tx, caller.Actor(), segments.back(), ctx.now));
+  return EncryptedReply(caller.session, "{}");
+}
+
+}  // namespace qz::qzd::api

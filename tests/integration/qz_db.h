@@ -1,0 +1,48 @@
+// The running qzd's SQLite file, opened beside the server: for a test that
+// must put the store in a state no request can make.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "support/qzd_fixture.h"
+
+namespace qz::testing {
+
+class QzDb {
+ public:
+  explicit QzDb(const QzdServer& server) {
+    EXPECT_EQ(sqlite3_open(server.DbPath().c_str(), &db_), SQLITE_OK);
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~QzDb() { sqlite3_close(db_); }
+  QzDb(const QzDb&) = delete;
+  QzDb& operator=(const QzDb&) = delete;
+
+  // Runs statements that must succeed and change at least one row.
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    sqlite3_free(error);
+    EXPECT_GT(sqlite3_changes(db_), 0) << sql;
+  }
+  // The first column of the first row of the query, as a number.
+  int64_t Count(const std::string& sql) {
+    int64_t n = -1;
+    sqlite3_exec(
+        db_, sql.c_str(),
+        [](void* out, int, char** values, char**) {
+          *static_cast<int64_t*>(out) = std::stoll(values[0]);
+          return 0;
+        },
+        &n, nullptr);
+    return n;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace qz::testing
