@@ -4,6 +4,7 @@
 // identifiers use the upper-case alphabet.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ namespace qz::base32 {
 std::string Encode(std::string_view bytes);
 // "a".."z" and "2".."7".
 std::string EncodeLower(std::string_view bytes);
+
+// Decodes the padded upper-case form: the text is whole groups of 8
+// characters, the last group possibly ending in "=" padding of a length
+// that an encoder writes (1, 3, 4 or 6). None when it is not.
+std::optional<std::string> DecodePadded(std::string_view text);
 
 }  // namespace qz::base32
