@@ -20,7 +20,7 @@ constexpr char kUsage[] = R"(Usage:
   qzd serve --listen HOST:PORT --db sqlite:PATH [--tls-cert FILE --tls-key FILE]
             [--update-version V] [--update-url URL] [--session-idle SECONDS]
             [--session-lifetime SECONDS] [--signin-failure-limit N]
-            [--signin-failure-window SECONDS]
+            [--signin-failure-window SECONDS] [--files FOLDER] [--max-upload-bytes N]
   qzd account create --db sqlite:PATH --email E [--name N] [--iterations N]
                                                   (master password on stdin)
   qzd user add --db sqlite:PATH --account UUID --email E [--name N] [--admin]

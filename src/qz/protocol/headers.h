@@ -14,4 +14,11 @@ inline constexpr char kClientHeader[] = "X-Quillbrae-Client";
 // Session requests only: "v1|<request ID>|<MAC>" (request_mac.h).
 inline constexpr char kMACHeader[] = "X-Quillbrae-MAC";
 
+// Documents: an upload names its body's type; a download accepts the
+// file's bytes, or an error reply in JSON.
+inline constexpr char kContentTypeHeader[] = "Content-Type";
+inline constexpr char kOctetStream[] = "application/octet-stream";
+inline constexpr char kAcceptHeader[] = "Accept";
+inline constexpr char kDownloadAccept[] = "application/octet-stream, application/json";
+
 }  // namespace qz::protocol

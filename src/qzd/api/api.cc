@@ -53,6 +53,7 @@ const Route kRoutes[] = {
     {protocol::kPerson, Writes(HandleDeletePerson)},
     {protocol::kCreateGroup, Writes(HandleCreateGroup)},
     {protocol::kDeleteGroup, Writes(HandleDeleteGroup)},
+    {protocol::kUpload, Writes(HandleUpload)},
     {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
 };
 
@@ -98,7 +99,12 @@ Status runLater(store::Tx& tx, const std::vector<LaterWrite>& later, Response& r
 Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings) {
   QZ_ASSIGN_OR_RETURN(Bytes secret, loadOrMakeSecret(store));
   QZ_ASSIGN_OR_RETURN(big::Int decoyVerifier, DecoyVerifier(secret));
-  return std::unique_ptr<Api>(new Api(store, std::move(settings), std::move(secret), std::move(decoyVerifier)));
+  std::optional<files::FileFolder> files;
+  if (!settings.filesFolder.empty()) {
+    QZ_ASSIGN_OR_RETURN(files, files::FileFolder::Open(settings.filesFolder));
+  }
+  return std::unique_ptr<Api>(
+      new Api(store, std::move(settings), std::move(secret), std::move(decoyVerifier), std::move(files)));
 }
 
 Response Api::Handle(const Request& request) const {
@@ -118,14 +124,14 @@ Response Api::Handle(const Request& request) const {
   Status status;
   if (route->access.reads) {
     status = store_.Read([&](store::ReadTx& tx) -> Status {
-      ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later};
+      ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files()};
       return settle(route->access.reads(ctx, request, *segments), response);
     });
     if (status && !later.empty())
       status = store_.Transact([&](store::Tx& tx) { return runLater(tx, later, response); });
   } else {
     status = store_.Transact([&](store::Tx& tx) -> Status {
-      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later}, tx};
+      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files()}, tx};
       QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, *segments), response));
       return runLater(tx, later, response);
     });

@@ -13,6 +13,7 @@
 #include "qz/error.h"
 #include "qzd/api/request.h"
 #include "qzd/api/settings.h"
+#include "qzd/files/file_folder.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::api {
@@ -20,7 +21,8 @@ namespace qz::qzd::api {
 class Api {
  public:
   // Loads the server secret from the store, making it on first start, and
-  // makes the decoy verifier from it.
+  // makes the decoy verifier from it; opens the file folder of the
+  // settings (making it when missing).
   static Result<std::unique_ptr<Api>> Create(store::Store& store, Settings settings);
 
   // Never fails: refusals and internal failures become error replies.
@@ -37,18 +39,23 @@ class Api {
   }
 
   const Settings& settings() const { return settings_; }
+  // The folder of uploaded files; none when the settings name none.
+  const files::FileFolder* files() const { return files_ ? &*files_ : nullptr; }
 
  private:
-  Api(store::Store& store, Settings settings, Bytes secret, big::Int decoyVerifier)
+  Api(store::Store& store, Settings settings, Bytes secret, big::Int decoyVerifier,
+      std::optional<files::FileFolder> files)
       : store_(store),
         settings_(std::move(settings)),
         secret_(std::move(secret)),
-        decoyVerifier_(std::move(decoyVerifier)) {}
+        decoyVerifier_(std::move(decoyVerifier)),
+        files_(std::move(files)) {}
 
   store::Store& store_;
   Settings settings_;
   Bytes secret_;
   big::Int decoyVerifier_;
+  std::optional<files::FileFolder> files_;
   std::function<void(std::string_view)> errorSink_;
 };
 

@@ -1,5 +1,6 @@
 // What a handler works with: the request's transaction, the settings, the
-// server secret, the decoy verifier and the time the request arrived.
+// server secret, the decoy verifier, the time the request arrived and the
+// file folder.
 //
 // A route either only reads, and its handler gets a ReadContext in a read
 // transaction that runs beside the writer, or writes, and its handler gets
@@ -19,6 +20,7 @@
 #include "qz/big/int.h"
 #include "qz/error.h"
 #include "qzd/api/settings.h"
+#include "qzd/files/file_folder.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::api {
@@ -32,6 +34,7 @@ struct ReadContext {
   const big::Int& decoyVerifier;    // see decoy.h
   int64_t now;                // Unix seconds
   std::vector<LaterWrite>& later;
+  const files::FileFolder* files = nullptr;  // none when the server keeps no files
 
   void Later(LaterWrite write) { later.push_back(std::move(write)); }
 };

@@ -57,6 +57,9 @@ Result<Response> HandleDeletePerson(Context& ctx, const Request& request, const 
 Result<Response> HandleCreateGroup(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kDeleteGroup: the group is the last segment.
 Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kUpload: the body (or the file it was spooled to) is the
+// client-encrypted file.
+Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kUpdateCheck
 Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request& request, const Segments& segments);
 

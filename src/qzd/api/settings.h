@@ -12,6 +12,10 @@ namespace qz::qzd::api {
 // above it.
 inline constexpr uint32_t kDefaultIterations = 650000;
 
+// The largest upload by default: what the documents' unsigned 32-bit size
+// member can describe.
+inline constexpr uint64_t kDefaultMaxUploadBytes = 0xFFFFFFFF;
+
 struct Settings {
   // A session unused for this long has expired.
   int64_t sessionIdleSeconds = 30 * 60;
@@ -28,6 +32,10 @@ struct Settings {
   // where to get it.
   std::string updateVersion;
   std::string updateUrl;
+  // Where uploaded files are kept (files/file_folder.h); without one the
+  // server takes no uploads. Larger uploads are refused with 413.
+  std::string filesFolder;
+  uint64_t maxUploadBytes = kDefaultMaxUploadBytes;
   // Unix seconds; the system clock when empty. Tests move time here.
   std::function<int64_t()> clock;
 

@@ -37,4 +37,12 @@ std::string ReplyBytes(int status, std::string_view body, bool withBody, bool cl
   return out;
 }
 
+std::string FileReplyHead(uint64_t size, bool close) {
+  std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                    std::to_string(size) + "\r\n";
+  if (close) out += "Connection: close\r\n";
+  out += "\r\n";
+  return out;
+}
+
 }  // namespace qz::qzd::http

@@ -2,6 +2,7 @@
 // that no part of it waits on the acknowledgement of another.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace qz::qzd::http {
 // A JSON reply. `withBody` is false for HEAD; `close` says the server
 // closes the connection after it.
 std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close);
+
+// The status line and headers of a 200 reply whose body, `size` bytes of
+// "application/octet-stream", follows separately.
+std::string FileReplyHead(uint64_t size, bool close);
 
 }  // namespace qz::qzd::http

@@ -9,12 +9,15 @@
 #include <ctime>
 #include <thread>
 
+#include "qz/protocol/endpoints.h"
 #include "qzd/api/api.h"
 #include "qzd/http/http_server.h"
 #include "qzd/store/open_store.h"
 
 namespace qz::qzd::http {
 namespace {
+
+constexpr char kSqlitePrefix[] = "sqlite:";
 
 int failed(const Error& error) {
   std::fprintf(stderr, "qzd: %s\n", error.Text().c_str());
@@ -44,7 +47,28 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
                                                           flags.Get("signin-failure-window"), 1u << 30));
     settings.signinFailureWindowSeconds = static_cast<int64_t>(v);
   }
+  if (flags.Has("max-upload-bytes")) {
+    QZ_ASSIGN_OR_RETURN(settings.maxUploadBytes,
+                        admin::PositiveNumber("max-upload-bytes", flags.Get("max-upload-bytes"), api::kDefaultMaxUploadBytes));
+  }
+  settings.filesFolder = flags.Get("files");
+  if (settings.filesFolder.empty()) {
+    std::string db = flags.Get("db");
+    if (!db.starts_with(kSqlitePrefix)) return Fail("--files is needed with this --db");
+    settings.filesFolder = db.substr(std::string_view(kSqlitePrefix).size()) + ".files";
+  }
   return settings;
+}
+
+// Uploads go to the file folder as they arrive, within their own limit.
+SpooledBodies uploadSpool(const api::Settings& settings, const files::FileFolder& files) {
+  SpooledBodies spooled;
+  spooled.applies = [](std::string_view method, std::string_view path) {
+    return method == protocol::kUpload.method && path == protocol::kUpload.path;
+  };
+  spooled.maxBytes = settings.maxUploadBytes;
+  spooled.folder = files.Incoming();
+  return spooled;
 }
 
 Result<std::optional<TlsFiles>> tlsFrom(const admin::Flags& flags) {
@@ -71,7 +95,8 @@ std::vector<admin::FlagSpec> ServeFlags() {
           {"tls-cert", true, false},    {"tls-key", true, false},
           {"update-version", true, false}, {"update-url", true, false},
           {"session-idle", true, false}, {"session-lifetime", true, false},
-          {"signin-failure-limit", true, false}, {"signin-failure-window", true, false}};
+          {"signin-failure-limit", true, false}, {"signin-failure-window", true, false},
+          {"files", true, false},       {"max-upload-bytes", true, false}};
 }
 
 int RunServe(const admin::Flags& flags) {
@@ -101,7 +126,10 @@ int RunServe(const admin::Flags& flags) {
 
   raiseOpenFileLimit();
   const api::Api& handler = **api;
-  auto server = HttpServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls);
+  ServerLimits limits;
+  limits.spooled = uploadSpool(handler.settings(), *handler.files());
+  auto server =
+      HttpServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls, limits);
   if (!server) return failed(server.error());
   auto port = (*server)->Bind(*address);
   if (!port) return failed(port.error());

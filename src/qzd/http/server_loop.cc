@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "qzd/api/error_reply.h"
+#include "qzd/http/body_spool.h"
 #include "qzd/http/reply.h"
 #include "qzd/http/worker_pool.h"
 
@@ -25,6 +26,9 @@ constexpr size_t kDrainBytes = 8 * 1024 * 1024;
 // Accepting stops this long when the process is out of file descriptors.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 constexpr int kAcceptsPerTurn = 64;
+// Spooled bodies are read, and file bodies sent, this much at a time.
+constexpr size_t kStreamPiece = 256 * 1024;
+constexpr size_t kAnyBodyLength = size_t{1} << 62;
 
 // Descriptors kept for the store, logs and the loop itself.
 constexpr size_t kReservedFiles = 64;
@@ -48,8 +52,11 @@ struct ServerLoop::Connection {
   bool requestStarted = true;  // a connection's first request runs from its accept
   std::string received;        // not yet taken as a request
   std::optional<RequestHead> head;
+  std::unique_ptr<BodySpool> spool;  // the body of a spooled request so far
   std::string reply;
   size_t sent = 0;
+  std::shared_ptr<const api::FileBody> file;  // a reply body still to send after `reply`
+  uint64_t fileSent = 0;
   bool closeAfterReply = false;
   size_t drained = 0;
   bool peerFinished = false;  // the peer sends nothing more
@@ -58,7 +65,11 @@ struct ServerLoop::Connection {
 
 ServerLoop::ServerLoop(Handler handler, SSL_CTX* tls, ServerLimits limits, Logger log,
                        std::function<void(int fd)> onAccept)
-    : handler_(std::move(handler)), tls_(tls), limits_(limits), log_(std::move(log)), onAccept_(std::move(onAccept)) {
+    : handler_(std::move(handler)), tls_(tls), limits_(limits), headLimits_(limits.request), log_(std::move(log)),
+      onAccept_(std::move(onAccept)) {
+  // Which limit a body has depends on the request, so the head's parser
+  // takes any length and takeRequest applies the limit.
+  if (limits_.spooled.applies) headLimits_.maxBodyBytes = kAnyBodyLength;
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wakeRead_ = fds[0];
@@ -236,8 +247,13 @@ void ServerLoop::readRequest(Connection& c, Clock::time_point now) {
       return;
     }
     size_t before = c.received.size();
-    size_t want = c.head ? c.head->headBytes + c.head->contentLength : limits_.request.maxHeadBytes + 1;
+    size_t want = c.spool ? before + std::min<uint64_t>(kStreamPiece, c.head->contentLength - c.spool->Size() - before)
+                  : c.head ? c.head->headBytes + c.head->contentLength
+                           : limits_.request.maxHeadBytes + 1;
     ServerStream::Io io = c.stream->Read(c.received, want > before ? want - before : 1);
+    // A large upload may take longer than the request deadline: it runs
+    // from the last piece that arrived.
+    if (c.spool && c.received.size() > before) c.deadline = now + limits_.requestTimeout;
     if (c.received.size() > before && !c.requestStarted) {
       // The deadline of a request on a kept-alive connection runs from its
       // first byte.
@@ -265,19 +281,51 @@ void ServerLoop::readRequest(Connection& c, Clock::time_point now) {
 // while more of it is to come.
 bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
   if (!c.head) {
-    auto parsed = ParseRequestHead(c.received, limits_.request);
+    auto parsed = ParseRequestHead(c.received, headLimits_);
     if (auto* refusal = std::get_if<HeadRefusal>(&parsed)) {
       refuse(c, refusal->status, now);
       return true;
     }
     if (std::holds_alternative<NeedMore>(parsed)) return false;
     c.head = std::move(std::get<RequestHead>(parsed));
+    if (spools(*c.head)) {
+      if (c.head->contentLength > limits_.spooled.maxBytes) {
+        refuse(c, 413, now,
+               "The file is too large: this server accepts files of at most " +
+                   std::to_string(limits_.spooled.maxBytes) + " bytes.");
+        return true;
+      }
+      auto spool = BodySpool::Create(limits_.spooled.folder);
+      if (!spool) {
+        refuse(c, 500, now);
+        return true;
+      }
+      c.spool = std::move(*spool);
+      c.received.erase(0, c.head->headBytes);
+      c.head->headBytes = 0;
+    } else if (c.head->contentLength > limits_.request.maxBodyBytes) {
+      refuse(c, 413, now);
+      return true;
+    }
   }
-  size_t whole = c.head->headBytes + c.head->contentLength;
-  if (c.received.size() < whole) return false;
+  if (c.spool) {
+    if (!spoolBody(c, now)) return c.phase != Phase::kReading;
+  } else if (c.received.size() < c.head->headBytes + c.head->contentLength) {
+    return false;
+  }
 
-  api::Request request = ToApiRequest(*c.head, c.received.substr(c.head->headBytes, c.head->contentLength));
+  size_t whole = c.head->headBytes + (c.spool ? 0 : c.head->contentLength);
+  api::Request request = ToApiRequest(*c.head, c.received.substr(c.head->headBytes, whole - c.head->headBytes));
   c.received.erase(0, whole);
+  if (c.spool) {
+    auto path = c.spool->Finish();
+    c.spool.reset();
+    if (!path) {
+      refuse(c, 500, now);
+      return true;
+    }
+    request.bodyFile = std::move(*path);
+  }
   c.phase = Phase::kWorking;
   pool_->Post([this, id = c.id, request = std::move(request)] {
     Clock::time_point start = Clock::now();
@@ -287,6 +335,8 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
     } catch (const std::exception&) {
       response = api::ErrorReply(500, "Internal server error.");
     }
+    // A spooled body the handler did not take is not kept.
+    if (!request.bodyFile.empty()) unlink(request.bodyFile.c_str());
     auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     {
       std::lock_guard lock(finishedMutex_);
@@ -297,10 +347,33 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
   return true;
 }
 
-void ServerLoop::refuse(Connection& c, int status, Clock::time_point now) {
+bool ServerLoop::spools(const RequestHead& head) const {
+  if (!limits_.spooled.applies) return false;
+  std::string_view target = head.target;
+  return limits_.spooled.applies(head.method, target.substr(0, target.find('?')));
+}
+
+// Moves what has arrived of a spooled body to its file; true once the body
+// is there whole. A failure to write refuses the request.
+bool ServerLoop::spoolBody(Connection& c, Clock::time_point now) {
+  uint64_t missing = c.head->contentLength - c.spool->Size();
+  size_t take = static_cast<size_t>(std::min<uint64_t>(missing, c.received.size()));
+  if (take > 0) {
+    if (!c.spool->Append(std::string_view(c.received).substr(0, take))) {
+      c.spool.reset();
+      refuse(c, 500, now);
+      return false;
+    }
+    c.received.erase(0, take);
+  }
+  return c.spool->Size() == c.head->contentLength;
+}
+
+void ServerLoop::refuse(Connection& c, int status, Clock::time_point now, std::string_view message) {
   log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", status,
         std::chrono::microseconds(0)});
-  startReply(c, ReplyBytes(status, api::ErrorReply(status, "").body, true, true), true, now);
+  c.spool.reset();
+  startReply(c, ReplyBytes(status, api::ErrorReply(status, std::string(message)).body, true, true), true, now);
 }
 
 void ServerLoop::collectFinished(Clock::time_point now) {
@@ -315,7 +388,15 @@ void ServerLoop::collectFinished(Clock::time_point now) {
     Connection& c = found->second;
     log_({c.head->method, c.head->target, f.response.status, f.duration});
     bool close = !c.head->keepAlive || stopping_;
-    startReply(c, ReplyBytes(f.response.status, f.response.body, c.head->method != "HEAD", close), close, now);
+    bool withBody = c.head->method != "HEAD";
+    if (f.response.file) {
+      uint64_t size = f.response.file->Size();
+      c.file = withBody ? std::move(f.response.file) : nullptr;
+      c.fileSent = 0;
+      startReply(c, FileReplyHead(size, close), close, now);
+    } else {
+      startReply(c, ReplyBytes(f.response.status, f.response.body, withBody, close), close, now);
+    }
   }
 }
 
@@ -331,7 +412,24 @@ void ServerLoop::startReply(Connection& c, std::string bytes, bool close, Clock:
 }
 
 void ServerLoop::writeReply(Connection& c, Clock::time_point now) {
-  ServerStream::Io io = c.stream->Write(c.reply, c.sent);
+  ServerStream::Io io;
+  while (true) {
+    size_t before = c.sent;
+    io = c.stream->Write(c.reply, c.sent);
+    // A long file body may take longer than the write deadline: it runs
+    // from the last piece that left.
+    if (c.file && c.sent > before) c.deadline = now + limits_.writeTimeout;
+    if (io != ServerStream::Io::kDone || !c.file) break;
+    if (c.fileSent == c.file->Size()) {
+      c.file.reset();
+      break;
+    }
+    if (!nextFilePiece(c)) {
+      // The length is announced already: only closing tells the peer.
+      c.done = true;
+      return;
+    }
+  }
   if (io == ServerStream::Io::kWantRead || io == ServerStream::Io::kWantWrite) {
     c.events = io == ServerStream::Io::kWantRead ? POLLIN : POLLOUT;
     return;
@@ -357,6 +455,22 @@ void ServerLoop::writeReply(Connection& c, Clock::time_point now) {
   c.deadline = now + (c.requestStarted ? limits_.requestTimeout : limits_.idleTimeout);
   c.events = POLLIN;
   readRequest(c, now);
+}
+
+// Reads the next piece of the file body into the reply buffer.
+bool ServerLoop::nextFilePiece(Connection& c) {
+  size_t want = static_cast<size_t>(std::min<uint64_t>(kStreamPiece, c.file->Size() - c.fileSent));
+  c.reply.resize(want);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = pread(c.file->Fd(), c.reply.data() + got, want - got, static_cast<off_t>(c.fileSent + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  c.fileSent += got;
+  c.sent = 0;
+  return true;
 }
 
 void ServerLoop::drain(Connection& c) {

@@ -29,6 +29,16 @@
 namespace qz::qzd::http {
 
 class WorkerPool;
+class BodySpool;
+
+// Request bodies written to a file as they arrive instead of being held in
+// memory (uploads): which requests, their own size limit, which a 413
+// refusal names, and the folder of the files.
+struct SpooledBodies {
+  std::function<bool(std::string_view method, std::string_view path)> applies;  // none when empty
+  uint64_t maxBytes = 0;
+  std::string folder;
+};
 
 struct ServerLimits {
   // From a connection's accept (or a later request's first byte) until its
@@ -41,6 +51,7 @@ struct ServerLimits {
   size_t maxConnections = 1024;  // lowered to what the open-file limit allows
   size_t workers = 8;
   RequestLimits request;
+  SpooledBodies spooled;
 };
 
 // One served (or refused) request, for the request log. Method and target
@@ -89,9 +100,12 @@ class ServerLoop {
   void advance(Connection& c, Clock::time_point now);
   void readRequest(Connection& c, Clock::time_point now);
   bool takeRequest(Connection& c, Clock::time_point now);
-  void refuse(Connection& c, int status, Clock::time_point now);
+  bool spools(const RequestHead& head) const;
+  bool spoolBody(Connection& c, Clock::time_point now);
+  void refuse(Connection& c, int status, Clock::time_point now, std::string_view message = "");
   void startReply(Connection& c, std::string bytes, bool close, Clock::time_point now);
   void writeReply(Connection& c, Clock::time_point now);
+  bool nextFilePiece(Connection& c);
   void drain(Connection& c);
   void collectFinished(Clock::time_point now);
   void expire(Clock::time_point now);
@@ -102,6 +116,7 @@ class ServerLoop {
   Handler handler_;
   SSL_CTX* tls_;
   ServerLimits limits_;
+  RequestLimits headLimits_;  // what the head parser checks
   Logger log_;
   std::function<void(int)> onAccept_;
   std::map<uint64_t, Connection> connections_;

@@ -12,6 +12,7 @@
 #include "qz/error.h"
 #include "qzd/store/accounts.h"
 #include "qzd/store/audit_events.h"
+#include "qzd/store/files.h"
 #include "qzd/store/groups.h"
 #include "qzd/store/settings.h"
 #include "qzd/store/signin.h"
@@ -25,6 +26,7 @@ class ReadTx : public SettingReads,
                public GroupReads,
                public VaultReads,
                public SigninReads,
+               public FileReads,
                public AuditEventReads {};
 
 // A transaction that reads and writes.
@@ -34,6 +36,7 @@ class Tx : public ReadTx,
            public GroupWrites,
            public VaultWrites,
            public SigninWrites,
+           public FileWrites,
            public AuditEventWrites {};
 
 class Store {

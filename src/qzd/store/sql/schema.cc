@@ -335,6 +335,18 @@ CREATE TABLE session_requests (
 );
 )sql";
 
+constexpr char kFiles[] = R"sql(
+-- Uploaded files; their bytes lie in the file folder under their ID.
+CREATE TABLE files (
+  id TEXT PRIMARY KEY,
+  account_uuid TEXT NOT NULL REFERENCES accounts(uuid) ON DELETE CASCADE,
+  uploader_uuid TEXT NOT NULL,
+  size BIGINT NOT NULL,
+  signing_key TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -342,6 +354,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {1, kInitialSchema},
       {2, kStoredOrderKeys},
       {3, kSessionRequests},
+      {4, kFiles},
   };
   return migrations;
 }

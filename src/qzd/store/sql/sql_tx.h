@@ -92,6 +92,10 @@ class SqlTx final : public Tx {
   Status DeleteSigninFailuresBefore(int64_t time) override;
   Status DeleteSigninStateOf(std::string_view owner) override;
 
+  // Files
+  Result<std::optional<FileRecord>> FindFile(std::string_view accountUUID, std::string_view id) override;
+  Status InsertFile(const FileRecord& file) override;
+
   // Audit events
   Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) override;
   Result<std::vector<AuditEventRecord>> ListAuditEventsBefore(std::string_view accountUUID, int64_t eid,

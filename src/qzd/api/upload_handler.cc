@@ -1,0 +1,60 @@
+// A file upload: the bytes are kept as they came, under a new ID, with a
+// new key that signs the references of items to the file.
+#include <sys/stat.h>
+
+#include "qz/crypto/symmetric_key.h"
+#include "qz/json/writer.h"
+#include "qz/protocol/file_upload.h"
+#include "qz/uuid/uuid.h"
+#include "qzd/api/audit.h"
+#include "qzd/api/error_reply.h"
+#include "qzd/api/handlers.h"
+#include "qzd/api/session_request.h"
+
+namespace qz::qzd::api {
+namespace {
+
+Result<uint64_t> uploadSize(const Request& request) {
+  if (request.bodyFile.empty()) return request.body.size();
+  struct stat info {};
+  if (stat(request.bodyFile.c_str(), &info) != 0) return Fail("the spooled upload is missing");
+  return static_cast<uint64_t>(info.st_size);
+}
+
+// Records the file and its event; the bytes are in place already.
+Result<Response> recordUpload(Context& ctx, const store::SessionRecord& session, store::FileRecord file,
+                              const crypto::SymmetricKey& signingKey) {
+  QZ_RETURN_IF_ERROR(ctx.tx.InsertFile(file));
+  QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, "create", "file", file.id));
+  protocol::FileUpload reply{file.id, signingKey};
+  return EncryptedReply(session, json::Encode(reply));
+}
+
+}  // namespace
+
+Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments&) {
+  QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
+  if (!ctx.files) return Refuse(503, "This server does not keep files.");
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
+  if (!user) return Fail("signed-in user " + session.userUUID + " is missing");
+  QZ_ASSIGN_OR_RETURN(uint64_t size, uploadSize(request));
+  if (size > ctx.settings.maxUploadBytes)
+    return Refuse(413, "The file is too large: this server accepts files of at most " +
+                           std::to_string(ctx.settings.maxUploadBytes) + " bytes.");
+
+  QZ_ASSIGN_OR_RETURN(uuid::UUID id, uuid::New());
+  QZ_ASSIGN_OR_RETURN(crypto::SymmetricKey signingKey, crypto::NewRandomSymmetricKey());
+  store::FileRecord file{id.Short(), user->accountUUID, user->uuid, size, signingKey.Bytes(), ctx.now};
+  if (request.bodyFile.empty()) {
+    QZ_RETURN_IF_ERROR(ctx.files->Write(file.id, request.body));
+  } else {
+    QZ_RETURN_IF_ERROR(ctx.files->Keep(request.bodyFile, file.id));
+  }
+  std::string fileID = file.id;
+  auto reply = recordUpload(ctx, session, std::move(file), signingKey);
+  // Nothing refers to bytes whose record was not made.
+  if (!reply) ctx.files->Remove(fileID);
+  return reply;
+}
+
+}  // namespace qz::qzd::api

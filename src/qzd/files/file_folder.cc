@@ -1,0 +1,93 @@
+#include "qzd/files/file_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace qz::qzd::files {
+namespace {
+
+Status makeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return {};
+  return Fail("cannot make the file folder " + path + ": " + std::strerror(errno));
+}
+
+std::unexpected<Error> fileError(std::string_view what, std::string_view id) {
+  return Fail("file " + std::string(id) + ": cannot " + std::string(what) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+bool IsFileID(std::string_view text) {
+  if (text.size() != 26) return false;
+  for (char c : text)
+    if (!((c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'))) return false;
+  return true;
+}
+
+Result<FileFolder> FileFolder::Open(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  QZ_RETURN_IF_ERROR(makeFolder(path));
+  FileFolder folder(std::move(path));
+  QZ_RETURN_IF_ERROR(makeFolder(folder.Incoming()));
+  return folder;
+}
+
+Result<std::string> FileFolder::pathOf(std::string_view id) const {
+  // IDs come from the store, where only the server puts them; the check
+  // keeps any other text from naming a path.
+  if (!IsFileID(id)) return Fail("not a file ID");
+  return path_ + "/" + std::string(id);
+}
+
+Status FileFolder::Keep(const std::string& upload, std::string_view id) const {
+  QZ_ASSIGN_OR_RETURN(std::string path, pathOf(id));
+  if (std::rename(upload.c_str(), path.c_str()) != 0) return fileError("keep the upload", id);
+  return {};
+}
+
+Status FileFolder::Write(std::string_view id, std::string_view bytes) const {
+  QZ_ASSIGN_OR_RETURN(std::string path, pathOf(id));
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return fileError("write", id);
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      auto error = fileError("write", id);
+      close(fd);
+      unlink(path.c_str());
+      return error;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  if (close(fd) != 0) {
+    auto error = fileError("write", id);
+    unlink(path.c_str());
+    return error;
+  }
+  return {};
+}
+
+Result<std::shared_ptr<const api::FileBody>> FileFolder::OpenFile(std::string_view id) const {
+  QZ_ASSIGN_OR_RETURN(std::string path, pathOf(id));
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fileError("open", id);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    auto error = fileError("open", id);
+    close(fd);
+    return error;
+  }
+  return std::make_shared<const api::FileBody>(fd, static_cast<uint64_t>(info.st_size));
+}
+
+void FileFolder::Remove(std::string_view id) const {
+  if (auto path = pathOf(id)) unlink(path->c_str());
+}
+
+}  // namespace qz::qzd::files
