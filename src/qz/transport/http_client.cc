@@ -64,11 +64,34 @@ std::string serializeRequest(const HttpRequest& request, const HttpURL& url,
   // A POST, PUT or PATCH without a body still says so, as servers wait for
   // a body they are not told is empty.
   bool expectsBody = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
-  if (request.body || expectsBody)
+  if (request.streamedBody)
+    text += "Content-Length: " + std::to_string(request.streamedBody->length) + "\r\n";
+  else if (request.body || expectsBody)
     text += "Content-Length: " + std::to_string(request.body ? request.body->size() : 0) + "\r\n";
   text += "\r\n";
   if (request.body) text += *request.body;
   return text;
+}
+
+// Sends a streamed body, which must hold exactly its announced length.
+// `peerStopped` tells a failed write from a failure of the source.
+Status writeStreamedBody(HttpConnection& connection, BodySource& source, bool& peerStopped) {
+  constexpr size_t kPiece = 256 * 1024;
+  std::string buffer(kPiece, '\0');
+  uint64_t sent = 0;
+  while (true) {
+    QZ_ASSIGN_OR_RETURN(size_t count, source.read(buffer.data(), buffer.size()));
+    if (count == 0) break;
+    if (count > source.length - sent) return Fail("request body is longer than announced");
+    auto written = connection.Write(std::string_view(buffer.data(), count));
+    if (!written) {
+      peerStopped = true;
+      return written;
+    }
+    sent += count;
+  }
+  if (sent != source.length) return Fail("request body is shorter than announced");
+  return {};
 }
 
 // Opens a tunnel to the target through the proxy's CONNECT method.
@@ -101,14 +124,23 @@ HttpClient::~HttpClient() {
 
 Result<HttpResponse> HttpClient::Do(const HttpRequest& request) {
   SigpipeBlock block;
-  auto response = send(request);
+  auto response = send(request, nullptr);
   if (!response)
     return Fail(methodForError(request.method) + " " + QuoteURLForError(request.url) + ": " +
                 response.error().Message());
   return response;
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
+Result<HttpResponse> HttpClient::Do(const HttpRequest& request, const BodySink& sink) {
+  SigpipeBlock block;
+  auto response = send(request, &sink);
+  if (!response)
+    return Fail(methodForError(request.method) + " " + QuoteURLForError(request.url) + ": " +
+                response.error().Message());
+  return response;
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink* sink) {
   if (!IsHttpToken(request.method)) return Fail("invalid method");
   Route route;
   QZ_ASSIGN_OR_RETURN(route.url, ParseHttpURL(request.url));
@@ -117,7 +149,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   std::string wire = serializeRequest(request, route.url, route.proxy, route.AbsoluteForm());
 
   std::string key = route.Key();
-  bool reused = connection_ && connectionKey_ == key && connection_->IsIdleAndOpen();
+  bool reused = connection_ && connectionKey_ == key && connection_->IsIdleAndOpen() && !request.streamedBody;
   if (!reused) connection_.reset();
 
   while (true) {
@@ -128,7 +160,20 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     HttpReader reader(*connection_);
     uint64_t sentBefore = connection_->Sent();
     auto written = connection_->Write(wire);
-    auto received = written ? ReadHttpResponse(reader, request.maxResponseBodyBytes)
+    if (written && request.streamedBody) {
+      bool peerStopped = false;
+      written = writeStreamedBody(*connection_, *request.streamedBody, peerStopped);
+      if (!written) {
+        // A server that refuses an upload may answer before it has read it
+        // all; its answer says more than the broken write.
+        auto early = peerStopped ? ReadHttpResponse(reader, request.maxResponseBodyBytes, sink)
+                                 : Result<ReceivedResponse>(Fail(""));
+        connection_.reset();
+        if (early) return std::move(early->response);
+        return std::unexpected(written.error());
+      }
+    }
+    auto received = written ? ReadHttpResponse(reader, request.maxResponseBodyBytes, sink)
                             : Result<ReceivedResponse>(std::unexpected(written.error()));
     if (!received) {
       bool nothingSent = connection_->Sent() == sentBefore;

@@ -28,11 +28,15 @@ class HttpClient {
   // like `Get "https://host/path": dial tcp: lookup host: ...` and never
   // carry header values or bodies.
   Result<HttpResponse> Do(const HttpRequest& request);
+  // The same, but the body of a 200 response goes to `sink` as it arrives;
+  // any other response keeps its body in memory. A streamed request body
+  // is always sent on a new connection, as it cannot be sent twice.
+  Result<HttpResponse> Do(const HttpRequest& request, const BodySink& sink);
 
  private:
   struct Route;
 
-  Result<HttpResponse> send(const HttpRequest& request);
+  Result<HttpResponse> send(const HttpRequest& request, const BodySink* sink);
   Result<std::unique_ptr<HttpConnection>> open(const Route& route);
   Result<SSL_CTX*> tlsContext();
 

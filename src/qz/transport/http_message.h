@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,14 +30,28 @@ std::optional<std::string> FindHeader(const HttpHeaders& headers, std::string_vi
 // allocation failure.
 inline constexpr uint64_t kMaxResponseBodyBytes = uint64_t{128} << 20;
 
+// A request body read a piece at a time while it is sent (a file upload),
+// of a length known in advance.
+struct BodySource {
+  uint64_t length = 0;
+  // Fills up to `size` bytes of the buffer; 0 only at the end.
+  std::function<Result<size_t>(char* buffer, size_t size)> read;
+};
+
+// Where a response body goes a piece at a time instead of memory (a
+// download).
+using BodySink = std::function<Status(std::string_view piece)>;
+
 struct HttpRequest {
   std::string method = {};  // "GET", "POST", ... as sent on the wire
   std::string url = {};     // absolute http:// or https:// URL
   HttpHeaders headers = {};
   // No body sends no Content-Length; an empty body sends "Content-Length: 0".
   std::optional<Bytes> body = {};
+  // Instead of `body`: the body comes from here (not owned).
+  BodySource* streamedBody = nullptr;
   // A longer reply body is refused, before it is read when its length is
-  // announced.
+  // announced; also one that goes to a sink.
   uint64_t maxResponseBodyBytes = kMaxResponseBodyBytes;
 };
 

@@ -93,7 +93,34 @@ Status bodyTooLong(uint64_t limit) {
   return Fail("response body exceeds the limit of " + std::to_string(limit) + " bytes");
 }
 
-Status readChunkedBody(HttpReader& reader, HttpResponse& response, uint64_t limit) {
+// Where a body's bytes go, within its limit: into the response, or to the
+// caller's sink.
+class BodyOut {
+ public:
+  BodyOut(HttpResponse& response, const BodySink* sink, uint64_t limit)
+      : response_(response), sink_(sink), limit_(limit) {}
+
+  uint64_t Room() const { return limit_ - size_; }
+  Status TooLong() const { return bodyTooLong(limit_); }
+  Status Put(std::string_view piece) {
+    if (piece.size() > Room()) return TooLong();
+    size_ += piece.size();
+    if (sink_) return (*sink_)(piece);
+    response_.body.append(piece);
+    return {};
+  }
+  BodySink AsSink() {
+    return [this](std::string_view piece) { return Put(piece); };
+  }
+
+ private:
+  HttpResponse& response_;
+  const BodySink* sink_;
+  uint64_t limit_;
+  uint64_t size_ = 0;
+};
+
+Status readChunkedBody(HttpReader& reader, HttpResponse& response, BodyOut& out) {
   auto bad = [] { return Fail("malformed chunked encoding"); };
   constexpr std::string_view kTruncated = "unexpected EOF in chunked body";
   while (true) {
@@ -111,8 +138,8 @@ Status readChunkedBody(HttpReader& reader, HttpResponse& response, uint64_t limi
       length = length * 16 + static_cast<uint64_t>(digit);
     }
     if (length == 0) break;
-    if (length > limit - response.body.size()) return bodyTooLong(limit);
-    QZ_RETURN_IF_ERROR(reader.ReadExactly(length, response.body));
+    if (length > out.Room()) return out.TooLong();
+    QZ_RETURN_IF_ERROR(reader.ReadExactly(length, out.AsSink()));
     QZ_ASSIGN_OR_RETURN(std::string end, reader.ReadLine(2, kTruncated, "malformed chunked encoding"));
     if (!end.empty()) return bad();
   }
@@ -159,26 +186,23 @@ Result<std::string> HttpReader::ReadLine(size_t limit, std::string_view eofMessa
   }
 }
 
-Status HttpReader::ReadExactly(uint64_t count, Bytes& out) {
-  // Grow with the data actually received, not with what the peer announced.
-  out.reserve(out.size() + static_cast<size_t>(std::min<uint64_t>(count, 1 << 20)));
+Status HttpReader::ReadExactly(uint64_t count, const BodySink& put) {
   while (count > 0) {
     if (Buffered() == 0) {
       QZ_ASSIGN_OR_RETURN(bool more, fill());
       if (!more) return Fail("unexpected EOF: response body truncated");
     }
     size_t take = static_cast<size_t>(std::min<uint64_t>(count, Buffered()));
-    out.append(buffer_, start_, take);
+    QZ_RETURN_IF_ERROR(put(std::string_view(buffer_).substr(start_, take)));
     start_ += take;
     count -= take;
   }
   return {};
 }
 
-Status HttpReader::ReadToEnd(Bytes& out, uint64_t limit) {
+Status HttpReader::ReadToEnd(const BodySink& put) {
   while (true) {
-    if (out.size() > limit || Buffered() > limit - out.size()) return bodyTooLong(limit);
-    out.append(buffer_, start_, Buffered());
+    QZ_RETURN_IF_ERROR(put(std::string_view(buffer_).substr(start_)));
     start_ = buffer_.size();
     QZ_ASSIGN_OR_RETURN(bool more, fill());
     if (!more) return {};
@@ -203,11 +227,14 @@ Result<HttpResponse> ReadResponseHead(HttpReader& reader, bool& http10) {
   }
 }
 
-Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes) {
+Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes, const BodySink* sink) {
   ReceivedResponse received;
   bool http10 = false;
   QZ_ASSIGN_OR_RETURN(received.response, ReadResponseHead(reader, http10));
   HttpResponse& response = received.response;
+  // Memory grows with the data actually received, not with what the peer
+  // announced.
+  BodyOut out(response, sink && response.status == 200 ? sink : nullptr, maxBodyBytes);
   bool keepAlive = !http10 && !headerHasToken(response.headers, "Connection", "close");
 
   if (response.status == 204 || response.status == 304) {
@@ -220,7 +247,7 @@ Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBy
       if (EqualsIgnoreCase(header.name, "Transfer-Encoding") &&
           !EqualsIgnoreCase(trim(header.value), "chunked"))
         return Fail("unsupported transfer encoding");
-    QZ_RETURN_IF_ERROR(readChunkedBody(reader, response, maxBodyBytes));
+    QZ_RETURN_IF_ERROR(readChunkedBody(reader, response, out));
     // A length beside chunked coding hints at a confused peer: do not reuse.
     received.reusable = keepAlive && !response.Header("Content-Length");
     return received;
@@ -230,11 +257,11 @@ Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBy
     if (*length > maxBodyBytes)
       return Fail("response body of " + std::to_string(*length) + " bytes exceeds the limit of " +
                   std::to_string(maxBodyBytes) + " bytes");
-    QZ_RETURN_IF_ERROR(reader.ReadExactly(*length, response.body));
+    QZ_RETURN_IF_ERROR(reader.ReadExactly(*length, out.AsSink()));
     received.reusable = keepAlive;
     return received;
   }
-  QZ_RETURN_IF_ERROR(reader.ReadToEnd(response.body, maxBodyBytes));
+  QZ_RETURN_IF_ERROR(reader.ReadToEnd(out.AsSink()));
   return received;
 }
 

@@ -27,11 +27,11 @@ class HttpReader {
   // line break comes within `limit` bytes (the line break included).
   Result<std::string> ReadLine(size_t limit, std::string_view eofMessage,
                                std::string_view tooLongMessage);
-  // Appends exactly `count` bytes; a shorter stream is an error.
-  Status ReadExactly(uint64_t count, Bytes& out);
-  // Appends everything up to the end of the stream; fails once `out` would
-  // grow past `limit` bytes.
-  Status ReadToEnd(Bytes& out, uint64_t limit);
+  // Hands exactly `count` bytes to `put`, in pieces; a shorter stream is
+  // an error, and so is an error of `put`.
+  Status ReadExactly(uint64_t count, const BodySink& put);
+  // Hands everything up to the end of the stream to `put`.
+  Status ReadToEnd(const BodySink& put);
 
   // Bytes received but not consumed yet.
   size_t Buffered() const { return buffer_.size() - start_; }
@@ -58,9 +58,11 @@ struct ReceivedResponse {
 // status line and headers, no body.
 Result<HttpResponse> ReadResponseHead(HttpReader& reader, bool& http10);
 
-// Reads a whole response to a request (never HEAD), body included. A body
-// longer than `maxBodyBytes` is refused; one whose length is announced
-// before any of it is read.
-Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes);
+// Reads a whole response to a request (never HEAD), body included; with a
+// sink, the body of a 200 response goes there instead of into the response.
+// A body longer than `maxBodyBytes` is refused; one whose length is
+// announced before any of it is read.
+Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes,
+                                          const BodySink* sink = nullptr);
 
 }  // namespace qz::transport
