@@ -7,7 +7,7 @@ constexpr std::string_view kPlaceholder = "{}";
 
 }  // namespace
 
-std::string Target(const Endpoint& endpoint, std::initializer_list<std::string_view> segments,
+std::string Target(const Endpoint& endpoint, std::span<const std::string_view> segments,
                    std::initializer_list<std::string_view> queryValues) {
   std::string out;
   auto next = segments.begin();

@@ -74,8 +74,12 @@ inline constexpr Endpoint kUpdateCheck{"GET", "/check/1/0/CLI/en/{}/{}"};
 // The path with its "{}" filled in order with the segments, which are
 // inserted as given; a missing one leaves its segment empty. With query
 // values, "?" and "name=value" pairs joined by "&" follow, values as given.
-std::string Target(const Endpoint& endpoint, std::initializer_list<std::string_view> segments,
+std::string Target(const Endpoint& endpoint, std::span<const std::string_view> segments,
                    std::initializer_list<std::string_view> queryValues = {});
+inline std::string Target(const Endpoint& endpoint, std::initializer_list<std::string_view> segments,
+                          std::initializer_list<std::string_view> queryValues = {}) {
+  return Target(endpoint, std::span<const std::string_view>(segments.begin(), segments.size()), queryValues);
+}
 
 // Whether a request's method and decoded path segments (the path split at
 // "/" after its leading "/") are this endpoint's: each "{}" matches any one

@@ -161,6 +161,37 @@ TEST_F(Builders, LookupEmailStaysOnePathSegment) {
   EXPECT_EQ(built->Parsed().EscapedPath(), "/api/v2/auth/a%2Fb%3Fc%23d@x.com/A3/ID/" + device_);
 }
 
+// Path arguments come from data too (a document ID in an item that another
+// member of a shared vault wrote, identifiers from server replies): each
+// stays one segment of the endpoint it was meant for, and the server reads
+// back the same text.
+TEST_F(Builders, DataInThePathStaysOneSegment) {
+  const std::string b = "https://team.example.com:8443";
+  struct Case {
+    std::string built, escaped, decodedLast;
+  };
+  const Case cases[] = {
+      {url_->Download("V1", "I1", "x/../../v1/account/keysets"), "/api/v2/file/V1/I1/x%2F..%2F..%2Fv1%2Faccount%2Fkeysets",
+       "x/../../v1/account/keysets"},
+      {url_->Download("V1", "I1", "x?attrs=y#z"), "/api/v2/file/V1/I1/x%3Fattrs=y%23z", "x?attrs=y#z"},
+      {url_->Download("V1", "I1", ".."), "/api/v2/file/V1/I1/%2E%2E", ".."},
+      {url_->Download("V1", "..", "."), "/api/v2/file/V1/%2E%2E/%2E", "."},
+      {url_->Item("V1/item/I2", "I1"), "/api/v1/vault/V1%2Fitem%2FI2/item/I1", "I1"},
+      {url_->Person("u%41"), "/api/v1/people/u%2541", "u%41"},
+      {url_->Download("fpw7xqdqa2pyvnd6fhwbgiuyfe", "ihf2g3idzdfr6vjtnyrhtr52qa", "doc-xrfiz4pdyvenhhdqzkb4pw2ke4"),
+       "/api/v2/file/fpw7xqdqa2pyvnd6fhwbgiuyfe/ihf2g3idzdfr6vjtnyrhtr52qa/doc-xrfiz4pdyvenhhdqzkb4pw2ke4",
+       "doc-xrfiz4pdyvenhhdqzkb4pw2ke4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.built, b + c.escaped);
+    auto parsed = QzURL::New(c.built);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->RawQuery(), "") << c.built;
+    EXPECT_EQ(parsed->Parsed().Fragment, "") << c.built;
+    EXPECT_EQ(parsed->Path().substr(parsed->Path().size() - c.decodedLast.size()), c.decodedLast);
+  }
+}
+
 TEST_F(Builders, UsersEmailStaysOneQueryValue) {
   auto built = QzURL::New(url_->Users("S", "T", "a&type=x@y.com"));
   ASSERT_TRUE(built);

@@ -1,11 +1,24 @@
 #include "qz/client/api/qz_url.h"
 
+#include <vector>
+
 #include "qz/build_settings.h"
 #include "qz/protocol/endpoints.h"
 #include "qz/url/escape.h"
 
 namespace qz::client::api {
 namespace {
+
+// One path segment as sent: percent-escaped, so that text from the user,
+// the server or an item (a document ID that another vault member wrote)
+// cannot add segments, a query or a fragment. "." and ".." are escaped
+// whole, since a URL resolver would step through them. Identifiers are
+// sent unchanged.
+std::string segment(std::string_view text) {
+  if (text == ".") return "%2E";
+  if (text == "..") return "%2E%2E";
+  return url::PathEscape(text);
+}
 
 std::string deviceShort(const device::QzDevice& device) {
   auto id = device.UUID();
@@ -31,11 +44,9 @@ std::string QzURL::String() const { return url_.Scheme + "://" + url_.Host; }
 std::string QzURL::Lookup(std::string_view email, std::string_view secretKeyFormat,
                           std::string_view secretKeyID, std::string_view userUUID,
                           const device::QzDevice& device) const {
-  std::string emailSegment = url::PathEscape(email);
   std::string deviceSegment = deviceShort(device);
-  if (userUUID.empty())
-    return at(protocol::kLookup, {emailSegment, secretKeyFormat, secretKeyID, deviceSegment});
-  return at(protocol::kLookupForUser, {emailSegment, secretKeyFormat, secretKeyID, deviceSegment, userUUID});
+  if (userUUID.empty()) return at(protocol::kLookup, {email, secretKeyFormat, secretKeyID, deviceSegment});
+  return at(protocol::kLookupForUser, {email, secretKeyFormat, secretKeyID, deviceSegment, userUUID});
 }
 
 std::string QzURL::Device() const { return at(protocol::kDevice); }
@@ -158,7 +169,10 @@ std::string QzURL::StartTransfer(std::string_view userUUID) const {
 
 std::string QzURL::at(const protocol::Endpoint& endpoint, std::initializer_list<std::string_view> segments,
                       std::initializer_list<std::string_view> queryValues) const {
-  return String() + protocol::Target(endpoint, segments, queryValues);
+  std::vector<std::string> escaped(segments.begin(), segments.end());
+  for (std::string& text : escaped) text = segment(text);
+  std::vector<std::string_view> views(escaped.begin(), escaped.end());
+  return String() + protocol::Target(endpoint, views, queryValues);
 }
 
 }  // namespace qz::client::api

@@ -1,8 +1,8 @@
 // The account server's base address, made from the address the user typed,
 // and the full URL of every server endpoint, built from the protocol's
-// endpoint table. Arguments are inserted as given, except the e-mail
-// address, which is escaped as a path segment (Lookup) or query value
-// (Users).
+// endpoint table. Every path argument is percent-escaped as one segment,
+// so identifiers go out unchanged and any other text keeps the path's
+// shape; the e-mail address of Users is escaped as a query value.
 #pragma once
 
 #include <cstdint>

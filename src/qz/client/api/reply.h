@@ -23,6 +23,11 @@ concept ReplyTarget = std::default_initializable<T> &&
 // and turns an error reply into a server error. Returns the body.
 Result<Bytes> SendRequest(const api::Request& request);
 
+// The same for a reply whose body may be large (a document): the body of a
+// 200 reply goes to `sink` as it arrives; an error reply is read whole and
+// turned into a server error.
+Status SendRequestToSink(const api::Request& request, const transport::BodySink& sink);
+
 // Reads reply JSON into a target; null leaves it empty.
 template <ReplyTarget T>
 Result<T> ReadReply(std::string_view text) {

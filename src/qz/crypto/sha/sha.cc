@@ -26,4 +26,21 @@ Bytes HmacSha256(std::string_view key, std::string_view message) {
   return Bytes(reinterpret_cast<char*>(out), len);
 }
 
+Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
+  if (ctx_) EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr);
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256Stream::Update(std::string_view bytes) {
+  if (ctx_) EVP_DigestUpdate(ctx_, bytes.data(), bytes.size());
+}
+
+Bytes Sha256Stream::Finish() {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!ctx_ || EVP_DigestFinal_ex(ctx_, out, &len) != 1) return {};
+  return Bytes(reinterpret_cast<char*>(out), len);
+}
+
 }  // namespace qz::crypto::sha

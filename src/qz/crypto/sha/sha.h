@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include <openssl/types.h>
+
 #include "qz/error.h"
 
 namespace qz::crypto::sha {
@@ -13,5 +15,21 @@ Bytes Sha256(std::string_view bytes);
 Bytes Sha1(std::string_view bytes);
 // HMAC-SHA256 of the message under the key: 32 bytes.
 Bytes HmacSha256(std::string_view key, std::string_view message);
+
+// SHA-256 of bytes that come in pieces (a document as it moves).
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  void Update(std::string_view bytes);
+  // The digest of everything so far: 32 bytes. Call once.
+  Bytes Finish();
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
 
 }  // namespace qz::crypto::sha

@@ -1,0 +1,45 @@
+// The local file that `create document` uploads, opened and measured
+// before a byte of it is read or sent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "qz/error.h"
+
+namespace qz::client::document {
+
+// The largest file a document can hold: its encrypted size, the file and
+// the 16-byte tag, must fit the unsigned 32-bit "encryptedSize".
+inline constexpr uint64_t kMaxDocumentBytes = 0xFFFFFFFFull - 16;
+
+class PlainFile {
+ public:
+  // Opens a regular file of at most kMaxDocumentBytes; a larger one, or a
+  // pipe, device or folder, is refused with a message that names the path.
+  static Result<std::unique_ptr<PlainFile>> Open(const std::string& path);
+  ~PlainFile();
+  PlainFile(const PlainFile&) = delete;
+  PlainFile& operator=(const PlainFile&) = delete;
+
+  uint64_t Size() const { return size_; }
+  // The last element of the path.
+  const std::string& Name() const { return name_; }
+  // Some bytes from where the last read ended; 0 at the end.
+  Result<size_t> Read(char* buffer, size_t size);
+
+ private:
+  PlainFile(int fd, uint64_t size, std::string name, std::string path)
+      : fd_(fd), size_(size), name_(std::move(name)), path_(std::move(path)) {}
+
+  int fd_;
+  uint64_t size_;
+  std::string name_;
+  std::string path_;
+};
+
+// The file-name part of a path: what follows its last "/".
+std::string FileNameOf(const std::string& path);
+
+}  // namespace qz::client::document

@@ -1,0 +1,167 @@
+#include "qz/client/document/transfer.h"
+
+#include <openssl/crypto.h>
+
+#include "qz/base64/base64.h"
+#include "qz/client/api/encrypted_request.h"
+#include "qz/client/api/qz_url.h"
+#include "qz/client/document/plain_file.h"
+#include "qz/client/document/spool_file.h"
+#include "qz/crypto/aes_gcm.h"
+#include "qz/crypto/aes_gcm_stream.h"
+#include "qz/crypto/random.h"
+#include "qz/crypto/sha/sha.h"
+#include "qz/protocol/file_upload.h"
+#include "qz/protocol/headers.h"
+
+namespace qz::client::document {
+namespace {
+
+constexpr size_t kPiece = 1 << 20;
+
+// The encrypted file as the upload's body: each piece of the file
+// encrypted as it is read, then the tag; hashed as it goes.
+class EncryptingSource {
+ public:
+  EncryptingSource(PlainFile& file, crypto::GcmStream cipher, const ProgressFn& progress)
+      : file_(file), cipher_(std::move(cipher)), progress_(progress) {}
+
+  Result<size_t> Read(char* buffer, size_t size) {
+    if (pending_.size() == taken_) {
+      pending_.clear();
+      taken_ = 0;
+      QZ_RETURN_IF_ERROR(refill());
+    }
+    size_t count = std::min(size, pending_.size() - taken_);
+    pending_.copy(buffer, count, taken_);
+    hash_.Update(std::string_view(buffer, count));
+    taken_ += count;
+    return count;
+  }
+
+  Bytes IntegrityHash() { return hash_.Finish(); }
+
+ private:
+  Status refill() {
+    if (finished_) return {};
+    plain_.resize(kPiece);
+    QZ_ASSIGN_OR_RETURN(size_t count, file_.Read(plain_.data(), plain_.size()));
+    if (count > file_.Size() - read_) return Fail("read " + file_.Name() + ": the file grew while it was uploaded");
+    if (count == 0) {
+      if (read_ != file_.Size()) return Fail("read " + file_.Name() + ": the file shrank while it was uploaded");
+      QZ_ASSIGN_OR_RETURN(pending_, cipher_.FinishSeal());
+      finished_ = true;
+      return {};
+    }
+    read_ += count;
+    QZ_RETURN_IF_ERROR(cipher_.Update(std::string_view(plain_.data(), count), pending_));
+    OPENSSL_cleanse(plain_.data(), count);
+    if (progress_) progress_(read_, file_.Size());
+    return {};
+  }
+
+  PlainFile& file_;
+  crypto::GcmStream cipher_;
+  const ProgressFn& progress_;
+  crypto::sha::Sha256Stream hash_;
+  Bytes plain_;
+  Bytes pending_;  // encrypted bytes not yet sent
+  size_t taken_ = 0;
+  uint64_t read_ = 0;
+  bool finished_ = false;
+};
+
+// Runs the cipher over the spooled ciphertext (all but the tag), handing
+// each plain piece to `output` (none for the checking pass), then checks
+// the tag.
+Status decryptSpool(const SpoolFile& spool, std::string_view key, std::string_view nonce, const OutputFn* output) {
+  QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GcmStream::Decrypting(key, nonce));
+  if (spool.Size() < crypto::kGcmTagSize) return Fail("cipher: message authentication failed");
+  uint64_t ciphertextSize = spool.Size() - crypto::kGcmTagSize;
+  Bytes piece(kPiece, '\0');
+  Bytes plain;
+  for (uint64_t offset = 0; offset < ciphertextSize; offset += piece.size()) {
+    piece.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, ciphertextSize - offset)));
+    QZ_RETURN_IF_ERROR(spool.ReadAt(offset, piece.data(), piece.size()));
+    plain.clear();
+    QZ_RETURN_IF_ERROR(cipher.Update(piece, plain));
+    Status handed = output ? (*output)(plain) : Status();
+    OPENSSL_cleanse(plain.data(), plain.size());
+    QZ_RETURN_IF_ERROR(handed);
+  }
+  Bytes tag(crypto::kGcmTagSize, '\0');
+  QZ_RETURN_IF_ERROR(spool.ReadAt(ciphertextSize, tag.data(), tag.size()));
+  return cipher.FinishOpen(tag);
+}
+
+// The file key's bytes and the nonce, checked in the order a raw GCM
+// opening checks them: key size, then the nonce's length.
+Result<std::pair<Bytes, Bytes>> fileKeyAndNonce(const DocumentAttributes& a) {
+  Bytes key = a.EncryptionKey.RawKey();
+  QZ_RETURN_IF_ERROR(crypto::AesGcm::New(key));
+  QZ_ASSIGN_OR_RETURN(Bytes nonce, base64::RawURLDecode(a.Nonce));
+  if (nonce.size() != crypto::kGcmNonceSize) return Fail("Invalid iv in the message: " + std::to_string(nonce.size()));
+  return std::pair{std::move(key), std::move(nonce)};
+}
+
+}  // namespace
+
+Result<DocumentAttributes> Upload(const log::QZLogger& logger, const session::QzSession& session,
+                                  const std::string& path, const ProgressFn& progress) {
+  QZ_ASSIGN_OR_RETURN(auto file, PlainFile::Open(path));
+  QZ_ASSIGN_OR_RETURN(crypto::SymmetricKey key, crypto::NewRandomSymmetricKey());
+  QZ_ASSIGN_OR_RETURN(Bytes nonce, crypto::RandomBytes(crypto::kGcmNonceSize));
+  QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GcmStream::Encrypting(key.RawKey(), nonce));
+  EncryptingSource encrypting(*file, std::move(cipher), progress);
+  transport::BodySource body{file->Size() + crypto::kGcmTagSize,
+                             [&encrypting](char* buffer, size_t size) { return encrypting.Read(buffer, size); }};
+
+  QZ_ASSIGN_OR_RETURN(auto url, api::QzURL::New(session.RawURL));
+  QZ_ASSIGN_OR_RETURN(auto request, api::InitRequest(session, transport::HttpMethod::kPost, url.Upload(), std::nullopt));
+  request.headers.push_back({protocol::kContentTypeHeader, protocol::kOctetStream});
+  request.streamedBody = &body;
+  QZ_ASSIGN_OR_RETURN(auto reply, api::EncryptedRequest<protocol::FileUpload>(logger, session, request));
+  if (reply.FileID.empty()) return Fail("The server answered the upload without a file ID");
+  if (!reply.SigningKey) return Fail("The server answered the upload without a signing key for the file");
+
+  DocumentAttributes a;
+  a.DocumentID = reply.FileID;
+  a.Nonce = base64::RawURLEncode(nonce);
+  a.IntegrityHash = base64::RawURLEncode(encrypting.IntegrityHash());
+  a.FileName = file->Name();
+  a.EncryptedSize = static_cast<uint32_t>(body.length);
+  a.UnencryptedSize = static_cast<uint32_t>(file->Size());
+  a.EncryptionKey = std::move(key);
+  a.SigningKey = std::move(reply.SigningKey);
+  return a;
+}
+
+Status Download(const log::QZLogger&, const session::QzSession& session, std::string_view vaultUUID,
+                std::string_view itemUUID, std::string_view details, const OutputFn& output,
+                const ProgressFn& progress) {
+  QZ_ASSIGN_OR_RETURN(DocumentItem item, ReadDocumentItem(details));
+  const DocumentAttributes& a = item.Attributes;
+  if (a.DocumentID.empty()) return Fail(std::string(itemUUID) + " is not a document");
+
+  QZ_ASSIGN_OR_RETURN(auto url, api::QzURL::New(session.RawURL));
+  QZ_ASSIGN_OR_RETURN(auto request, api::InitRequest(session, transport::HttpMethod::kGet,
+                                                     url.Download(vaultUUID, itemUUID, a.DocumentID), std::nullopt));
+  request.headers.push_back({protocol::kAcceptHeader, protocol::kDownloadAccept});
+  QZ_ASSIGN_OR_RETURN(auto spool, SpoolFile::Create());
+  crypto::sha::Sha256Stream hash;
+  QZ_RETURN_IF_ERROR(api::SendRequestToSink(request, [&](std::string_view piece) -> Status {
+    hash.Update(piece);
+    QZ_RETURN_IF_ERROR(spool->Append(piece));
+    if (progress) progress(spool->Size(), a.EncryptedSize);
+    return {};
+  }));
+  if (base64::RawURLEncode(hash.Finish()) != a.IntegrityHash)
+    return Fail("File is incomplete or damaged: download canceled");
+
+  QZ_ASSIGN_OR_RETURN(auto keyAndNonce, fileKeyAndNonce(a));
+  const auto& [key, nonce] = keyAndNonce;
+  QZ_RETURN_IF_ERROR(decryptSpool(*spool, key, nonce, nullptr));
+  return decryptSpool(*spool, key, nonce, &output);
+}
+
+}  // namespace qz::client::document
