@@ -114,9 +114,10 @@ Response Api::Handle(const Request& request) const {
   for (const Route& r : kRoutes)
     if (!route && protocol::Matches(r.endpoint, request.method, *segments)) route = &r;
   if (!route) return ErrorReply(404, "Not found.");
-  // Every body is JSON (or an envelope of it); one nested too deeply is
-  // refused here, before it is parsed inside the transaction.
-  if (!json::NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
+  // Every body but an upload's is JSON (or an envelope of it); one nested
+  // too deeply is refused here, before it is parsed inside the transaction.
+  bool jsonBody = &route->endpoint != &protocol::kUpload;
+  if (jsonBody && !json::NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
 
   Response response;
   std::vector<LaterWrite> later;

@@ -58,7 +58,8 @@ class UploadTest : public ::testing::Test {
 TEST_F(UploadTest, KeepsTheBytesUnderANewIDWithANewSigningKey) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200);
-  std::string bytes("\0encrypted\xff bytes", 17);
+  // Not JSON, and it would look deeply nested if it were read as JSON.
+  std::string bytes = std::string("\0encrypted\xff ", 12) + std::string(100, '[');
   Response r = upload(a.session, bytes);
   ASSERT_EQ(r.status, 200) << r.body;
   auto reply = json::Decode<protocol::FileUpload>(a.session.OpenText(r));

@@ -147,6 +147,8 @@ Status Download(const log::QZLogger&, const session::QzSession& session, std::st
   QZ_ASSIGN_OR_RETURN(auto request, api::InitRequest(session, transport::HttpMethod::kGet,
                                                      url.Download(vaultUUID, itemUUID, a.DocumentID), std::nullopt));
   request.headers.push_back({protocol::kAcceptHeader, protocol::kDownloadAccept});
+  // The body goes to a file, not memory: it may be as large as a document.
+  request.maxResponseBodyBytes = kMaxDocumentBytes + crypto::kGcmTagSize;
   QZ_ASSIGN_OR_RETURN(auto spool, SpoolFile::Create());
   crypto::sha::Sha256Stream hash;
   QZ_RETURN_IF_ERROR(api::SendRequestToSink(request, [&](std::string_view piece) -> Status {

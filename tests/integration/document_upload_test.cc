@@ -1,0 +1,80 @@
+// Uploads through a real qzd: the client encrypts as it sends, qzd keeps
+// the bytes as they came, and they open to the file again.
+#include <fstream>
+
+#include "integration/saved_session.h"
+#include "qz/base64/base64.h"
+#include "qz/client/document/transfer.h"
+#include "qz/crypto/aes_gcm_stream.h"
+#include "qz/crypto/sha/sha.h"
+
+namespace qz::testing {
+namespace {
+
+// The i-th byte of a test file: varied, so that a piece lost or sent twice shows.
+char patternByte(uint64_t i) { return static_cast<char>((i * 131 + i / 65536) & 0xff); }
+
+void writePattern(const std::string& path, uint64_t size) {
+  std::ofstream out(path, std::ios::binary);
+  std::string piece;
+  for (uint64_t at = 0; at < size; at += piece.size()) {
+    piece.resize(static_cast<size_t>(std::min<uint64_t>(1 << 20, size - at)));
+    for (size_t i = 0; i < piece.size(); ++i) piece[i] = patternByte(at + i);
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+}
+
+// Whether the stored file opens, with the document's key, to the pattern of
+// `size` bytes; read and checked a piece at a time.
+::testing::AssertionResult opensToPattern(const std::string& stored, const client::document::DocumentAttributes& a,
+                                          uint64_t size) {
+  std::ifstream in(stored, std::ios::binary);
+  auto cipher = crypto::GcmStream::Decrypting(a.EncryptionKey.RawKey(), *base64::RawURLDecode(a.Nonce));
+  if (!cipher) return ::testing::AssertionFailure() << cipher.error().Text();
+  crypto::sha::Sha256Stream hash;
+  std::string piece(1 << 20, '\0'), plain;
+  uint64_t at = 0;
+  while (at < size) {
+    in.read(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(piece.size(), size - at)));
+    std::string_view got(piece.data(), static_cast<size_t>(in.gcount()));
+    if (got.empty()) return ::testing::AssertionFailure() << "the stored file ends at " << at;
+    hash.Update(got);
+    plain.clear();
+    if (!cipher->Update(got, plain)) return ::testing::AssertionFailure() << "cipher";
+    for (size_t i = 0; i < plain.size(); ++i)
+      if (plain[i] != patternByte(at + i)) return ::testing::AssertionFailure() << "byte " << at + i << " differs";
+    at += plain.size();
+  }
+  std::string tag(16, '\0');
+  in.read(tag.data(), 16);
+  if (in.gcount() != 16 || in.peek() != EOF) return ::testing::AssertionFailure() << "the stored file's length";
+  hash.Update(tag);
+  if (!cipher->FinishOpen(tag)) return ::testing::AssertionFailure() << "the tag does not verify";
+  if (base64::RawURLEncode(hash.Finish()) != a.IntegrityHash)
+    return ::testing::AssertionFailure() << "the integrity hash differs";
+  return ::testing::AssertionSuccess();
+}
+
+class DocumentUploadTest : public SigninTest {};
+
+TEST_F(DocumentUploadTest, QzdKeepsWhatTheClientEncryptedAsItSent) {
+  auto session = SavedSession(qz(), SignedIn(qz()));
+  ASSERT_TRUE(session) << session.error().Text();
+  auto logger = log::NewLogger(nullptr, log::LogFlags{});
+  TempDir files;
+  for (uint64_t size : {uint64_t{0}, uint64_t{37}, uint64_t{300} << 20}) {
+    std::string path = files.path() + "/file-" + std::to_string(size);
+    writePattern(path, size);
+    auto a = client::document::Upload(*logger, *session, path, nullptr);
+    ASSERT_TRUE(a) << size << ": " << a.error().Text();
+    EXPECT_EQ(a->UnencryptedSize, size);
+    EXPECT_EQ(a->EncryptedSize, size + 16);
+    EXPECT_EQ(a->FileName, "file-" + std::to_string(size));
+    EXPECT_TRUE(opensToPattern(qzd().DbPath() + ".files/" + a->DocumentID, *a, size)) << size;
+    std::filesystem::remove(path);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(qzd().DbPath() + ".files/incoming"));
+}
+
+}  // namespace
+}  // namespace qz::testing
