@@ -51,12 +51,12 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
     QZ_ASSIGN_OR_RETURN(settings.maxUploadBytes,
                         admin::PositiveNumber("max-upload-bytes", flags.Get("max-upload-bytes"), api::kDefaultMaxUploadBytes));
   }
+  // By default uploads lie beside an SQLite file; other stores name a
+  // folder (checked once the store has opened).
   settings.filesFolder = flags.Get("files");
-  if (settings.filesFolder.empty()) {
-    std::string db = flags.Get("db");
-    if (!db.starts_with(kSqlitePrefix)) return Fail("--files is needed with this --db");
+  std::string db = flags.Get("db");
+  if (settings.filesFolder.empty() && db.starts_with(kSqlitePrefix))
     settings.filesFolder = db.substr(std::string_view(kSqlitePrefix).size()) + ".files";
-  }
   return settings;
 }
 
@@ -117,6 +117,7 @@ int RunServe(const admin::Flags& flags) {
   if (!tls) return failed(tls.error());
   auto store = store::OpenStore(flags.Get("db"));
   if (!store) return failed(store.error());
+  if (settings->filesFolder.empty()) return failed(Error("--files is needed with this --db"));
   auto api = api::Api::Create(**store, *settings);
   if (!api) return failed(api.error());
   (*api)->SetErrorSink([](std::string_view text) {
