@@ -25,7 +25,7 @@ Result<uint64_t> uploadSize(const Request& request) {
 Result<Response> recordUpload(Context& ctx, const store::SessionRecord& session, store::FileRecord file,
                               const crypto::SymmetricKey& signingKey) {
   QZ_RETURN_IF_ERROR(ctx.tx.InsertFile(file));
-  QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, "create", "file", file.id));
+  QZ_RETURN_IF_ERROR(RecordAudit(ctx, session.userUUID, {audit::kCreate, audit::kFile, file.id}));
   protocol::FileUpload reply{file.id, signingKey};
   return EncryptedReply(session, json::Encode(reply));
 }

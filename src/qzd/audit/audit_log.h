@@ -28,6 +28,7 @@ inline constexpr char kAccount[] = "account";
 inline constexpr char kUser[] = "user";
 inline constexpr char kGroup[] = "group";
 inline constexpr char kDevice[] = "device";
+inline constexpr char kFile[] = "file";
 
 struct Event {
   std::string_view action;
