@@ -94,10 +94,14 @@ TEST_F(PeopleCommandsTest, GetUserMatchesUUIDEmailAndFullName) {
   // A read-only command takes the first of two users of one name.
   QzdUser second;
   ASSERT_TRUE(NewUser(owner, "Robin Lee", false, &second));
-  auto users = Json(Owner({"list", "users"}));
-  std::string first = users[1]["uuid"];
-  ASSERT_EQ(users[2]["lastName"], "Lee");
-  EXPECT_EQ(Json(Owner({"get", "user", "Robin Lee"}))["uuid"], first);
+  // Users made in one second are listed in UUID order, so find the first
+  // Robin Lee in the server's order rather than assuming where it stands.
+  std::vector<std::string> robins;
+  for (const auto& user : Json(Owner({"list", "users"}))) {
+    if (user["firstName"] == "Robin" && user["lastName"] == "Lee") robins.push_back(user["uuid"]);
+  }
+  ASSERT_EQ(robins.size(), 2u);
+  EXPECT_EQ(Json(Owner({"get", "user", "Robin Lee"}))["uuid"], robins[0]);
 }
 
 TEST_F(PeopleCommandsTest, GetUserWithItsKeyOrFingerprint) {
