@@ -14,6 +14,7 @@
 #include "qzd/store/audit_events.h"
 #include "qzd/store/files.h"
 #include "qzd/store/groups.h"
+#include "qzd/store/items.h"
 #include "qzd/store/settings.h"
 #include "qzd/store/signin.h"
 #include "qzd/store/vaults.h"
@@ -25,6 +26,7 @@ class ReadTx : public SettingReads,
                public AccountReads,
                public GroupReads,
                public VaultReads,
+               public ItemReads,
                public SigninReads,
                public FileReads,
                public AuditEventReads {};
@@ -35,6 +37,7 @@ class Tx : public ReadTx,
            public AccountWrites,
            public GroupWrites,
            public VaultWrites,
+           public ItemWrites,
            public SigninWrites,
            public FileWrites,
            public AuditEventWrites {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ struct VaultRecord {
   std::string encAttrsJson;  // JwkMessage under the vault key
   uint32_t activeItemCount = 0;
   uint64_t clientAccess = 0;
+
+  bool operator==(const VaultRecord&) const = default;
 };
 
 struct VaultAccessRecord {
@@ -41,6 +44,8 @@ class VaultReads {
  public:
   virtual ~VaultReads() = default;
 
+  // A vault of any account; no value when there is none of that UUID.
+  virtual Result<std::optional<VaultRecord>> FindVault(std::string_view uuid) = 0;
   // The account's vaults in the order they were stored.
   virtual Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUUID) = 0;
   // A vault's access entries in the order they were stored.
@@ -57,8 +62,11 @@ class VaultWrites {
 
   virtual Status InsertVault(const VaultRecord& vault) = 0;
   virtual Status InsertVaultAccess(const VaultAccessRecord& access) = 0;
-  // Deletes the vault and its access entries. Fails when there is no such
-  // vault.
+  // Replaces the vault's times, versions, attributes, item count and client
+  // access; fails when there is no vault of that UUID.
+  virtual Status UpdateVault(const VaultRecord& vault) = 0;
+  // Deletes the vault with its access entries and items; fails when there
+  // is no vault of that UUID.
   virtual Status DeleteVault(std::string_view uuid) = 0;
   // Deletes every access entry of one user or group; none is no error.
   virtual Status DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) = 0;

@@ -347,6 +347,29 @@ CREATE TABLE files (
 );
 )sql";
 
+constexpr char kVaultItems[] = R"sql(
+-- Items are listed in the order they were first stored; an item's UUID
+-- names it within its vault.
+CREATE TABLE vault_items (
+  seq {auto_key},
+  vault_uuid TEXT NOT NULL REFERENCES vaults(uuid) ON DELETE CASCADE,
+  uuid TEXT NOT NULL,
+  template_uuid TEXT NOT NULL,
+  fave_index BIGINT NOT NULL,
+  scope TEXT NOT NULL,
+  trashed TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  changer_uuid TEXT NOT NULL,
+  item_version BIGINT NOT NULL,
+  encrypted_by TEXT NOT NULL,
+  file_references TEXT NOT NULL,
+  enc_overview TEXT NOT NULL,
+  enc_details TEXT NOT NULL,
+  UNIQUE (vault_uuid, uuid)
+);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -355,6 +378,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {2, kStoredOrderKeys},
       {3, kSessionRequests},
       {4, kFiles},
+      {5, kVaultItems},
   };
   return migrations;
 }

@@ -47,6 +47,7 @@ class SqlTx final : public Tx {
   Status DeleteGroup(std::string_view uuid) override;
 
   // Vaults
+  Result<std::optional<VaultRecord>> FindVault(std::string_view uuid) override;
   Result<std::vector<VaultRecord>> ListVaults(std::string_view accountUUID) override;
   Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) override;
   Result<std::vector<VaultAccessRecord>> ListVaultAccessOf(std::string_view accessorType,
@@ -55,6 +56,13 @@ class SqlTx final : public Tx {
   Status InsertVaultAccess(const VaultAccessRecord& access) override;
   Status DeleteVault(std::string_view uuid) override;
   Status DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) override;
+  Status UpdateVault(const VaultRecord& vault) override;
+
+  // Items
+  Result<std::vector<ItemRecord>> ListItemOverviews(std::string_view vaultUUID) override;
+  Result<std::optional<ItemRecord>> FindItem(std::string_view vaultUUID, std::string_view uuid) override;
+  Status InsertItem(const ItemRecord& item) override;
+  Status UpdateItem(const ItemRecord& item) override;
 
   // Sign-in
   Result<std::optional<SessionRecord>> FindSession(std::string_view id) override;

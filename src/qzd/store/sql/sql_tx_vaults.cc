@@ -43,6 +43,11 @@ VaultAccessRecord readVaultAccess(const Row& row) {
 
 }  // namespace
 
+Result<std::optional<VaultRecord>> SqlTx::FindVault(std::string_view uuid) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultColumns) + " FROM vaults WHERE uuid = ?"));
+  return One(s->Bind(uuid), readVault);
+}
+
 Result<std::vector<VaultRecord>> SqlTx::ListVaults(std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultColumns) +
                                           " FROM vaults WHERE account_uuid = ? ORDER BY seq"));
@@ -77,6 +82,15 @@ Status SqlTx::InsertVaultAccess(const VaultAccessRecord& a) {
   s->Bind(a.vaultUUID, a.accessorType, a.accessorUUID, a.accessVersion, a.acl, a.leaseTimeout, a.vaultKeySN,
           a.encryptedBy, a.encVaultKeyJson);
   return s->Run();
+}
+
+Status SqlTx::UpdateVault(const VaultRecord& v) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "UPDATE vaults SET created_at = ?, updated_at = ?, attr_version = ?, content_version = ?, enc_attrs = ?, "
+      "active_item_count = ?, client_access = ? WHERE uuid = ?"));
+  s->Bind(v.createdAt, v.updatedAt, v.attrVersion, v.contentVersion, v.encAttrsJson, v.activeItemCount,
+          v.clientAccess, v.uuid);
+  return s->RunOnExisting("store: no such vault");
 }
 
 Status SqlTx::DeleteVault(std::string_view uuid) {
