@@ -75,6 +75,28 @@ TEST(Decode, ErrorNamesTheField) {
   EXPECT_EQ(r.error().Text(), "json: cannot unmarshal string into Auth.iterations of type uint32");
 }
 
+struct Versions {
+  std::map<std::string, uint32_t> updated;
+  static Result<Versions> FromJson(const nlohmann::json& j) {
+    QZ_ASSIGN_OR_RETURN(auto r, ObjectReader::Of(j, "Versions"));
+    Versions out;
+    QZ_RETURN_IF_ERROR(r.Read("updated", out.updated));
+    return out;
+  }
+};
+
+TEST(Decode, ReadsAnObjectAsAMapOfOneValueType) {
+  auto r = Decode<Versions>(R"({"updated":{"b":2,"a":1,"n":null}})");
+  ASSERT_TRUE(r.has_value()) << r.error().Text();
+  EXPECT_EQ(r->updated, (std::map<std::string, uint32_t>{{"a", 1}, {"b", 2}, {"n", 0}}));
+  EXPECT_TRUE(Decode<Versions>(R"({"updated":null})")->updated.empty());
+
+  auto wrong = Decode<Versions>(R"({"updated":{"a":"1"}})");
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().Text(), "json: cannot unmarshal string into Versions.updated.a of type uint32");
+  EXPECT_FALSE(Decode<Versions>(R"({"updated":[1]})").has_value());
+}
+
 TEST(Parse, NestingIsBoundedBeforeParsing) {
   struct Case {
     std::string text;

@@ -49,6 +49,12 @@ TEST(Writer, ListsDistinguishAbsentFromEmpty) {
   EXPECT_EQ(w.str(), R"({"absent":null,"empty":[],"one":[{"name":"a\u003cb"}]})");
 }
 
+TEST(Writer, MapsAreObjectsInKeyOrder) {
+  std::map<std::string, uint32_t> versions{{"b", 2}, {"a", 1}};
+  EXPECT_EQ(Encode(versions), R"({"a":1,"b":2})");
+  EXPECT_EQ(Encode(std::map<std::string, int>{}), "{}");
+}
+
 TEST(Writer, IndentsWithTabs) {
   Writer w("\t");
   w.BeginObject()

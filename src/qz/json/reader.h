@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,19 @@ Status ReadValue(const nlohmann::json& v, std::vector<T>& out, std::string_view 
     T item{};
     if (!element.is_null()) QZ_RETURN_IF_ERROR(ReadValue(element, item, where));
     out.push_back(std::move(item));
+  }
+  return {};
+}
+
+// An object read as a map from its member names to values of one type.
+template <class T>
+Status ReadValue(const nlohmann::json& v, std::map<std::string, T>& out, std::string_view where) {
+  if (!v.is_object()) return TypeError(v, where, "object");
+  out.clear();
+  for (const auto& [key, element] : v.items()) {
+    T item{};
+    if (!element.is_null()) QZ_RETURN_IF_ERROR(ReadValue(element, item, std::string(where) + "." + key));
+    out.insert_or_assign(key, std::move(item));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,13 @@ class Writer {
     BeginArray();
     for (const auto& v : list) Value(v);
     return EndArray();
+  }
+  // A map as an object, its keys in their sorted order.
+  template <class T>
+  Writer& Value(const std::map<std::string, T>& map) {
+    BeginObject();
+    for (const auto& [key, v] : map) Member(key, v);
+    return EndObject();
   }
   // An absent list is written as null, an empty one as [].
   template <class T>
