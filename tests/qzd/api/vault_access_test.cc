@@ -1,0 +1,106 @@
+#include "qzd/api/vault_access.h"
+
+#include "qz/protocol/vault_acl.h"
+#include "qzd/store/store_fixture.h"
+
+namespace qz::qzd::api {
+namespace {
+
+using namespace store;
+
+class VaultAccessTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    tx([](Tx& t) {
+      ASSERT_TRUE(t.InsertAccount(account()));
+      ASSERT_TRUE(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
+      ASSERT_TRUE(t.InsertUser(user("robin", "robin@example.com")));
+      ASSERT_TRUE(t.InsertUser(user("sam", "sam@example.com")));
+      for (const char* group : {"team", "pending"}) {
+        GroupRecord g;
+        g.uuid = group;
+        g.accountUUID = "acct";
+        g.type = "U";
+        ASSERT_TRUE(t.InsertGroup(g));
+      }
+      ASSERT_TRUE(t.InsertMembership(MembershipRecord{"team", "robin", "R", kMembershipActive}));
+      ASSERT_TRUE(t.InsertMembership(MembershipRecord{"pending", "robin", "R", kMembershipPending}));
+      // "own": robin's own entry and its group's; "shared": the group's
+      // only; "waiting": only the group whose membership is pending;
+      // "sams": sam's only; "foreign": another account's, naming robin.
+      vault(t, "own", "acct", {{"user", "robin", 0x20}, {"user", "sam", 0x7FFFFFFF}, {"group", "team", 0x80}});
+      vault(t, "shared", "acct", {{"group", "team", 0x60}});
+      vault(t, "waiting", "acct", {{"group", "pending", 0x7FFFFFFF}});
+      vault(t, "sams", "acct", {{"user", "sam", 0x7FFFFFFF}});
+      vault(t, "foreign", "other", {{"user", "robin", 0x7FFFFFFF}});
+    });
+  }
+
+  struct Entry {
+    const char* type;
+    const char* uuid;
+    uint64_t acl;
+  };
+  static void vault(Tx& t, const char* uuid, const char* accountUUID, std::initializer_list<Entry> entries) {
+    VaultRecord v;
+    v.uuid = uuid;
+    v.accountUUID = accountUUID;
+    ASSERT_TRUE(t.InsertVault(v));
+    for (const Entry& e : entries) {
+      VaultAccessRecord a;
+      a.vaultUUID = uuid;
+      a.accessorType = e.type;
+      a.accessorUUID = e.uuid;
+      a.acl = e.acl;
+      ASSERT_TRUE(t.InsertVaultAccess(a));
+    }
+  }
+
+  static UserRecord robin(Tx& t) { return **t.FindUserByUUID("robin"); }
+};
+
+TEST_F(VaultAccessTest, AUserOpensTheVaultsItOrAnActiveGroupOfItsIsGranted) {
+  tx([&](Tx& t) {
+    auto vaults = *VaultsOpenableBy(t, robin(t));
+    ASSERT_EQ(vaults.size(), 2u);
+    EXPECT_EQ(vaults[0].vault.uuid, "own");
+    ASSERT_EQ(vaults[0].entries.size(), 2u);  // its own and its group's, not sam's
+    EXPECT_EQ(vaults[0].entries[0].accessorUUID, "robin");
+    EXPECT_EQ(vaults[0].entries[1].accessorUUID, "team");
+    EXPECT_EQ(vaults[0].acl, 0xA0u);
+    EXPECT_EQ(vaults[1].vault.uuid, "shared");
+    EXPECT_EQ(vaults[1].acl, 0x60u);
+  });
+}
+
+TEST_F(VaultAccessTest, UseNeedsEveryBitThroughTheUsersOwnEntries) {
+  tx([&](Tx& t) {
+    const struct {
+      const char* vault;
+      uint64_t needed;
+      bool allowed;
+    } cases[] = {
+        {"own", protocol::kAclReadItems, true},
+        {"own", protocol::kAclReadItems | protocol::kAclUpdateItems, true},  // the two entries together
+        {"own", protocol::kAclCreateItems, false},                           // only sam's entry has it
+        {"shared", protocol::kAclCreateItems, true},
+        {"shared", protocol::kAclManage, false},
+        {"waiting", protocol::kAclReadItems, false},  // pending membership
+        {"sams", protocol::kAclReadItems, false},
+        {"foreign", protocol::kAclReadItems, false},  // another account's, whatever it names
+        {"missing", protocol::kAclReadItems, false},
+    };
+    for (const auto& c : cases) {
+      auto found = VaultForUse(t, robin(t), c.vault, c.needed);
+      EXPECT_EQ(found.has_value(), c.allowed) << c.vault << " " << c.needed;
+      if (!found) {
+        EXPECT_EQ(found.error().Code(), 403);
+        EXPECT_EQ(found.error().Message(), "You do not have access to this vault.");
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace qz::qzd::api
