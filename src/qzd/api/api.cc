@@ -54,6 +54,13 @@ const Route kRoutes[] = {
     {protocol::kCreateGroup, Writes(HandleCreateGroup)},
     {protocol::kDeleteGroup, Writes(HandleDeleteGroup)},
     {protocol::kUpload, Writes(HandleUpload)},
+    {protocol::kGetVaults, Reads(HandleGetVaults)},
+    {protocol::kPostVault, Writes(HandlePostVault)},
+    {protocol::kDeleteVault, Writes(HandleDeleteVault)},
+    {protocol::kOverviews, Reads(HandleOverviews)},
+    {protocol::kItem, Reads(HandleItem)},
+    {protocol::kUpdateVaultItems, Writes(HandleUpdateVaultItems)},
+    {protocol::kTemplates, Reads(HandleTemplates)},
     {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
 };
 

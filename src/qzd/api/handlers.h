@@ -60,6 +60,21 @@ Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const S
 // protocol::kUpload: the body (or the file it was spooled to) is the
 // client-encrypted file.
 Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kGetVaults
+Result<Response> HandleGetVaults(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kPostVault
+Result<Response> HandlePostVault(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kDeleteVault: the vault is segment 3.
+Result<Response> HandleDeleteVault(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kOverviews: the vault is segment 3.
+Result<Response> HandleOverviews(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kItem: the vault is segment 3, the item segment 5.
+Result<Response> HandleItem(ReadContext& ctx, const Request& request, const Segments& segments);
+// protocol::kUpdateVaultItems: the vault is segment 3, the content version
+// the client holds segment 4.
+Result<Response> HandleUpdateVaultItems(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kTemplates: the template version is segment 3 (not consulted).
+Result<Response> HandleTemplates(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kUpdateCheck
 Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request& request, const Segments& segments);
 

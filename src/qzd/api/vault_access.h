@@ -1,7 +1,6 @@
-// Who may open a vault and what they may do with it. A user reaches a
-// vault of its account through an access entry naming the user, or naming
-// a group of which it is an active member; what it may do is every
-// permission bit of those entries together (vault_acl.h).
+// What a user may do with a vault it can open (people::VisibleVaults): every
+// permission bit (vault_acl.h) of the entries that concern it, its own and
+// its groups', together.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +8,13 @@
 #include <vector>
 
 #include "qz/error.h"
+#include "qzd/people/visible_vaults.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::api {
 
-struct OpenableVault {
-  store::VaultRecord vault;
-  // The vault's entries that concern the user, in stored order.
-  std::vector<store::VaultAccessRecord> entries;
-  // The permission bits of all of them.
+struct OpenableVault : people::VisibleVault {
+  // The permission bits of the entries in `seen`.
   uint64_t acl = 0;
 };
 

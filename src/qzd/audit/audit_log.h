@@ -22,6 +22,9 @@ inline constexpr char kRemove[] = "remove";
 inline constexpr char kSuspend[] = "suspend";
 inline constexpr char kReactivate[] = "reactivate";
 inline constexpr char kChangeEmail[] = "change-email";
+inline constexpr char kUpdate[] = "update";
+inline constexpr char kTrash[] = "trash";
+inline constexpr char kRestore[] = "restore";
 
 // What it was done to.
 inline constexpr char kAccount[] = "account";
@@ -29,6 +32,8 @@ inline constexpr char kUser[] = "user";
 inline constexpr char kGroup[] = "group";
 inline constexpr char kDevice[] = "device";
 inline constexpr char kFile[] = "file";
+inline constexpr char kVault[] = "vault";
+inline constexpr char kItem[] = "item";  // its vault is the auxiliary UUID
 
 struct Event {
   std::string_view action;

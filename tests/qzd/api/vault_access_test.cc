@@ -65,9 +65,9 @@ TEST_F(VaultAccessTest, AUserOpensTheVaultsItOrAnActiveGroupOfItsIsGranted) {
     auto vaults = *VaultsOpenableBy(t, robin(t));
     ASSERT_EQ(vaults.size(), 2u);
     EXPECT_EQ(vaults[0].vault.uuid, "own");
-    ASSERT_EQ(vaults[0].entries.size(), 2u);  // its own and its group's, not sam's
-    EXPECT_EQ(vaults[0].entries[0].accessorUUID, "robin");
-    EXPECT_EQ(vaults[0].entries[1].accessorUUID, "team");
+    ASSERT_EQ(vaults[0].seen.size(), 2u);  // its own and its group's, not sam's
+    EXPECT_EQ(vaults[0].seen[0].accessorUUID, "robin");
+    EXPECT_EQ(vaults[0].seen[1].accessorUUID, "team");
     EXPECT_EQ(vaults[0].acl, 0xA0u);
     EXPECT_EQ(vaults[1].vault.uuid, "shared");
     EXPECT_EQ(vaults[1].acl, 0x60u);

@@ -1,0 +1,53 @@
+#include "qzd/api/sent_item.h"
+
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "qz/json/reader.h"
+#include "qzd/api/error_reply.h"
+
+namespace qz::qzd::api {
+namespace {
+
+constexpr size_t kMaxIdentifier = 64;
+
+// Item UUIDs name items in request paths, so they are kept to letters,
+// digits, "-" and "_".
+bool isIdentifier(std::string_view text) {
+  if (text.empty() || text.size() > kMaxIdentifier) return false;
+  for (char c : text)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
+  return true;
+}
+
+bool isSealed(const crypto::jwk::JwkMessage& message) { return !message.data.empty() && !message.iv.empty(); }
+
+Status check(const protocol::VaultItem& item) {
+  if (!isIdentifier(item.UUID)) return BadRequest("An item's uuid is missing or malformed.");
+  if (!isIdentifier(item.TemplateUuid)) return BadRequest("An item's templateUuid is missing or malformed.");
+  if (item.Trashed != "" && item.Trashed != protocol::kTrashedYes && item.Trashed != protocol::kTrashedNo)
+    return BadRequest("An item's trashed value must be Y or N.");
+  if (!isSealed(item.EncOverview) || !item.EncDetails || !isSealed(*item.EncDetails))
+    return BadRequest("An item must carry its encrypted overview and details.");
+  // No file has been uploaded that an item could refer to.
+  if (!item.FileReferences.empty()) return BadRequest("An item refers to a file the server does not hold.");
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<protocol::VaultItem>> ReadSentItems(std::string_view plaintext) {
+  auto value = json::Parse(plaintext);
+  std::vector<protocol::VaultItem> items;
+  if (!value || !value->is_array() || !json::ReadValue(*value, items, "items"))
+    return BadRequest("Bad request. The item JSON passed is not valid.");
+  std::set<std::string> seen;
+  for (const auto& item : items) {
+    QZ_RETURN_IF_ERROR(check(item));
+    if (!seen.insert(item.UUID).second) return BadRequest("An item is sent twice.");
+  }
+  return items;
+}
+
+}  // namespace qz::qzd::api

@@ -1,0 +1,88 @@
+// Three signed-in users for the vault and item endpoints: the account's
+// owner, robin (a user of the same account without any grant at first)
+// and a user of another account; and the store's view of their vaults.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "qz/protocol/vault_acl.h"
+
+namespace qz::qzd::api {
+
+class VaultApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SigninAttempt a = h.SignInOwner();
+    ASSERT_EQ(a.verify.status, 200) << a.verify.body;
+    owner = a.session;
+    auto added = admin::AddUser(h.Store(), h.account.accountUUID,
+                                admin::NewUser{"robin@example.com", "Robin Lee", kPassword, 1000, false}, h.now);
+    ASSERT_TRUE(added) << added.error().Text();
+    robinUUID = added->userUUID;
+    SigninAttempt r = h.SignIn("robin@example.com", kPassword, added->secretKey);
+    ASSERT_EQ(r.verify.status, 200) << r.verify.body;
+    robin = r.session;
+    auto other = admin::CreateAccount(h.Store(), admin::NewUser{"olga@example.org", "Olga Other", kPassword, 1000, false},
+                                      h.now);
+    ASSERT_TRUE(other) << other.error().Text();
+    SigninAttempt o = h.SignIn("olga@example.org", kPassword, other->secretKey);
+    ASSERT_EQ(o.verify.status, 200) << o.verify.body;
+    stranger = o.session;
+    personal = personalVaultOf(h.account.userUUID);
+  }
+
+  std::string personalVaultOf(const std::string& userUUID) {
+    std::string found;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto user, tx.FindUserByUUID(userUUID));
+      QZ_ASSIGN_OR_RETURN(auto vaults, tx.ListVaults((*user).accountUUID));
+      for (const auto& v : vaults) {
+        QZ_ASSIGN_OR_RETURN(auto entries, tx.ListVaultAccess(v.uuid));
+        if (v.type == "P" && entries.size() == 1 && entries[0].accessorUUID == userUUID) found = v.uuid;
+      }
+      return {};
+    }));
+    return found;
+  }
+
+  // Grants the user the bits on the vault.
+  void grant(const std::string& vaultUUID, const std::string& userUUID, uint64_t acl) {
+    ASSERT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      store::VaultAccessRecord a;
+      a.vaultUUID = vaultUUID;
+      a.accessorType = "user";
+      a.accessorUUID = userUUID;
+      a.acl = acl;
+      a.encryptedBy = "robins-key-set";
+      a.encVaultKeyJson = R"({"kid":"robins-key-set","enc":"RSA-OAEP-256","cty":"b5+jwk+json","data":"a2V5"})";
+      return tx.InsertVaultAccess(a);
+    }));
+  }
+
+  store::VaultRecord vault(const std::string& uuid) {
+    store::VaultRecord v;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto found, tx.FindVault(uuid));
+      v = *found;
+      return {};
+    }));
+    return v;
+  }
+
+  int auditEvents(const std::string& action, const std::string& objectType) {
+    int count = 0;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto events, tx.ListAuditEvents(h.account.accountUUID));
+      for (const auto& e : events) count += e.action == action && e.objectType == objectType;
+      return {};
+    }));
+    return count;
+  }
+
+  Harness h;
+  ClientSession owner, robin, stranger;
+  std::string robinUUID, personal;
+};
+
+}  // namespace qz::qzd::api
