@@ -21,6 +21,14 @@ TEST(Time, FormatsAndParsesVectors) {
   }
 }
 
+TEST(Time, FormatsHumanReadableVectors) {
+  for (const auto& v : testing::VectorList("time_formats.json", "human_readable")) {
+    auto t = Time::ParseRFC3339(v["server_text"].get<std::string>());
+    ASSERT_TRUE(t.has_value()) << v["name"];
+    EXPECT_EQ(t->FormatHuman(), v["expected"].get<std::string>()) << v["name"];
+  }
+}
+
 TEST(Time, ZeroTime) {
   EXPECT_EQ(Time().FormatRFC3339(), "0001-01-01T00:00:00Z");
   auto t = Time::ParseRFC3339("0001-01-01T00:00:00Z");

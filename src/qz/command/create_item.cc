@@ -1,5 +1,17 @@
 // The "create item" command.
-#include "qz/command/not_available.h"
+#include "qz/command/command.h"
+#include "qz/client/account/key_sets.h"
+#include "qz/client/item/item_changes.h"
+#include "qz/client/session/init.h"
+#include "qz/client/templates/get_templates.h"
+#include "qz/client/templates/item_overview.h"
+#include "qz/client/templates/item_types.h"
+#include "qz/client/vault/vault_requests.h"
+#include "qz/command/item_output.h"
+#include "qz/command/print.h"
+#include "qz/flag/flag.h"
+#include "qz/json/writer.h"
+#include "qz/unicode/case_folding.h"
 
 namespace qz::command {
 
@@ -12,8 +24,63 @@ class CreateItemCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int CreateItemCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "create item");
+namespace {
+
+// With --vault, the vault it names (by UUID, or by a name no other vault
+// has); without it, the last personal vault that only its owner can open.
+Result<const client::vault::DecryptedVault*> chooseVault(const std::vector<client::vault::DecryptedVault>& vaults) {
+  if (auto query = flag::CheckFlag("vault")) {
+    QZ_ASSIGN_OR_RETURN(auto vault, client::vault::UnambiguousVault(vaults, *query));
+    if (!vault) return Fail("Vault " + *query + " not found");
+    return vault;
+  }
+  const client::vault::DecryptedVault* personal = nullptr;
+  for (const auto* vault : client::vault::VaultsOfType(vaults, "P"))
+    if (vault->Vault.Access.size() == 1) personal = vault;
+  if (!personal) return Fail("No Personal vault found");
+  return personal;
+}
+
+// The new item's UUID and vault as JSON; nothing when the server stored no
+// item and named none it refused.
+Result<std::optional<std::string>> createItem(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const client::session::QzSession& session = restored.Session;
+  const auto positional = flag::ArgsNoFlags(args);
+  if (positional.empty()) return Fail("Missing argument: item type");
+  if (positional.size() < 2) return Fail("Missing argument: item details");
+  const std::string& typeName = positional[0];
+  if (unicode::EqualFold(typeName, "document"))
+    return Fail("To create a Document item, please use the 'create document' command");
+
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, session));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, session, keySets.KeySets));
+  QZ_ASSIGN_OR_RETURN(auto vault, chooseVault(vaults));
+  auto templates = client::templates::GetTemplates(logger, session);
+  if (!templates) return Fail("Unable to build list of item types");
+  const protocol::Template* found = client::templates::TemplateWithName(*templates, typeName);
+  if (!found) return Fail("Item type \"" + typeName + "\" not found");
+  QZ_ASSIGN_OR_RETURN(auto overview, client::templates::ConstructItemOverview(
+                                         typeName, flag::GetFlag("title"), flag::GetFlag("url"), flag::GetFlag("tags")));
+
+  QZ_ASSIGN_OR_RETURN(auto reply, client::item::CreateVaultItem(logger, session, *vault, found->UUID, overview,
+                                                                positional[1]));
+  if (!reply.FailedItems.empty()) return std::unexpected(client::item::FailedItemError(reply));
+  if (reply.UpdatedItems.empty()) return std::optional<std::string>();
+  ItemOutput out;
+  out.UUID = reply.UpdatedItems.begin()->first;
+  out.VaultUuid = vault->Vault.UUID;
+  return std::optional<std::string>(json::Encode(out));
+}
+
+}  // namespace
+
+int CreateItemCommand::Run(const std::vector<std::string>& args) {
+  auto out = createItem(*Meta()->Log, args);
+  if (!out) return ReturnError(out.error());
+  if (!*out) return 1;
+  PrintLine(**out);
+  return 0;
 }
 
 std::string CreateItemCommand::Synopsis() const {

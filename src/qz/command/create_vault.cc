@@ -1,5 +1,12 @@
 // The "create vault" command.
-#include "qz/command/not_available.h"
+#include "qz/command/command.h"
+#include "qz/client/account/key_sets.h"
+#include "qz/client/session/init.h"
+#include "qz/client/vault/new_vault.h"
+#include "qz/client/vault/vault_requests.h"
+#include "qz/command/print.h"
+#include "qz/flag/flag.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -12,8 +19,25 @@ class CreateVaultCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int CreateVaultCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "create vault");
+namespace {
+
+Result<std::string> createVault(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto positional = flag::ArgsNoFlags(args);
+  if (positional.empty()) return Fail("Missing argument: vault title");
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, restored.Session));
+  QZ_ASSIGN_OR_RETURN(auto vault, client::vault::NewVault(logger, restored.Session, keySets, positional[0]));
+  QZ_RETURN_IF_ERROR(client::vault::CreateVault(logger, restored.Session, vault.Vault));
+  return json::Encode(vault.Attrs);
+}
+
+}  // namespace
+
+int CreateVaultCommand::Run(const std::vector<std::string>& args) {
+  auto out = createVault(*Meta()->Log, args);
+  if (!out) return ReturnError(out.error());
+  PrintLine(*out);
+  return 0;
 }
 
 std::string CreateVaultCommand::Synopsis() const {

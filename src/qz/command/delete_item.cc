@@ -1,5 +1,12 @@
 // The "delete item" command.
-#include "qz/command/not_available.h"
+#include "qz/command/command.h"
+#include "qz/client/account/key_sets.h"
+#include "qz/client/item/find_item.h"
+#include "qz/client/session/init.h"
+#include "qz/client/vault/vault_requests.h"
+#include "qz/flag/flag.h"
+#include "qz/client/item/item_changes.h"
+#include "qz/protocol/vault_item.h"
 
 namespace qz::command {
 
@@ -12,8 +19,32 @@ class DeleteItemCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int DeleteItemCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "delete item");
+namespace {
+
+// Moves the item to the trash; an item already there, or one without a
+// trash state, is left as it is and nothing is sent.
+Status trashItem(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto positional = flag::ArgsNoFlags(args);
+  if (positional.empty()) return Fail("Missing argument: item query");
+  const std::string vaultQuery = flag::CheckFlag("vault").value_or("");
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, restored.Session));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, restored.Session, keySets.KeySets));
+  QZ_ASSIGN_OR_RETURN(auto found, client::item::FindItemWithVaultQuery(logger, restored.Session, vaults,
+                                                                       positional[0], vaultQuery));
+  if (found.Item.Trashed != protocol::kTrashedNo) return {};
+  found.Item.Trashed = protocol::kTrashedYes;
+  QZ_ASSIGN_OR_RETURN(auto reply, client::item::UpdateVaultItem(logger, restored.Session, *found.Vault,
+                                                                std::move(found.Item)));
+  if (!reply.FailedItems.empty()) return std::unexpected(client::item::FailedItemError(reply));
+  return {};
+}
+
+}  // namespace
+
+int DeleteItemCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = trashItem(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string DeleteItemCommand::Synopsis() const { return "Trashes an item."; }

@@ -1,5 +1,9 @@
 // The "delete vault" command.
-#include "qz/command/not_available.h"
+#include "qz/command/command.h"
+#include "qz/client/account/key_sets.h"
+#include "qz/client/session/init.h"
+#include "qz/client/vault/vault_requests.h"
+#include "qz/flag/flag.h"
 
 namespace qz::command {
 
@@ -12,8 +16,26 @@ class DeleteVaultCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int DeleteVaultCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "delete vault");
+namespace {
+
+// The vault is named by its UUID or by a name that only it has: deleting
+// cannot be undone, so of two vaults with the same name neither is taken.
+Status deleteVault(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto positional = flag::ArgsNoFlags(args);
+  if (positional.empty()) return Fail("Missing argument: query");
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, restored.Session));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, restored.Session, keySets.KeySets));
+  QZ_ASSIGN_OR_RETURN(auto vault, client::vault::UnambiguousVault(vaults, positional[0]));
+  if (!vault) return Fail("Vault " + positional[0] + " not found");
+  return client::vault::DeleteVault(logger, restored.Session, vault->Vault.UUID);
+}
+
+}  // namespace
+
+int DeleteVaultCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = deleteVault(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string DeleteVaultCommand::Synopsis() const {

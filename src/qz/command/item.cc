@@ -1,5 +1,13 @@
 // The "get item" command.
-#include "qz/command/not_available.h"
+#include "qz/command/command.h"
+#include "qz/client/account/key_sets.h"
+#include "qz/client/item/find_item.h"
+#include "qz/client/session/init.h"
+#include "qz/client/vault/vault_requests.h"
+#include "qz/flag/flag.h"
+#include "qz/client/item/item_crypto.h"
+#include "qz/command/item_output.h"
+#include "qz/command/print.h"
 
 namespace qz::command {
 
@@ -12,8 +20,38 @@ class ItemCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int ItemCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "get item");
+namespace {
+
+Result<std::string> showItem(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto positional = flag::ArgsNoFlags(args);
+  if (positional.empty()) return Fail("Missing argument: item query");
+  const std::string vaultQuery = flag::CheckFlag("vault").value_or("");
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, restored.Session));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, restored.Session, keySets.KeySets));
+  QZ_ASSIGN_OR_RETURN(auto found, client::item::FindItemWithVaultQuery(logger, restored.Session, vaults,
+                                                                       positional[0], vaultQuery));
+  const protocol::VaultItem& item = found.Item;
+  ItemDetailsOutput out;
+  out.UUID = item.UUID;
+  out.VaultUuid = found.Vault->Vault.UUID;
+  out.TemplateUuid = item.TemplateUuid;
+  out.FaveIndex = item.FaveIndex;
+  out.CreatedAt = item.CreatedAt.FormatHuman();
+  out.UpdatedAt = item.UpdatedAt.FormatHuman();
+  out.ChangerUuid = item.ChangerUuid;
+  QZ_ASSIGN_OR_RETURN(out.Overview.Value, client::item::DecryptOverviewMap(item, found.Vault->Key));
+  QZ_ASSIGN_OR_RETURN(out.Details.Value, client::item::DecryptDetailsJson(item, found.Vault->Key));
+  return json::Encode(out);
+}
+
+}  // namespace
+
+int ItemCommand::Run(const std::vector<std::string>& args) {
+  auto out = showItem(*Meta()->Log, args);
+  if (!out) return ReturnError(out.error());
+  PrintLine(*out);
+  return 0;
 }
 
 std::string ItemCommand::Synopsis() const { return "Get item details."; }

@@ -1,5 +1,13 @@
 // The "get template" command.
-#include "qz/command/not_available.h"
+#include <string>
+
+#include "qz/command/command.h"
+#include "qz/client/session/init.h"
+#include "qz/client/templates/get_templates.h"
+#include "qz/client/templates/qz_item.h"
+#include "qz/command/print.h"
+#include "qz/flag/flag.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -11,9 +19,28 @@ class TemplateCommand : public Command {
   std::string Help() const override;
   std::string Synopsis() const override;
 };
+namespace {
 
-int TemplateCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "get template");
+Result<std::string> templateSkeleton(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto positional = flag::ArgsNoFlags(args);
+  if (positional.empty()) return Fail("Missing argument: item type name");
+  const std::string& typeName = positional[0];
+  QZ_ASSIGN_OR_RETURN(auto templates, client::templates::GetTemplates(logger, restored.Session));
+  auto skeleton = client::templates::QzItemFromTemplateName(templates, typeName);
+  if (!skeleton) return Fail("Item type \"" + typeName + "\" not found.");
+  json::Writer w;
+  skeleton->WriteJson(w);
+  return w.Take();
+}
+
+}  // namespace
+
+int TemplateCommand::Run(const std::vector<std::string>& args) {
+  auto out = templateSkeleton(*Meta()->Log, args);
+  if (!out) return ReturnError(out.error());
+  PrintLine(*out);
+  return 0;
 }
 
 std::string TemplateCommand::Synopsis() const { return "Get item template."; }

@@ -94,6 +94,18 @@ std::string Time::FormatRFC3339() const {
   return out;
 }
 
+std::string Time::FormatHuman() const {
+  std::string out = FormatRFC3339();
+  out[10] = ' ';
+  // What follows the seconds and their fraction: "Z" or "+hh:mm".
+  const size_t zone = out.find_first_of("Z+-", 19);
+  if (zone == std::string::npos) return out;
+  std::string offset = "+0000";
+  if (out[zone] != 'Z') offset = out.substr(zone, 3) + out.substr(zone + 4, 2);
+  out.resize(zone);
+  return out + " " + offset + " " + (offset_ == 0 ? "UTC" : offset);
+}
+
 Result<Time> Time::ParseRFC3339(std::string_view text) {
   auto bad = [&] { return Fail("parsing time \"" + std::string(text) + "\": not RFC 3339"); };
   auto digits = [&](size_t at, size_t n, int64_t& out) {

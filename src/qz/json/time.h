@@ -36,6 +36,10 @@ class Time {
   int64_t NanosSince(const Time& earlier) const;
 
   std::string FormatRFC3339() const;
+  // The form people read: "2018-03-01 12:00:00.5 +0000 UTC", the fraction
+  // only when not zero, the zone named UTC at offset 0 and by its offset
+  // again otherwise ("+0100 +0100").
+  std::string FormatHuman() const;
   // Accepts RFC 3339 with or without a fraction, "Z" or a numeric offset.
   static Result<Time> ParseRFC3339(std::string_view text);
 

@@ -1,0 +1,77 @@
+#include "qz/client/templates/qz_item.h"
+
+#include "qz/client/item/item_crypto.h"
+#include "qz/client/templates/item_types.h"
+#include "qz/unicode/case_mapping.h"
+
+namespace qz::client::templates {
+namespace {
+
+std::string textOf(const std::map<std::string, std::string>& en, const std::string& key) {
+  auto found = en.find(key);
+  return found == en.end() ? "" : found->second;
+}
+
+bool isMapped(const std::map<std::string, std::string>& itemTypes, const char* name, std::string_view uuid) {
+  auto found = itemTypes.find(name);
+  return found != itemTypes.end() && found->second == uuid;
+}
+
+}  // namespace
+
+bool QzField::IsTOTP() const {
+  const std::string name = unicode::ToUpper(N);
+  return name.size() >= 5 && name.starts_with("TOTP_");
+}
+
+std::string CustomItem::GetTOTP() const {
+  for (const auto& section : Sections)
+    for (const auto& field : section.Fields)
+      if (field.IsTOTP()) return field.V;
+  return "";
+}
+
+CustomItem& QzItem::custom() {
+  return std::visit([](auto& body) -> CustomItem& { return body; }, body_);
+}
+const CustomItem& QzItem::custom() const {
+  return std::visit([](const auto& body) -> const CustomItem& { return body; }, body_);
+}
+
+void QzItem::AddSection(QzSection section) { custom().AddSection(std::move(section)); }
+std::string QzItem::GetTOTP() const { return custom().GetTOTP(); }
+
+void QzItem::WriteJson(json::Writer& w) const {
+  std::visit([&](const auto& body) { w.Value(body); }, body_);
+}
+
+QzItem QzItemFromTemplateUUID(std::string_view templateUUID, const std::map<std::string, std::string>& itemTypes) {
+  if (isMapped(itemTypes, "login", templateUUID)) {
+    LoginItem login;
+    login.Fields = {{"", "username", "T", "username"}, {"", "password", "P", "password"}};
+    return QzItem(std::move(login));
+  }
+  if (isMapped(itemTypes, "password", templateUUID)) return QzItem(PasswordItem{});
+  return QzItem(CustomItem{});
+}
+
+std::optional<QzItem> QzItemFromTemplateName(const protocol::Templates& templates, std::string_view typeName) {
+  const protocol::Template* t = TemplateWithName(templates, typeName);
+  if (!t) return std::nullopt;
+  QzItem item = QzItemFromTemplateUUID(t->UUID, ItemTypes(templates));
+  const auto& en = t->Attrs.Localization.En;
+  for (const auto& content : t->Attrs.Contents) {
+    QzSection section{textOf(en, "set." + content.Set), content.Set, {}};
+    for (const auto& field : content.Fields) section.Fields.push_back({field.Type, field.Name, "", textOf(en, field.Name), {}});
+    item.AddSection(std::move(section));
+  }
+  return item;
+}
+
+Result<CustomItem> GetQzItem(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey) {
+  QZ_ASSIGN_OR_RETURN(auto details, item::DecryptDetailsJson(item, vaultKey));
+  if (!details.is_object()) return Fail("The item's details are not a JSON object");
+  return json::Read<CustomItem>(details);
+}
+
+}  // namespace qz::client::templates

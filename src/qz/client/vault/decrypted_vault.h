@@ -1,0 +1,75 @@
+// A vault as the client works with it: the server's record, its attributes
+// and its key, opened with the user's key sets; and the choice of vaults by
+// query, by type and by read access.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qz/crypto/key_set.h"
+#include "qz/crypto/symmetric_key.h"
+#include "qz/error.h"
+#include "qz/json/record.h"
+#include "qz/protocol/vault.h"
+
+namespace qz::client::vault {
+
+// The decrypted attributes; all six members are always written.
+struct VaultAttrs {
+  std::string UUID;
+  std::string Name;  // what queries match against
+  std::string Type;
+  std::string Desc;
+  std::string Color;
+  std::string Avatar;
+
+  static constexpr auto kJson = json::Record<VaultAttrs>(
+      "VaultAttrs",
+      json::Member("uuid", &VaultAttrs::UUID),
+      json::Member("name", &VaultAttrs::Name),
+      json::Member("type", &VaultAttrs::Type),
+      json::Member("desc", &VaultAttrs::Desc),
+      json::Member("color", &VaultAttrs::Color),
+      json::Member("avatar", &VaultAttrs::Avatar));
+};
+
+struct DecryptedVault {
+  protocol::Vault Vault;
+  VaultAttrs Attrs;
+  crypto::SymmetricKey Key;
+
+  // Whether the user may read the vault's items: the combined entry's
+  // permission when there is one, else any access entry's.
+  bool AllowsReadAccess() const;
+};
+
+// Opens the vault key with the first entry the key sets can open (the
+// combined entry first), then the attributes with it.
+Result<DecryptedVault> DecryptVault(const protocol::Vault& vault, const crypto::KeySets& keySets);
+
+// The vault key alone, opened as DecryptVault does.
+Result<crypto::SymmetricKey> DecryptedVaultKey(const protocol::Vault& vault, const crypto::KeySets& keySets);
+
+// Writes the attributes as JSON and encrypts them with the key into the
+// vault's "encAttrs".
+Status UpdateAttrsAndEncrypt(DecryptedVault& vault);
+
+// Whether the vault's UUID equals the query exactly, or its name equals it
+// under Unicode simple case folding.
+bool MatchesQuery(const DecryptedVault& vault, std::string_view query);
+
+// The first vault that matches, in list order; null when none does.
+const DecryptedVault* SearchForVault(const std::vector<DecryptedVault>& vaults, std::string_view query);
+// Every vault that matches, in list order.
+std::vector<const DecryptedVault*> VaultsMatchingQuery(const std::vector<DecryptedVault>& vaults,
+                                                       std::string_view query);
+// Every vault whose server record's type is exactly `type`, in list order.
+std::vector<const DecryptedVault*> VaultsOfType(const std::vector<DecryptedVault>& vaults, std::string_view type);
+
+// For commands that change or expose a vault: a vault whose UUID equals the
+// query is chosen first; else the only vault that matches. Several matches
+// fail before anything is sent; none gives null.
+Result<const DecryptedVault*> UnambiguousVault(const std::vector<DecryptedVault>& vaults, std::string_view query);
+
+}  // namespace qz::client::vault
