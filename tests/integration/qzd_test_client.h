@@ -92,6 +92,7 @@ class Client {
       if (method == "POST") return http_->Post(target.c_str(), headers, body, "application/json");
       if (method == "PUT") return http_->Put(target.c_str(), headers, body, "application/json");
       if (method == "DELETE") return http_->Delete(target.c_str(), headers, body, "application/json");
+      if (method == "PATCH") return http_->Patch(target.c_str(), headers, body, "application/json");
       return http_->Get(target.c_str(), headers);
     };
     httplib::Result r = send();

@@ -163,7 +163,8 @@ TEST(SigninHelp, ExampleValuesInPlace) {
   EXPECT_TRUE(r.out.ends_with("  or:\n    eval $(qz signin [your-account-name])\n")) << r.out;
 }
 
-const std::string kNotBuilt = "qz get item is not available in this build yet";
+// Every command that needs a session fails this way without one.
+const std::string kNotSignedIn = "You are not currently signed in. Please run `qz signin --help` for instructions";
 
 std::regex ErrorLines(int count, const std::string& message) {
   std::string one = kLogHeader + R"(\(ERROR\) )" + message + "\n";
@@ -190,8 +191,8 @@ TEST_P(CommandFailure, LoggedWhereTheFlagsSay) {
   QzRunner qz;
   RunResult r = qz(c.args);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(std::regex_match(r.out, ErrorLines(c.outLines, kNotBuilt))) << r.out;
-  EXPECT_TRUE(std::regex_match(r.err, ErrorLines(c.errLines, kNotBuilt))) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, ErrorLines(c.outLines, kNotSignedIn))) << r.out;
+  EXPECT_TRUE(std::regex_match(r.err, ErrorLines(c.errLines, kNotSignedIn))) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,8 +218,8 @@ TEST(LogFile, AppendsToFileAndRepeatsOnStderr) {
     RunResult r = qz({"get", "item", "x", "--log-output=2"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(r.err, ErrorLines(1, kNotBuilt))) << r.err;
-    EXPECT_TRUE(std::regex_match(ReadFile(path), ErrorLines(run, kNotBuilt))) << ReadFile(path);
+    EXPECT_TRUE(std::regex_match(r.err, ErrorLines(1, kNotSignedIn))) << r.err;
+    EXPECT_TRUE(std::regex_match(ReadFile(path), ErrorLines(run, kNotSignedIn))) << ReadFile(path);
   }
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);

@@ -1,0 +1,250 @@
+// Items with the real qz and qzd: the template workflow, finding items by
+// query, the trash, the vault an item goes to, and what a failing search
+// reports.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "integration/vault_fixture.h"
+
+namespace qz::testing {
+namespace {
+
+class ItemsTest : public VaultTest {
+ protected:
+  std::string personalVault() {
+    auto vaults = QzJson({"list", "vaults"});
+    EXPECT_EQ(vaults.size(), 1u) << vaults;
+    return vaults.empty() ? "" : vaults[0]["uuid"].get<std::string>();
+  }
+
+  // How many item updates the server has logged.
+  static int patchesLogged() {
+    const std::string log = Server().Stderr();
+    int n = 0;
+    for (size_t at = log.find("PATCH "); at != std::string::npos; at = log.find("PATCH ", at + 1)) ++n;
+    return n;
+  }
+
+  // Creates an item and returns its UUID.
+  std::string create(std::vector<std::string> args) {
+    args.insert(args.begin(), {"create", "item"});
+    auto made = QzJson(args);
+    return made.is_object() ? made.value("uuid", "") : "";
+  }
+};
+
+TEST_F(ItemsTest, TemplateWorkflowFromSkeletonToItem) {
+  auto listed = QzJson({"list", "templates"});
+  ASSERT_TRUE(listed.is_array());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), nlohmann::json{{"uuid", "001"}, {"name", "Login"}}), listed.end())
+      << listed;
+
+  RunResult skeleton = Qz({"get", "template", "LOGIN"});
+  ASSERT_EQ(skeleton.status, 0) << skeleton.err;
+  auto body = nlohmann::json::parse(skeleton.out);
+  ASSERT_EQ(body["fields"].size(), 2u);
+  EXPECT_EQ(body["passwordHistory"], nlohmann::json::array());
+  ASSERT_FALSE(body["sections"].empty());
+  body["fields"][0]["value"] = "robin";
+  body["fields"][1]["value"] = "s3cret <&> \"quoted\"";
+  body["notesPlain"] = "first line\nsecond line";
+
+  RunResult encoded = qz({"encode"}, body.dump() + "\n");
+  ASSERT_EQ(encoded.status, 0) << encoded.err;
+  const std::string details = encoded.out.substr(0, encoded.out.size() - 1);
+
+  RunResult made = Qz({"create", "item", "login", details, "--title=Example",
+                       "--url=https://www.shop.example.co.uk/login", "--tags=a,,b"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto out = nlohmann::json::parse(made.out);
+  const std::string uuid = out["uuid"];
+  EXPECT_EQ(made.out, "{\"uuid\":\"" + uuid + "\",\"vaultUuid\":\"" + personalVault() + "\"}\n");
+
+  RunResult shown = Qz({"get", "item", "Example"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  auto item = nlohmann::json::parse(shown.out);
+  EXPECT_EQ(item["details"], body);
+  EXPECT_EQ(item["templateUuid"], "001");
+  EXPECT_EQ(item["changerUuid"], owner.userUUID);
+  EXPECT_EQ(item["overview"], nlohmann::json::parse(
+                                  R"({"ainfo":"","title":"Example","url":"https://www.shop.example.co.uk/login",)"
+                                  R"("URLs":[{"l":"","u":"https://www.shop.example.co.uk/login"}],"tags":["a","","b"]})"));
+  EXPECT_FALSE(item.contains("trashed"));
+  EXPECT_TRUE(std::regex_match(item["createdAt"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000 UTC)")))
+      << item["createdAt"];
+  // The details are written back sorted, and <, > and & escaped.
+  EXPECT_NE(shown.out.find(R"("details":{"fields":[)"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find(R"(s3cret \u003c\u0026\u003e \"quoted\")"), std::string::npos) << shown.out;
+}
+
+TEST_F(ItemsTest, QueriesFindByUUIDTitleAinfoAndDomain) {
+  const std::string uuid = create({"login", "{}", "--title=Example", "--url=https://www.shop.example.co.uk/x"});
+  ASSERT_FALSE(uuid.empty());
+  create({"password", "{}", "--title=Other"});
+  struct Case {
+    std::string query;
+    bool found;
+  };
+  const Case cases[] = {
+      {uuid, true},       {"example", true},           {"EXAMPLE", true},     {"@Example", true},
+      {"shop.example.co.uk", false}, {"example.co.uk", true}, {"@example.co.uk", true},
+      {"Example.co.uk", false},       {"https://www.shop.example.co.uk/x", false}, {"Exampl", false},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Qz({"get", "item", c.query});
+    if (c.found) {
+      EXPECT_EQ(r.status, 0) << c.query << ": " << r.err;
+      EXPECT_NE(r.out.find("\"uuid\":\"" + uuid + "\""), std::string::npos) << c.query;
+    } else {
+      EXPECT_EQ(r.status, 1) << c.query;
+      EXPECT_TRUE(IsErrorLine(r.err, "Item " + c.query + " not found")) << c.query << ": " << r.err;
+    }
+  }
+  RunResult named = Qz({"get", "item", "Example", "--vault=nosuch"});
+  EXPECT_TRUE(IsErrorLine(named.err, "Vault nosuch not found.")) << named.err;
+  RunResult inVault = Qz({"get", "item", "Missing", "--vault=" + personalVault()});
+  EXPECT_TRUE(IsErrorLine(inVault.err, "Unable to find item")) << inVault.err;
+}
+
+TEST_F(ItemsTest, TrashedItemsAndDeletingTwice) {
+  const std::string kept = create({"secure note", "{\"notesPlain\":\"keep\"}", "--title=Kept"});
+  const std::string gone = create({"secure note", "{}", "--title=Gone"});
+  ASSERT_FALSE(gone.empty());
+  RunResult first = Qz({"delete", "item", "Gone"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "");
+
+  auto listed = QzJson({"list", "items"});
+  ASSERT_EQ(listed.size(), 1u) << listed;
+  EXPECT_EQ(listed[0]["uuid"], kept);
+  EXPECT_EQ(listed[0]["trashed"], "N");
+  auto all = QzJson({"list", "items", "--include-trash"});
+  ASSERT_EQ(all.size(), 2u) << all;
+  EXPECT_EQ(all[1]["uuid"], gone);
+  EXPECT_EQ(all[1]["trashed"], "Y");
+  EXPECT_EQ(all[1]["overview"]["title"], "Gone");
+
+  // Already in the trash: nothing is sent, and that is no error.
+  const int patches = patchesLogged();
+  RunResult again = Qz({"delete", "item", gone});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(patchesLogged(), patches);
+}
+
+TEST_F(ItemsTest, VaultChoiceWithAndWithoutTheFlag) {
+  const std::string personal = personalVault();
+  for (const char* name : {"Work", "work"}) ASSERT_EQ(Qz({"create", "vault", name}).status, 0);
+  auto vaults = QzJson({"list", "vaults"});
+  ASSERT_EQ(vaults.size(), 3u) << vaults;
+  const std::string work = vaults[1]["uuid"];
+
+  auto toPersonal = QzJson({"create", "item", "password", "{}"});
+  EXPECT_EQ(toPersonal["vaultUuid"], personal);
+  // Two vaults answer to "work": the item goes nowhere until one is named.
+  RunResult ambiguous = Qz({"create", "item", "password", "{}", "--vault=WORK"});
+  EXPECT_EQ(ambiguous.status, 1);
+  EXPECT_TRUE(IsErrorLine(ambiguous.err, "2 vaults found with query WORK, please use a UUID to specify the vault"))
+      << ambiguous.err;
+  auto toWork = QzJson({"create", "item", "password", "{}", "--vault=" + work, "--title=In work"});
+  EXPECT_EQ(toWork["vaultUuid"], work);
+  auto inWork = QzJson({"list", "items", "--vault=" + work});
+  ASSERT_EQ(inWork.size(), 1u);
+  EXPECT_EQ(inWork[0]["overview"]["title"], "In work");
+  RunResult missing = Qz({"list", "items", "--vault=nosuch"});
+  EXPECT_TRUE(IsErrorLine(missing.err, "Vault nosuch not found")) << missing.err;
+
+  // Without the personal vault, an item needs --vault.
+  ASSERT_EQ(Qz({"delete", "vault", personal}).status, 0);
+  RunResult none = Qz({"create", "item", "password", "{}"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(IsErrorLine(none.err, "No Personal vault found")) << none.err;
+}
+
+TEST_F(ItemsTest, CommandsCheckTheirArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"get", "item"}, "Missing argument: item query"},
+      {{"delete", "item"}, "Missing argument: item query"},
+      {{"get", "template"}, "Missing argument: item type name"},
+      {{"get", "template", "spaceship"}, "Item type \"spaceship\" not found."},
+      {{"create", "item"}, "Missing argument: item type"},
+      {{"create", "item", "login"}, "Missing argument: item details"},
+      {{"create", "item", "Document", "{}"}, "To create a Document item, please use the 'create document' command"},
+      {{"create", "item", "spaceship", "{}"}, "Item type \"spaceship\" not found"},
+      {{"create", "item", "identity", "{}", "--url=https://example.com"},
+       "Optional flag --url only allowed for Login and Password item types"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Qz(c.args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
+  }
+  RunResult bad = Qz({"create", "item", "login", "not json!"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(QzJson({"list", "items"}), nlohmann::json::array());
+}
+
+TEST_F(ItemsTest, StaleUpdateIsRefusedAndChangesNothing) {
+  const std::string uuid = create({"password", "{\"password\":\"one\"}", "--title=Versioned"});
+  ASSERT_FALSE(uuid.empty());
+  qzdtest::Client client(Server().Url());
+  qzdtest::Session s = RawSession();
+  const std::string vault = personalVault();
+  auto held = s.Open(client.SessionRequest(s, "GET", "/api/v1/vault/" + vault + "/item/" + uuid));
+  auto vaults = s.Open(client.SessionRequest(s, "GET", "/api/v1/vaults"));
+  ASSERT_TRUE(vaults.is_array());
+  const uint32_t contentVersion = vaults[0]["contentVersion"];
+  // The item as held, but with the version it had before it was stored.
+  nlohmann::json stale = held["item"];
+  stale["itemVersion"] = 0;
+  stale["trashed"] = "Y";
+  auto reply = s.Open(client.SessionRequest(s, "PATCH",
+                                            "/api/v2/vault/" + vault + "/" + std::to_string(contentVersion) + "/items",
+                                            nlohmann::json::array({stale}).dump()));
+  EXPECT_EQ(reply["failedItems"], nlohmann::json::parse("{\"" + uuid + "\":104}")) << reply;
+  EXPECT_FALSE(reply.contains("updatedItems"));
+  auto listed = QzJson({"list", "items"});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["trashed"], "N");
+}
+
+// A search stops at a server's refusal and reports it, and passes over an
+// item whose overview does not open.
+TEST_F(ItemsTest, SearchReportsServerErrorsAndSkipsUnreadableItems) {
+  const std::string vault = personalVault();
+  qzdtest::Client client(Server().Url());
+  qzdtest::Session s = RawSession();
+  auto vaults = s.Open(client.SessionRequest(s, "GET", "/api/v1/vaults"));
+  const uint32_t contentVersion = vaults[0]["contentVersion"];
+  nlohmann::json garbled = {
+      {"uuid", "garbledgarbledgarbledgarbl"}, {"templateUuid", "005"}, {"itemVersion", 0}, {"encryptedBy", "x"},
+      {"encOverview", {{"kid", "x"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "bm9pc2U"}}},
+      {"encDetails", {{"kid", "x"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "bm9pc2U"}}},
+  };
+  auto stored = s.Open(client.SessionRequest(
+      s, "PATCH", "/api/v2/vault/" + vault + "/" + std::to_string(contentVersion) + "/items",
+      nlohmann::json::array({garbled}).dump()));
+  ASSERT_TRUE(stored.contains("updatedItems")) << stored;
+  const std::string uuid = create({"password", "{}", "--title=Readable"});
+
+  // Warnings go where --log-output says: standard output, before the item.
+  RunResult found = Qz({"get", "item", "Readable", "--log-level=2", "--log-output=1"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_TRUE(std::regex_match(found.out, std::regex(kLogHeader + R"(\(WARN\) Skipping item garbledgarbledgarbledgarbl of vault )" +
+                                                     vault + ": its overview does not decrypt\n\\{.*\"uuid\":\"" + uuid + "\".*\n")))
+      << found.out;
+
+  // The session ends on the server: the search reports that, not "not found".
+  ASSERT_EQ(client.SessionRequest(s, "PUT", "/api/v1/session/signout").status, 200);
+  RunResult ended = Qz({"get", "item", "Readable"});
+  EXPECT_EQ(ended.status, 401 & 0xFF) << ended.err;  // the exit status keeps 8 bits
+  EXPECT_TRUE(IsErrorLine(ended.err, "401: Not authenticated.")) << ended.err;
+}
+
+}  // namespace
+}  // namespace qz::testing
