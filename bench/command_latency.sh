@@ -31,6 +31,8 @@ qz, password, runs, qzd_pid, qzd_log = sys.argv[1], sys.argv[2], int(sys.argv[3]
 # is in the environment as QZ_SESSION_bench).
 COMMANDS = [
     ("signin", ["signin", "bench", password, "--output=raw"]),
+    ("list vaults", ["list", "vaults"]),
+    ("list items", ["list", "items"]),
 ]
 
 ticks = os.sysconf("SC_CLK_TCK")
