@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qz/client/session/init.h"
 #include "qz/command/command_table.h"
 #include "support/command_listing.h"
 #include "support/stream_contents.h"
@@ -133,7 +134,8 @@ TEST(Dispatcher, RunsTheCommandWithItsArguments) {
   EXPECT_EQ(d.status, 1);
   EXPECT_EQ(d.out, "");
   ASSERT_EQ(d.errors.size(), 1u);
-  EXPECT_EQ(d.errors[0].Text(), "qz delete vault is not available in this build yet");
+  // The command ran: it looked for a session first and found none.
+  EXPECT_EQ(d.errors[0].Text(), client::session::kNotSignedIn);
 }
 
 TEST(CommandTable, HoldsTheProgramsNames) {
