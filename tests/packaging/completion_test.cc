@@ -55,8 +55,8 @@ class ShellTest : public ::testing::Test {
       read -ra COMP_WORDS <<<"$COMP_LINE"
       [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
       COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-      spec=$(complete -p qz) || exit 1
-      function=${spec#*-F }
+      registration=$(complete -p qz) || exit 1
+      function=${registration#*-F }
       "${function%% *}" qz "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
       printf '%s\n' "${COMPREPLY[@]}"
     )";
