@@ -1,11 +1,8 @@
 // The "delete item" command.
 #include "qz/command/command.h"
-#include "qz/client/account/key_sets.h"
-#include "qz/client/item/find_item.h"
-#include "qz/client/session/init.h"
-#include "qz/client/vault/vault_requests.h"
-#include "qz/flag/flag.h"
 #include "qz/client/item/item_changes.h"
+#include "qz/client/item/item_lookup.h"
+#include "qz/flag/flag.h"
 #include "qz/protocol/vault_item.h"
 
 namespace qz::command {
@@ -24,17 +21,11 @@ namespace {
 // Moves the item to the trash; an item already there, or one without a
 // trash state, is left as it is and nothing is sent.
 Status trashItem(const log::QZLogger& logger, const std::vector<std::string>& args) {
-  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
-  const auto positional = flag::ArgsNoFlags(args);
-  if (positional.empty()) return Fail("Missing argument: item query");
-  const std::string vaultQuery = flag::CheckFlag("vault").value_or("");
-  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, restored.Session));
-  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, restored.Session, keySets.KeySets));
-  QZ_ASSIGN_OR_RETURN(auto found, client::item::FindItemWithVaultQuery(logger, restored.Session, vaults,
-                                                                       positional[0], vaultQuery));
+  QZ_ASSIGN_OR_RETURN(auto found, client::item::LookUpItem(logger, args, "Missing argument: item query",
+                                                           flag::CheckFlag("vault").value_or("")));
   if (found.Item.Trashed != protocol::kTrashedNo) return {};
   found.Item.Trashed = protocol::kTrashedYes;
-  QZ_ASSIGN_OR_RETURN(auto reply, client::item::UpdateVaultItem(logger, restored.Session, *found.Vault,
+  QZ_ASSIGN_OR_RETURN(auto reply, client::item::UpdateVaultItem(logger, found.Session, found.Vault,
                                                                 std::move(found.Item)));
   if (!reply.FailedItems.empty()) return std::unexpected(client::item::FailedItemError(reply));
   return {};

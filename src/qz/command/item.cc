@@ -1,11 +1,8 @@
 // The "get item" command.
 #include "qz/command/command.h"
-#include "qz/client/account/key_sets.h"
-#include "qz/client/item/find_item.h"
-#include "qz/client/session/init.h"
-#include "qz/client/vault/vault_requests.h"
-#include "qz/flag/flag.h"
 #include "qz/client/item/item_crypto.h"
+#include "qz/client/item/item_lookup.h"
+#include "qz/flag/flag.h"
 #include "qz/command/item_output.h"
 #include "qz/command/print.h"
 
@@ -23,25 +20,19 @@ class ItemCommand : public Command {
 namespace {
 
 Result<std::string> showItem(const log::QZLogger& logger, const std::vector<std::string>& args) {
-  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
-  const auto positional = flag::ArgsNoFlags(args);
-  if (positional.empty()) return Fail("Missing argument: item query");
-  const std::string vaultQuery = flag::CheckFlag("vault").value_or("");
-  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, restored.Session));
-  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, restored.Session, keySets.KeySets));
-  QZ_ASSIGN_OR_RETURN(auto found, client::item::FindItemWithVaultQuery(logger, restored.Session, vaults,
-                                                                       positional[0], vaultQuery));
+  QZ_ASSIGN_OR_RETURN(auto found, client::item::LookUpItem(logger, args, "Missing argument: item query",
+                                                           flag::CheckFlag("vault").value_or("")));
   const protocol::VaultItem& item = found.Item;
   ItemDetailsOutput out;
   out.UUID = item.UUID;
-  out.VaultUuid = found.Vault->Vault.UUID;
+  out.VaultUuid = found.Vault.Vault.UUID;
   out.TemplateUuid = item.TemplateUuid;
   out.FaveIndex = item.FaveIndex;
   out.CreatedAt = item.CreatedAt.FormatHuman();
   out.UpdatedAt = item.UpdatedAt.FormatHuman();
   out.ChangerUuid = item.ChangerUuid;
-  QZ_ASSIGN_OR_RETURN(out.Overview.Value, client::item::DecryptOverviewMap(item, found.Vault->Key));
-  QZ_ASSIGN_OR_RETURN(out.Details.Value, client::item::DecryptDetailsJson(item, found.Vault->Key));
+  QZ_ASSIGN_OR_RETURN(out.Overview.Value, client::item::DecryptOverviewMap(item, found.Vault.Key));
+  QZ_ASSIGN_OR_RETURN(out.Details.Value, client::item::DecryptDetailsJson(item, found.Vault.Key));
   return json::Encode(out);
 }
 
