@@ -133,6 +133,25 @@ TEST_F(ItemsTest, TrashedItemsAndDeletingTwice) {
   EXPECT_EQ(patchesLogged(), patches);
 }
 
+TEST_F(ItemsTest, ListsRowsVaultByVaultInTheServersOrder) {
+  const std::string personal = personalVault();
+  ASSERT_EQ(Qz({"create", "vault", "Work"}).status, 0);
+  const std::string work = QzJson({"list", "vaults"})[1]["uuid"];
+  const std::string first = create({"password", "{}", "--title=First"});
+  const std::string second = create({"secure note", "{}", "--title=Second <&>", "--tags=x"});
+  const std::string third = create({"login", "{}", "--title=Third", "--vault=" + work});
+  auto row = [](const std::string& uuid, const std::string& vault, const std::string& templateUuid,
+                const std::string& overview) {
+    return "{\"uuid\":\"" + uuid + "\",\"vaultUuid\":\"" + vault + "\",\"trashed\":\"N\",\"templateUuid\":\"" +
+           templateUuid + "\",\"overview\":" + overview + "}";
+  };
+  RunResult listed = Qz({"list", "items"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "[" + row(first, personal, "005", R"({"ainfo":"","title":"First"})") + "," +
+                            row(second, personal, "003", R"({"ainfo":"","tags":["x"],"title":"Second \u003c\u0026\u003e"})") +
+                            "," + row(third, work, "001", R"({"ainfo":"","title":"Third"})") + "]\n");
+}
+
 TEST_F(ItemsTest, VaultChoiceWithAndWithoutTheFlag) {
   const std::string personal = personalVault();
   for (const char* name : {"Work", "work"}) ASSERT_EQ(Qz({"create", "vault", name}).status, 0);

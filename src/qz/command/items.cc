@@ -24,11 +24,12 @@ class ItemsCommand : public Command {
 
 namespace {
 
-// Adds a row for each listed item, in the server's order; items in the
+// Writes a row for each listed item, in the server's order; items in the
 // trash only when asked for. An overview that does not open is logged and
-// its item left out.
-void addRows(const log::QZLogger& logger, const client::vault::DecryptedVault& vault,
-             const protocol::VaultItemsResponse& listed, bool includeTrash, std::vector<ItemOutput>& rows) {
+// its item left out. Rows are written as they are made, so that only one
+// vault's listing is held at a time.
+void writeRows(const log::QZLogger& logger, const client::vault::DecryptedVault& vault,
+               const protocol::VaultItemsResponse& listed, bool includeTrash, json::Writer& rows) {
   for (const auto& item : listed.Items) {
     if (item.Trashed == protocol::kTrashedYes && !includeTrash) continue;
     auto overview = client::item::DecryptOverviewMap(item, vault.Key);
@@ -36,8 +37,8 @@ void addRows(const log::QZLogger& logger, const client::vault::DecryptedVault& v
       logger.LogErrString("Error when listing items: " + overview.error().Text());
       continue;
     }
-    rows.push_back({item.UUID, vault.Vault.UUID, item.Trashed, item.TemplateUuid, item.FaveIndex,
-                    {std::move(*overview)}});
+    rows.Value(ItemOutput{item.UUID, vault.Vault.UUID, item.Trashed, item.TemplateUuid, item.FaveIndex,
+                          {std::move(*overview)}});
   }
 }
 
@@ -51,21 +52,25 @@ Result<std::string> listItems(const log::QZLogger& logger) {
   QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, session, keySets.KeySets));
   const bool includeTrash = flag::CheckFlag("include-trash").has_value();
 
-  std::vector<ItemOutput> rows;
+  // The text is printed only once every vault is listed: a failure prints
+  // nothing but its error.
+  json::Writer rows;
+  rows.BeginArray();
   if (!vaultQuery.empty()) {
     const client::vault::DecryptedVault* vault = client::vault::SearchForVault(vaults, vaultQuery);
     if (!vault) return Fail("Vault " + vaultQuery + " not found");
     if (!vault->AllowsReadAccess()) return Fail("User does not have read access to vault " + vaultQuery);
     QZ_ASSIGN_OR_RETURN(auto listed, client::item::GetVaultOverviews(logger, session, vault->Vault.UUID));
-    addRows(logger, *vault, listed, includeTrash, rows);
+    writeRows(logger, *vault, listed, includeTrash, rows);
   } else {
     for (const auto& vault : vaults) {
       if (!vault.AllowsReadAccess()) continue;
       QZ_ASSIGN_OR_RETURN(auto listed, client::item::GetVaultOverviews(logger, session, vault.Vault.UUID));
-      addRows(logger, vault, listed, includeTrash, rows);
+      writeRows(logger, vault, listed, includeTrash, rows);
     }
   }
-  return json::Encode(rows);
+  rows.EndArray();
+  return rows.Take();
 }
 
 }  // namespace

@@ -9,7 +9,10 @@ namespace qz::command {
 
 inline void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-// The text and a line break.
-inline void PrintLine(std::string_view text) { Print(std::string(text) + "\n"); }
+// The text and a line break (written apart: a long text is not copied).
+inline void PrintLine(std::string_view text) {
+  Print(text);
+  Print("\n");
+}
 
 }  // namespace qz::command
