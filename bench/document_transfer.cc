@@ -26,6 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// User and system CPU seconds of this process so far.
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double peakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -65,17 +73,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   double before = peakMiB();
+  double cpuBefore = cpuSeconds();
   Clock::time_point start = Clock::now();
   auto uploaded = qz::client::document::Upload(*logger, restored->Session, path, nullptr);
   double took = seconds(start);
+  double cpu = cpuSeconds() - cpuBefore;
   if (!uploaded) {
     std::fprintf(stderr, "upload: %s\n", uploaded.error().Text().c_str());
     return 1;
   }
   double mib = static_cast<double>(uploaded->UnencryptedSize) / (1 << 20);
   double referenceTook = reference(path);
-  std::printf("upload        %8.0f MiB in %6.2f s: %7.0f MiB/s; peak memory %5.1f MiB (%5.1f before)\n", mib, took,
-              mib / took, peakMiB(), before);
+  std::printf("upload        %8.0f MiB in %6.2f s: %7.0f MiB/s; client CPU %.2f s; peak memory %5.1f MiB (%5.1f before)\n",
+              mib, took, mib / took, cpu, peakMiB(), before);
   std::printf("AES-GCM+SHA   %8.0f MiB in %6.2f s: %7.0f MiB/s; upload/reference %.2f\n", mib, referenceTook,
               mib / referenceTook, referenceTook / took);
   return 0;
