@@ -54,6 +54,7 @@ const Route kRoutes[] = {
     {protocol::kCreateGroup, Writes(HandleCreateGroup)},
     {protocol::kDeleteGroup, Writes(HandleDeleteGroup)},
     {protocol::kUpload, Writes(HandleUpload)},
+    {protocol::kDownload, Reads(HandleDownload)},
     {protocol::kGetVaults, Reads(HandleGetVaults)},
     {protocol::kPostVault, Writes(HandlePostVault)},
     {protocol::kDeleteVault, Writes(HandleDeleteVault)},

@@ -60,6 +60,9 @@ Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const S
 // protocol::kUpload: the body (or the file it was spooled to) is the
 // client-encrypted file.
 Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kDownload: the vault is segment 3, the item segment 4, the
+// file segment 5. The reply's body is the file.
+Result<Response> HandleDownload(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kGetVaults
 Result<Response> HandleGetVaults(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kPostVault

@@ -6,6 +6,7 @@
 
 #include "qz/json/reader.h"
 #include "qzd/api/error_reply.h"
+#include "qzd/files/file_folder.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -30,8 +31,11 @@ Status check(const protocol::VaultItem& item) {
     return BadRequest("An item's trashed value must be Y or N.");
   if (!isSealed(item.EncOverview) || !item.EncDetails || !isSealed(*item.EncDetails))
     return BadRequest("An item must carry its encrypted overview and details.");
-  // No file has been uploaded that an item could refer to.
-  if (!item.FileReferences.empty()) return BadRequest("An item refers to a file the server does not hold.");
+  // Whose file a reference names, and whether it may, is for
+  // CheckFileReferences; here only its form.
+  for (const auto& reference : item.FileReferences)
+    if (!files::IsFileID(reference.FileID) || reference.Signature.empty())
+      return BadRequest("An item's file reference is malformed.");
   return {};
 }
 

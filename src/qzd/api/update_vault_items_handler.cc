@@ -10,6 +10,7 @@
 #include "qz/protocol/vault_acl.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/error_reply.h"
+#include "qzd/api/file_references.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/sent_item.h"
 #include "qzd/api/session_request.h"
@@ -49,11 +50,13 @@ Result<Response> HandleUpdateVaultItems(Context& ctx, const Request& request, co
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(caller.session, request.body));
   QZ_ASSIGN_OR_RETURN(auto items, ReadSentItems(plaintext));
 
-  // What the items are, before anything is written: the stored version of
-  // each, and the permissions that adding and changing them need.
+  // What the items are, before anything is written: that the files they
+  // refer to are theirs to use, the stored version of each, and the
+  // permissions that adding and changing them need.
   std::map<std::string, std::optional<store::ItemRecord>> stored;
   uint64_t needed = 0;
   for (const auto& item : items) {
+    QZ_RETURN_IF_ERROR(CheckFileReferences(ctx.tx, caller.user.accountUUID, item));
     QZ_ASSIGN_OR_RETURN(auto found, ctx.tx.FindItem(vault.vault.uuid, item.UUID));
     needed |= found ? protocol::kAclUpdateItems : protocol::kAclCreateItems;
     stored.emplace(item.UUID, std::move(found));

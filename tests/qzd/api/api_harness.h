@@ -126,6 +126,14 @@ class Harness {
     return Call(method, target, plaintext ? s.Seal(*plaintext) : "", SessionHeaders(s, method, target, requestID));
   }
 
+  // A signed upload: the body is the raw bytes, not sealed.
+  Response Upload(ClientSession& s, std::string body) {
+    std::string requestID = std::to_string(++s.requestID);
+    auto headers = SessionHeaders(s, "POST", "/api/v2/file", requestID);
+    headers.push_back({protocol::kContentTypeHeader, protocol::kOctetStream});
+    return Call("POST", "/api/v2/file", std::move(body), headers);
+  }
+
   // The session header and the MAC header of a session request.
   std::vector<std::pair<std::string, std::string>> SessionHeaders(const ClientSession& s, const std::string& method,
                                                                   const std::string& target,

@@ -9,37 +9,8 @@
 namespace qz::qzd::api {
 namespace {
 
-// An item as a client sends it; the server never opens the messages.
-std::string item(const std::string& uuid, uint32_t version, const std::string& trashed = "",
-                 const std::string& overview = "b3ZlcnZpZXc") {
-  nlohmann::json j = {
-      {"uuid", uuid},
-      {"templateUuid", "001"},
-      {"createdAt", "2020-01-01T00:00:00Z"},
-      {"updatedAt", "2020-01-01T00:00:00Z"},
-      {"itemVersion", version},
-      {"encryptedBy", "vaultkey"},
-      {"encOverview", {{"kid", "vaultkey"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", overview}}},
-      {"encDetails", {{"kid", "vaultkey"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "ZGV0YWlscw"}}},
-  };
-  if (!trashed.empty()) j["trashed"] = trashed;
-  return j.dump();
-}
-
-std::string list(std::initializer_list<std::string> items) {
-  std::string out = "[";
-  for (const auto& i : items) out += (out.size() > 1 ? "," : "") + i;
-  return out + "]";
-}
-
 class ItemsTest : public VaultApiTest {
  protected:
-  Response patch(ClientSession& s, const std::string& body, std::optional<uint32_t> contentVersion = std::nullopt,
-                 std::string vaultUUID = "") {
-    if (vaultUUID.empty()) vaultUUID = personal;
-    uint32_t cv = contentVersion.value_or(vault(vaultUUID).contentVersion);
-    return h.SessionCall(s, "PATCH", "/api/v2/vault/" + vaultUUID + "/" + std::to_string(cv) + "/items", body);
-  }
   Response overviews(ClientSession& s) {
     return h.SessionCall(s, "GET", "/api/v1/vault/" + personal + "/items/overviews");
   }

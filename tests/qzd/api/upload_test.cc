@@ -23,15 +23,7 @@ class UploadTest : public ::testing::Test {
     return s;
   }
 
-  // A signed upload: the body is the raw bytes, not sealed.
-  Response upload(ClientSession& s, std::string body) {
-    std::string requestID = std::to_string(++s.requestID);
-    std::string mac = protocol::RequestMAC(s.key, protocol::MACMessage(s.id, "POST", kHost, "/api/v2/file", "", requestID));
-    return h.Call("POST", "/api/v2/file", std::move(body),
-                  {{protocol::kSessionIDHeader, s.id},
-                   {protocol::kMACHeader, "v1|" + requestID + "|" + mac},
-                   {protocol::kContentTypeHeader, protocol::kOctetStream}});
-  }
+  Response upload(ClientSession& s, std::string body) { return h.Upload(s, std::move(body)); }
 
   // The files kept, by name (the "incoming" folder aside).
   std::vector<std::string> keptFiles() const {

@@ -1,6 +1,7 @@
-// Three signed-in users for the vault and item endpoints: the account's
-// owner, robin (a user of the same account without any grant at first)
-// and a user of another account; and the store's view of their vaults.
+// Three signed-in users for the vault, item and file endpoints: the
+// account's owner, robin (a user of the same account without any grant at
+// first) and a user of another account; the store's view of their vaults;
+// a file folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +47,38 @@ class VaultApiTest : public ::testing::Test {
     return found;
   }
 
+  // An item as a client sends it; the server never opens the messages.
+  static std::string item(const std::string& uuid, uint32_t version, const std::string& trashed = "",
+                          const std::string& overview = "b3ZlcnZpZXc") {
+    nlohmann::json j = {
+        {"uuid", uuid},
+        {"templateUuid", "001"},
+        {"createdAt", "2020-01-01T00:00:00Z"},
+        {"updatedAt", "2020-01-01T00:00:00Z"},
+        {"itemVersion", version},
+        {"encryptedBy", "vaultkey"},
+        {"encOverview", {{"kid", "vaultkey"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", overview}}},
+        {"encDetails", {{"kid", "vaultkey"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "ZGV0YWlscw"}}},
+    };
+    if (!trashed.empty()) j["trashed"] = trashed;
+    return j.dump();
+  }
+
+  static std::string list(std::initializer_list<std::string> items) {
+    std::string out = "[";
+    for (const auto& i : items) out += (out.size() > 1 ? "," : "") + i;
+    return out + "]";
+  }
+
+  // An item update of the vault (the personal one when none is named), at
+  // its current content version unless one is given.
+  Response patch(ClientSession& s, const std::string& body, std::optional<uint32_t> contentVersion = std::nullopt,
+                 std::string vaultUUID = "") {
+    if (vaultUUID.empty()) vaultUUID = personal;
+    uint32_t cv = contentVersion.value_or(vault(vaultUUID).contentVersion);
+    return h.SessionCall(s, "PATCH", "/api/v2/vault/" + vaultUUID + "/" + std::to_string(cv) + "/items", body);
+  }
+
   // Grants the user the bits on the vault.
   void grant(const std::string& vaultUUID, const std::string& userUUID, uint64_t acl) {
     ASSERT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
@@ -80,7 +113,14 @@ class VaultApiTest : public ::testing::Test {
     return count;
   }
 
-  Harness h;
+  static Settings withFiles(const std::string& folder) {
+    Settings s;
+    s.filesFolder = folder;
+    return s;
+  }
+
+  ::qz::testing::TempDir files_;
+  Harness h{withFiles(files_.path() + "/files")};
   ClientSession owner, robin, stranger;
   std::string robinUUID, personal;
 };
