@@ -1,21 +1,28 @@
-// A document's upload through a local qzd, against AES-256-GCM and SHA-256
-// over the same bytes in this process: the upload encrypts and hashes the
-// file as it sends it, so it should reach at least half that speed, and
-// it holds a bounded buffer whatever the file's size.
+// A document's upload and download with the real qz through a local qzd,
+// against AES-256-GCM and SHA-256 over the same bytes in this process.
+// The upload encrypts and hashes the file as it sends it; the download
+// hashes the body as it spools it, checks the tag in a pass that writes
+// nothing and decrypts in a second. Each should reach at least half the
+// reference's speed, in a qz process of bounded memory whatever the size.
 //
-//   echo "$token" | qz_document_transfer FILE
+//   echo "$token" | qz_document_transfer QZ FILE
 //
-// Restores the session of the piped token (HOME and TMPDIR as at sign-in),
-// uploads FILE, and prints the upload's time and throughput, the process's
-// peak resident memory, and the reference throughput.
+// Runs "QZ create document FILE" and then "QZ get document" of the new
+// item (its output to /dev/null) with the piped token as --session (HOME
+// and TMPDIR as at sign-in), and prints for each its time, throughput and
+// peak resident memory, then the reference throughput.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
 
-#include "qz/client/document/transfer.h"
-#include "qz/client/session/init.h"
 #include "qz/crypto/aes_gcm_stream.h"
 #include "qz/crypto/random.h"
 #include "qz/crypto/sha/sha.h"
@@ -26,21 +33,49 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// User and system CPU seconds of this process so far.
-double cpuSeconds() {
+struct Run {
+  int status = -1;
+  std::string out;        // standard output, unless it went to /dev/null
+  double seconds = 0;
+  double peakMiB = 0;     // of the child alone
+  double cpuSeconds = 0;  // user and system
+};
+
+// Runs the program with standard input from /dev/null and standard output
+// captured (or sent to /dev/null), and measures it with wait4.
+Run run(const std::vector<std::string>& args, bool discardOutput) {
+  Run r;
+  int out[2];
+  if (pipe(out) != 0) return r;
+  Clock::time_point start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(discardOutput ? devNull : out[1], 1);
+    close(out[0]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  r.seconds = seconds(start);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return r;
 }
 
-double peakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-// Reads the file in pieces of the upload's size, encrypting and hashing
+// Reads the file in pieces of the transfer's size, encrypting and hashing
 // each; returns the seconds taken.
 double reference(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,35 +93,40 @@ double reference(const std::string& path) {
   return seconds(start);
 }
 
+void report(const char* what, double mib, const Run& r, double referenceTook) {
+  std::printf("%-13s %6.0f MiB in %6.2f s: %6.0f MiB/s (%.2f of the reference); qz CPU %.2f s; qz peak memory %5.1f MiB\n",
+              what, mib, r.seconds, mib / r.seconds, referenceTook / r.seconds, r.cpuSeconds, r.peakMiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: echo TOKEN | %s FILE\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: echo TOKEN | %s QZ FILE\n", argv[0]);
     return 2;
   }
-  std::string path = argv[1];
-  auto logger = qz::log::NewLogger(nullptr, qz::log::LogFlags{});
-  auto restored = qz::client::session::Init(*logger);
-  if (!restored) {
-    std::fprintf(stderr, "session: %s\n", restored.error().Text().c_str());
+  const std::string qz = argv[1], path = argv[2];
+  std::string token;
+  std::getline(std::cin, token);
+  const std::string session = "--session=" + token;
+  std::ifstream sized(path, std::ios::binary | std::ios::ate);
+  const double mib = static_cast<double>(sized.tellg()) / (1 << 20);
+
+  const double referenceTook = reference(path);
+  Run up = run({qz, "create", "document", path, session}, false);
+  size_t at = up.out.find("\"uuid\":\"");
+  if (up.status != 0 || at == std::string::npos) {
+    std::fprintf(stderr, "create document failed (%d): %s\n", up.status, up.out.c_str());
     return 1;
   }
-  double before = peakMiB();
-  double cpuBefore = cpuSeconds();
-  Clock::time_point start = Clock::now();
-  auto uploaded = qz::client::document::Upload(*logger, restored->Session, path, nullptr);
-  double took = seconds(start);
-  double cpu = cpuSeconds() - cpuBefore;
-  if (!uploaded) {
-    std::fprintf(stderr, "upload: %s\n", uploaded.error().Text().c_str());
+  const std::string uuid = up.out.substr(at + 8, up.out.find('"', at + 8) - at - 8);
+  Run down = run({qz, "get", "document", uuid, session}, true);
+  if (down.status != 0) {
+    std::fprintf(stderr, "get document failed (%d)\n", down.status);
     return 1;
   }
-  double mib = static_cast<double>(uploaded->UnencryptedSize) / (1 << 20);
-  double referenceTook = reference(path);
-  std::printf("upload        %8.0f MiB in %6.2f s: %7.0f MiB/s; client CPU %.2f s; peak memory %5.1f MiB (%5.1f before)\n",
-              mib, took, mib / took, cpu, peakMiB(), before);
-  std::printf("AES-GCM+SHA   %8.0f MiB in %6.2f s: %7.0f MiB/s; upload/reference %.2f\n", mib, referenceTook,
-              mib / referenceTook, referenceTook / took);
+  report("upload", mib, up, referenceTook);
+  report("download", mib, down, referenceTook);
+  std::printf("AES-GCM+SHA   %6.0f MiB in %6.2f s: %6.0f MiB/s\n", mib, referenceTook, mib / referenceTook);
   return 0;
 }

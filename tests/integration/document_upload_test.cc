@@ -2,6 +2,7 @@
 // the bytes as they came, and they open to the file again.
 #include <fstream>
 
+#include "integration/pattern_file.h"
 #include "integration/saved_session.h"
 #include "qz/base64/base64.h"
 #include "qz/client/document/transfer.h"
@@ -10,19 +11,6 @@
 
 namespace qz::testing {
 namespace {
-
-// The i-th byte of a test file: varied, so that a piece lost or sent twice shows.
-char patternByte(uint64_t i) { return static_cast<char>((i * 131 + i / 65536) & 0xff); }
-
-void writePattern(const std::string& path, uint64_t size) {
-  std::ofstream out(path, std::ios::binary);
-  std::string piece;
-  for (uint64_t at = 0; at < size; at += piece.size()) {
-    piece.resize(static_cast<size_t>(std::min<uint64_t>(1 << 20, size - at)));
-    for (size_t i = 0; i < piece.size(); ++i) piece[i] = patternByte(at + i);
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  }
-}
 
 // Whether the stored file opens, with the document's key, to the pattern of
 // `size` bytes; read and checked a piece at a time.
@@ -42,7 +30,7 @@ void writePattern(const std::string& path, uint64_t size) {
     plain.clear();
     if (!cipher->Update(got, plain)) return ::testing::AssertionFailure() << "cipher";
     for (size_t i = 0; i < plain.size(); ++i)
-      if (plain[i] != patternByte(at + i)) return ::testing::AssertionFailure() << "byte " << at + i << " differs";
+      if (plain[i] != PatternByte(at + i)) return ::testing::AssertionFailure() << "byte " << at + i << " differs";
     at += plain.size();
   }
   std::string tag(16, '\0');
@@ -64,8 +52,10 @@ TEST_F(DocumentUploadTest, QzdKeepsWhatTheClientEncryptedAsItSent) {
   TempDir files;
   for (uint64_t size : {uint64_t{0}, uint64_t{37}, uint64_t{300} << 20}) {
     std::string path = files.path() + "/file-" + std::to_string(size);
-    writePattern(path, size);
-    auto a = client::document::Upload(*logger, *session, path, nullptr);
+    WritePattern(path, size);
+    auto file = client::document::PlainFile::Open(path);
+    ASSERT_TRUE(file) << file.error().Text();
+    auto a = client::document::Upload(*logger, *session, **file, nullptr);
     ASSERT_TRUE(a) << size << ": " << a.error().Text();
     EXPECT_EQ(a->UnencryptedSize, size);
     EXPECT_EQ(a->EncryptedSize, size + 16);

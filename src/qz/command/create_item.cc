@@ -26,21 +26,6 @@ class CreateItemCommand : public Command {
 
 namespace {
 
-// With --vault, the vault it names (by UUID, or by a name no other vault
-// has); without it, the last personal vault that only its owner can open.
-Result<const client::vault::DecryptedVault*> chooseVault(const std::vector<client::vault::DecryptedVault>& vaults) {
-  if (auto query = flag::CheckFlag("vault")) {
-    QZ_ASSIGN_OR_RETURN(auto vault, client::vault::UnambiguousVault(vaults, *query));
-    if (!vault) return Fail("Vault " + *query + " not found");
-    return vault;
-  }
-  const client::vault::DecryptedVault* personal = nullptr;
-  for (const auto* vault : client::vault::VaultsOfType(vaults, "P"))
-    if (vault->Vault.Access.size() == 1) personal = vault;
-  if (!personal) return Fail("No Personal vault found");
-  return personal;
-}
-
 // The new item's UUID and vault as JSON; nothing when the server stored no
 // item and named none it refused.
 Result<std::optional<std::string>> createItem(const log::QZLogger& logger, const std::vector<std::string>& args) {
@@ -55,7 +40,7 @@ Result<std::optional<std::string>> createItem(const log::QZLogger& logger, const
 
   QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, session));
   QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, session, keySets.KeySets));
-  QZ_ASSIGN_OR_RETURN(auto vault, chooseVault(vaults));
+  QZ_ASSIGN_OR_RETURN(auto vault, client::vault::VaultForNewItem(vaults, flag::CheckFlag("vault")));
   auto templates = client::templates::GetTemplates(logger, session);
   if (!templates) return Fail("Unable to build list of item types");
   const protocol::Template* found = client::templates::TemplateWithName(*templates, typeName);

@@ -1,5 +1,10 @@
 // The "list documents" command.
-#include "qz/command/not_available.h"
+#include "qz/command/command.h"
+#include "qz/client/item/documents.h"
+#include "qz/client/session/init.h"
+#include "qz/command/print.h"
+#include "qz/flag/flag.h"
+#include "qz/json/writer.h"
 
 namespace qz::command {
 
@@ -12,8 +17,23 @@ class DocumentsCommand : public Command {
   std::string Synopsis() const override;
 };
 
+namespace {
+
+Result<std::string> listDocuments(const log::QZLogger& logger) {
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  std::string vaultQuery = flag::GetFlag("vault");
+  if (vaultQuery.empty()) vaultQuery = client::item::kAllVaults;
+  QZ_ASSIGN_OR_RETURN(auto documents, client::item::GetDocuments(logger, restored.Session, vaultQuery));
+  return json::Encode(documents);
+}
+
+}  // namespace
+
 int DocumentsCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "list documents");
+  auto out = listDocuments(*Meta()->Log);
+  if (!out) return ReturnError(out.error());
+  PrintLine(*out);
+  return 0;
 }
 
 std::string DocumentsCommand::Synopsis() const { return "Get a list of documents."; }

@@ -133,7 +133,9 @@ TEST_F(TransferTest, UploadsTheFileEncryptedAndDescribesIt) {
   server_.Reply(200, json::Encode(*session_.EncryptionKey().Encrypt(json::Encode(reply))));
 
   uint64_t lastMoved = 0;
-  auto a = Upload(*logger_, session_, path, [&](uint64_t moved, uint64_t total) {
+  auto file = PlainFile::Open(path);
+  ASSERT_TRUE(file) << file.error().Text();
+  auto a = Upload(*logger_, session_, **file, [&](uint64_t moved, uint64_t total) {
     EXPECT_EQ(total, plain.size());
     EXPECT_GE(moved, lastMoved);
     lastMoved = moved;
@@ -162,7 +164,9 @@ TEST_F(TransferTest, AnUploadWithoutASigningKeyInTheReplyFails) {
   std::string path = dir.path() + "/empty";
   std::ofstream(path, std::ios::binary).flush();
   server_.Reply(200, json::Encode(*session_.EncryptionKey().Encrypt(R"({"fileId":"f"})")));
-  auto a = Upload(*logger_, session_, path, nullptr);
+  auto file = PlainFile::Open(path);
+  ASSERT_TRUE(file) << file.error().Text();
+  auto a = Upload(*logger_, session_, **file, nullptr);
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error().Text(), "The server answered the upload without a signing key for the file");
   ASSERT_EQ(server_.Seen().size(), 1u);

@@ -14,9 +14,6 @@
 
 namespace qz::client::document {
 
-// The template of document items.
-inline constexpr char kDocumentTemplateUUID[] = "006";
-
 struct DocumentAttributes {
   std::string DocumentID;     // the file's ID on the server; empty: not a document
   std::string Nonce;          // the file's 12-byte GCM nonce, base64url

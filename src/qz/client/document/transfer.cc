@@ -106,14 +106,13 @@ Result<std::pair<Bytes, Bytes>> fileKeyAndNonce(const DocumentAttributes& a) {
 
 }  // namespace
 
-Result<DocumentAttributes> Upload(const log::QZLogger& logger, const session::QzSession& session,
-                                  const std::string& path, const ProgressFn& progress) {
-  QZ_ASSIGN_OR_RETURN(auto file, PlainFile::Open(path));
+Result<DocumentAttributes> Upload(const log::QZLogger& logger, const session::QzSession& session, PlainFile& file,
+                                  const ProgressFn& progress) {
   QZ_ASSIGN_OR_RETURN(crypto::SymmetricKey key, crypto::NewRandomSymmetricKey());
   QZ_ASSIGN_OR_RETURN(Bytes nonce, crypto::RandomBytes(crypto::kGcmNonceSize));
   QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GcmStream::Encrypting(key.RawKey(), nonce));
-  EncryptingSource encrypting(*file, std::move(cipher), progress);
-  transport::BodySource body{file->Size() + crypto::kGcmTagSize,
+  EncryptingSource encrypting(file, std::move(cipher), progress);
+  transport::BodySource body{file.Size() + crypto::kGcmTagSize,
                              [&encrypting](char* buffer, size_t size) { return encrypting.Read(buffer, size); }};
 
   QZ_ASSIGN_OR_RETURN(auto url, api::QzURL::New(session.RawURL));
@@ -128,9 +127,9 @@ Result<DocumentAttributes> Upload(const log::QZLogger& logger, const session::Qz
   a.DocumentID = reply.FileID;
   a.Nonce = base64::RawURLEncode(nonce);
   a.IntegrityHash = base64::RawURLEncode(encrypting.IntegrityHash());
-  a.FileName = file->Name();
+  a.FileName = file.Name();
   a.EncryptedSize = static_cast<uint32_t>(body.length);
-  a.UnencryptedSize = static_cast<uint32_t>(file->Size());
+  a.UnencryptedSize = static_cast<uint32_t>(file.Size());
   a.EncryptionKey = std::move(key);
   a.SigningKey = std::move(reply.SigningKey);
   return a;

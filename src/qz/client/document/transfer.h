@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "qz/client/document/document_item.h"
+#include "qz/client/document/plain_file.h"
 #include "qz/client/session/session.h"
 #include "qz/error.h"
 #include "qz/log/qz_logger.h"
@@ -23,12 +24,12 @@ using ProgressFn = std::function<void(uint64_t moved, uint64_t total)>;
 // Receives the plain file, a piece at a time.
 using OutputFn = std::function<Status(std::string_view piece)>;
 
-// Encrypts the file at `path` under a new key and nonce while it is
-// uploaded, and returns the attributes of the new document, with the file
-// ID and signing key the server answered. Files that a document cannot
-// describe are refused before anything is read or sent.
-Result<DocumentAttributes> Upload(const log::QZLogger& logger, const session::QzSession& session,
-                                  const std::string& path, const ProgressFn& progress);
+// Encrypts the file (opened with PlainFile::Open, which refuses what a
+// document cannot describe before anything is read) under a new key and
+// nonce while it is uploaded, and returns the attributes of the new
+// document, with the file ID and signing key the server answered.
+Result<DocumentAttributes> Upload(const log::QZLogger& logger, const session::QzSession& session, PlainFile& file,
+                                  const ProgressFn& progress);
 
 // Downloads and opens the file of the document item `itemUUID` of the vault,
 // whose decrypted details are `details`, handing the plain file to `output`

@@ -1,8 +1,8 @@
 #include "qz/client/item/item_changes.h"
 
+#include "qz/client/document/document_item.h"
 #include "qz/client/item/item_crypto.h"
 #include "qz/client/item/item_requests.h"
-#include "qz/json/reader.h"
 #include "qz/protocol/errors.h"
 #include "qz/uuid/uuid.h"
 
@@ -10,22 +10,16 @@ namespace qz::client::item {
 namespace {
 
 // The document's file as a document item's details name it; none when they
-// lack its ID or signing key.
+// lack its ID or signing key, or are no readable document description (such
+// an item can still be changed and trashed).
 Result<std::optional<protocol::FileReference>> documentReference(const protocol::VaultItem& item,
                                                                  const crypto::SymmetricKey& vaultKey) {
-  QZ_ASSIGN_OR_RETURN(auto details, DecryptDetailsJson(item, vaultKey));
-  const auto* attributes = details.is_object() && details.contains("documentAttributes")
-                               ? &details["documentAttributes"]
-                               : nullptr;
-  if (!attributes || !attributes->is_object()) return std::optional<protocol::FileReference>();
-  auto id = attributes->find("documentId");
-  auto key = attributes->find("signingKey");
-  if (id == attributes->end() || !id->is_string() || id->get<std::string>().empty() || key == attributes->end() ||
-      !key->is_object())
-    return std::optional<protocol::FileReference>();
-  QZ_ASSIGN_OR_RETURN(auto signingKey, json::Read<crypto::SymmetricKey>(*key));
+  QZ_ASSIGN_OR_RETURN(Bytes details, DecryptDetails(item, vaultKey));
+  auto document = document::ReadDocumentItem(details);
+  auto file = document ? document::DocumentFileToSign(*document) : std::nullopt;
+  if (!file) return std::optional<protocol::FileReference>();
   QZ_ASSIGN_OR_RETURN(auto reference,
-                      protocol::FileReferenceForFile(id->get<std::string>(), signingKey, item.UUID, item.ItemVersion));
+                      protocol::FileReferenceForFile(file->FileID, file->SigningKey, item.UUID, item.ItemVersion));
   return std::optional<protocol::FileReference>(std::move(reference));
 }
 

@@ -86,4 +86,18 @@ Result<const DecryptedVault*> UnambiguousVault(const std::vector<DecryptedVault>
       account::AmbiguousVaults);
 }
 
+Result<const DecryptedVault*> VaultForNewItem(const std::vector<DecryptedVault>& vaults,
+                                              const std::optional<std::string>& query) {
+  if (query) {
+    QZ_ASSIGN_OR_RETURN(auto vault, UnambiguousVault(vaults, *query));
+    if (!vault) return Fail("Vault " + *query + " not found");
+    return vault;
+  }
+  const DecryptedVault* personal = nullptr;
+  for (const auto* vault : VaultsOfType(vaults, "P"))
+    if (vault->Vault.Access.size() == 1) personal = vault;
+  if (!personal) return Fail("No Personal vault found");
+  return personal;
+}
+
 }  // namespace qz::client::vault

@@ -3,6 +3,7 @@
 // query, by type and by read access.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,5 +72,12 @@ std::vector<const DecryptedVault*> VaultsOfType(const std::vector<DecryptedVault
 // query is chosen first; else the only vault that matches. Several matches
 // fail before anything is sent; none gives null.
 Result<const DecryptedVault*> UnambiguousVault(const std::vector<DecryptedVault>& vaults, std::string_view query);
+
+// The vault a new item goes to. With a vault query (an empty one included),
+// the vault UnambiguousVault chooses, failing with "Vault %s not found" when
+// none matches; without one, the last personal vault that only its owner
+// can open, failing with "No Personal vault found" when there is none.
+Result<const DecryptedVault*> VaultForNewItem(const std::vector<DecryptedVault>& vaults,
+                                              const std::optional<std::string>& query);
 
 }  // namespace qz::client::vault
