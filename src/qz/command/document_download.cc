@@ -4,14 +4,10 @@
 #include <cstring>
 
 #include "qz/command/command.h"
-#include "qz/client/account/key_sets.h"
 #include "qz/client/document/transfer.h"
-#include "qz/client/item/find_item.h"
 #include "qz/client/item/item_crypto.h"
-#include "qz/client/session/init.h"
-#include "qz/client/vault/vault_requests.h"
+#include "qz/client/item/item_lookup.h"
 #include "qz/command/progress_bar.h"
-#include "qz/flag/flag.h"
 
 namespace qz::command {
 
@@ -36,17 +32,11 @@ Status toStandardOutput(std::string_view piece) {
 // Finds the document item by query, over every vault, and writes its file
 // to standard output once the file is known to be whole.
 Status showDocument(const log::QZLogger& logger, const std::vector<std::string>& args) {
-  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
-  const client::session::QzSession& session = restored.Session;
-  const auto positional = flag::ArgsNoFlags(args);
-  if (positional.empty()) return Fail("Missing argument: document query");
-  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, session));
-  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, session, keySets.KeySets));
-  QZ_ASSIGN_OR_RETURN(auto found, client::item::FindItemEx(logger, session, vaults, positional[0]));
-  QZ_ASSIGN_OR_RETURN(Bytes details, client::item::DecryptDetails(found.Item, found.Vault->Key));
+  QZ_ASSIGN_OR_RETURN(auto found, client::item::LookUpItem(logger, args, "Missing argument: document query"));
+  QZ_ASSIGN_OR_RETURN(Bytes details, client::item::DecryptDetails(found.Item, found.Vault.Key));
   ProgressBar bar("Downloading");
-  QZ_RETURN_IF_ERROR(client::document::Download(logger, session, found.Vault->Vault.UUID, found.Item.UUID, details,
-                                                toStandardOutput, bar.Fn()));
+  QZ_RETURN_IF_ERROR(client::document::Download(logger, found.Session, found.Vault.Vault.UUID, found.Item.UUID,
+                                                details, toStandardOutput, bar.Fn()));
   if (std::fflush(stdout) != 0) return Fail(std::string("write standard output: ") + std::strerror(errno));
   return {};
 }
