@@ -1,5 +1,11 @@
 // The "get totp" command.
-#include "qz/command/not_available.h"
+#include <ctime>
+
+#include "qz/command/command.h"
+#include "qz/client/item/item_lookup.h"
+#include "qz/client/otp/totp_setup.h"
+#include "qz/client/templates/qz_item.h"
+#include "qz/command/print.h"
 
 namespace qz::command {
 
@@ -12,8 +18,25 @@ class TotpCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int TotpCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "get totp");
+namespace {
+
+// The current code of the first one-time-password field of the item that
+// the query finds, searching all vaults.
+Result<std::string> currentCode(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  QZ_ASSIGN_OR_RETURN(auto found, client::item::LookUpItem(logger, args, "Missing argument: item query"));
+  QZ_ASSIGN_OR_RETURN(auto body, client::templates::GetQzItem(found.Item, found.Vault.Key));
+  const std::string setup = body.GetTOTP();
+  if (setup.empty()) return Fail("Item " + found.Query + " does not contain a one-time password");
+  return client::otp::TotpCodeOfSetup(setup, std::time(nullptr));
+}
+
+}  // namespace
+
+int TotpCommand::Run(const std::vector<std::string>& args) {
+  auto code = currentCode(*Meta()->Log, args);
+  if (!code) return ReturnError(code.error());
+  PrintLine(*code);
+  return 0;
 }
 
 std::string TotpCommand::Synopsis() const { return "Get time-based one-time password (TOTP)."; }

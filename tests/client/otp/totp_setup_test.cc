@@ -59,6 +59,37 @@ TEST(TotpSetupTest, NegativePeriodIsReadAndRefusedWhenACodeIsMade) {
   EXPECT_NE(code.error().Text().find("period is negative"), std::string::npos);
 }
 
+// The setup and the time give the code. The secret is RFC 6238's SHA-1
+// seed, "12345678901234567890" in base32, so that its published codes (and
+// those of RFC 4226 for the counters 0 and 1) apply.
+TEST(TotpSetupTest, CodesOfSetupsAtFixedTimes) {
+  const std::string secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+  struct Case {
+    std::string value;
+    int64_t time;
+    std::string code;
+  };
+  const Case cases[] = {
+      {secret, 59, "287082"},
+      {"gezd gnbv gy3t qojq gezd gnbv gy3t qojq", 59, "287082"},
+      {"otpauth://totp/Example:robin?secret=" + secret + "&digits=8", 59, "94287082"},
+      {"OTPAUTH://totp/x?digits=8&secret=gezdgnbvgy3tqojq%20gezdgnbvgy3tqojq", 1111111109, "07081804"},
+      {"otpauth://totp/x?secret=" + secret + "&digits=8", 20000000000, "65353130"},
+      // 60-second steps: 59 is still in step 0, 60 begins step 1.
+      {"otpauth://totp/x?secret=" + secret + "&period=60", 59, "755224"},
+      {"otpauth://totp/x?secret=" + secret + "&period=60", 60, "287082"},
+      {"otpauth://totp/x?secret=" + secret + "&period=abc", 59, "287082"},
+      // The other hashes over the same seed, at step 1.
+      {"otpauth://totp/x?secret=" + secret + "&alg=SHA256&digits=8", 59, "32247374"},
+      {"otpauth://totp/x?secret=" + secret + "&alg=SHA512", 59, "342147"},
+      {"otpauth://totp/x?secret=" + secret + "&alg=MD5&digits=8", 59, "78532013"},
+      // Names that are not ours: SHA-1 and six digits.
+      {"otpauth://totp/x?secret=" + secret + "&algorithm=SHA256&digits=7", 59, "287082"},
+      {"otpauth://totp/x?secret=" + secret + "&alg=sha256", 59, "287082"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TotpCodeOfSetup(c.value, c.time), c.code) << c.value << " at " << c.time;
+}
+
 TEST(TotpSetupTest, AMalformedAddressIsReportedWithoutItsSecret) {
   for (const char* value : {"otpauth://to tp/x?secret=GEZDGNBVGY3TQOJQ", "otpauth://[GEZDGNBVGY3TQOJQ/x",
                             "OTPAUTH://x:GEZDGNBVGY3TQOJQ/?secret=GEZDGNBVGY3TQOJQ"}) {

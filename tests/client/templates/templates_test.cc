@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "qz/client/item/item_crypto.h"
 #include "qz/client/templates/item_overview.h"
 #include "qz/client/templates/item_types.h"
 #include "qz/client/templates/qz_item.h"
@@ -65,6 +66,35 @@ TEST(GetTOTP, FirstFieldNamedTotpUnderscoreAnything) {
   EXPECT_EQ(item.GetTOTP(), "first");
   EXPECT_EQ(CustomItem{}.GetTOTP(), "");
   EXPECT_TRUE((QzField{"", "totp_", ""}.IsTOTP()));
+}
+
+TEST(GetQzItem, ReadsTheDetailsAndNeverQuotesThemInAnError) {
+  const auto key = crypto::NewSymmetricKey("vaultkey", std::string(32, 'k'));
+  constexpr char kSecret[] = "JBSWY3DPEHPK3PXP";
+  struct Case {
+    std::string details;
+    std::string totp;   // when they read
+    std::string error;  // when they do not
+  };
+  const Case cases[] = {
+      {R"({"notesPlain":"n","sections":[{"fields":[{"n":"totp_1","v":"JBSWY3DPEHPK3PXP"}]}],"other":1})", kSecret, ""},
+      {R"({"sections":[{"fields":[{"n":"TOTP_1","v":"JBSWY3DPEHPK3PXP","a":{"JBSWY3DPEHPK3PXP":1}}]}]})", "",
+       "The item's details do not have the form of an item"},
+      {R"({"sections":"JBSWY3DPEHPK3PXP"})", "", "The item's details do not have the form of an item"},
+      {R"(["JBSWY3DPEHPK3PXP"])", "", "The item's details are not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    protocol::VaultItem item;
+    ASSERT_TRUE(item::SetDetails(item, key, c.details)) << c.details;
+    auto body = GetQzItem(item, key);
+    if (c.error.empty()) {
+      ASSERT_TRUE(body) << body.error().Text();
+      EXPECT_EQ(body->GetTOTP(), c.totp);
+    } else {
+      ASSERT_FALSE(body) << c.details;
+      EXPECT_EQ(body.error().Text(), c.error);
+    }
+  }
 }
 
 TEST(ConstructItemOverview, TitlesUrlsAndTags) {

@@ -65,4 +65,9 @@ Result<TotpSetup> GetTotpOpts(std::string_view value) {
   return setup;
 }
 
+Result<std::string> TotpCodeOfSetup(std::string_view value, int64_t unixTime) {
+  QZ_ASSIGN_OR_RETURN(auto setup, GetTotpOpts(value));
+  return crypto::TotpCode(setup.secret, unixTime, setup.opts);
+}
+
 }  // namespace qz::client::otp

@@ -4,6 +4,7 @@
 // period.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct TotpSetup {
 // and with a fixed message for an address that does not parse: errors
 // never quote the value, which holds the secret.
 Result<TotpSetup> GetTotpOpts(std::string_view value);
+
+// The code that the setup gives at `unixTime` (GetTotpOpts, then
+// crypto::TotpCode): a pure function of the value and the time.
+Result<std::string> TotpCodeOfSetup(std::string_view value, int64_t unixTime);
 
 // The text upper-cased (Unicode simple mapping) with everything but "A".."Z"
 // and "2".."7" dropped.

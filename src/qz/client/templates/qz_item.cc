@@ -71,7 +71,11 @@ std::optional<QzItem> QzItemFromTemplateName(const protocol::Templates& template
 Result<CustomItem> GetQzItem(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey) {
   QZ_ASSIGN_OR_RETURN(auto details, item::DecryptDetailsJson(item, vaultKey));
   if (!details.is_object()) return Fail("The item's details are not a JSON object");
-  return json::Read<CustomItem>(details);
+  auto body = json::Read<CustomItem>(details);
+  // The reader's message names the member it stopped at, and a member of a
+  // field's "a" by its key: the item's own data, which may be a secret.
+  if (!body) return Fail("The item's details do not have the form of an item");
+  return body;
 }
 
 }  // namespace qz::client::templates
