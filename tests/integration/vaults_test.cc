@@ -4,12 +4,24 @@
 
 #include <regex>
 
+#include "integration/qz_db.h"
+#include "integration/reply_editing_proxy.h"
 #include "integration/vault_fixture.h"
 
 namespace qz::testing {
 namespace {
 
-class VaultsTest : public VaultTest {};
+class VaultsTest : public VaultTest {
+ protected:
+  // How many vaults qz has sent to the server.
+  static int vaultsPosted() {
+    const std::string log = Server().Stderr();
+    int n = 0;
+    for (size_t at = log.find("POST /api/v1/vault "); at != std::string::npos; at = log.find("POST /api/v1/vault ", at + 1))
+      ++n;
+    return n;
+  }
+};
 
 TEST_F(VaultsTest, CreateShowListAndDelete) {
   RunResult made = Qz({"create", "vault", "Team <Vault>"});
@@ -94,6 +106,62 @@ TEST_F(VaultsTest, AVaultWhoseKeyDoesNotOpenIsLeftOutWithAWarning) {
   EXPECT_TRUE(IsErrorLine(shown.err, "Vault noisenoisenoisenoisenoise1 not found")) << shown.err;
   // Items of the other vaults are still listed.
   EXPECT_EQ(Qz({"list", "items"}).out, "[]\n");
+}
+
+// Each thing create vault needs of the account is checked before the vault
+// is sent: the user's own key set, and the public keys of the owners' and
+// the recovery groups (checked in that order, so each step below uncovers
+// the next).
+TEST_F(VaultsTest, CreateFailsClearlyOnMissingKeys) {
+  QzDb db(Server());
+  const int posted = vaultsPosted();
+  struct Case {
+    std::string sql;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"UPDATE user_groups SET pub_key = 'null' WHERE account_uuid = '" + owner.accountUUID + "' AND type = 'R'",
+       "Unable to retreive recovery group public key"},
+      {"UPDATE user_groups SET pub_key = 'null' WHERE account_uuid = '" + owner.accountUUID + "' AND type = 'O'",
+       "Unable to retrieve owners group public key"},
+      {"UPDATE keysets SET encrypted_by = 'elsewhere' WHERE owner_uuid = '" + owner.userUUID + "' AND encrypted_by = 'mp'",
+       "Cannot find master keyset."},
+  };
+  for (const Case& c : cases) {
+    db.Exec(c.sql);
+    RunResult r = Qz({"create", "vault", "Keyless"});
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
+  }
+  EXPECT_EQ(vaultsPosted(), posted);
+  EXPECT_EQ(db.Count("SELECT count(*) FROM vaults WHERE account_uuid = '" + owner.accountUUID + "'"), 1);
+}
+
+// qzd always names the signed-in user in the account record; a stand-in in
+// front of it takes "me" out of an otherwise real reply.
+TEST_F(VaultsTest, CreateFailsClearlyWhenTheAccountRecordNamesNoUser) {
+  ReplyEditingProxy proxy(Server().Url());
+  QzUser viaProxy;
+  RunResult signin = viaProxy({"signin", proxy.Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  ASSERT_EQ(signin.status, 0) << signin.err;
+  const std::string proxied = signin.out.substr(0, 43);
+  auto saved = SavedSession(viaProxy, proxied);
+  ASSERT_TRUE(saved) << saved.error().Text();
+  const qzdtest::Session session{saved->UUID, Bytes(saved->RawKey.View())};
+
+  // Through the stand-in, untouched, the vault is made as with qzd itself.
+  RunResult made = viaProxy({"create", "vault", "Passed on", "--session=" + proxied});
+  EXPECT_EQ(made.status, 0) << made.err;
+  const int posted = vaultsPosted();
+  EXPECT_GT(posted, 0);
+  proxy.EditReplies("/api/v1/account", session, [](nlohmann::json& account) { account.erase("me"); });
+  RunResult r = viaProxy({"create", "vault", "Nobody's", "--session=" + proxied});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(IsErrorLine(r.err, "The account information does not name the signed-in user.")) << r.err;
+  EXPECT_EQ(vaultsPosted(), posted);
+  EXPECT_EQ(QzJson({"list", "vaults"}).size(), 2u);
 }
 
 }  // namespace
