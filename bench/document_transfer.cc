@@ -5,12 +5,13 @@
 // nothing and decrypts in a second. Each should reach at least half the
 // reference's speed, in a qz process of bounded memory whatever the size.
 //
-//   echo "$token" | qz_document_transfer QZ FILE
+//   echo "$token" | qz_document_transfer QZ FILE QZD_PID
 //
 // Runs "QZ create document FILE" and then "QZ get document" of the new
 // item (its output to /dev/null) with the piped token as --session (HOME
-// and TMPDIR as at sign-in), and prints for each its time, throughput and
-// peak resident memory, then the reference throughput.
+// and TMPDIR as at sign-in), and prints for each its time, throughput,
+// peak resident memory and CPU times, qzd's CPU time meanwhile, then the
+// reference throughput.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +21,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,8 @@ struct Run {
   std::string out;        // standard output, unless it went to /dev/null
   double seconds = 0;
   double peakMiB = 0;     // of the child alone
-  double cpuSeconds = 0;  // user and system
+  double userSeconds = 0;
+  double systemSeconds = 0;
 };
 
 // Runs the program with standard input from /dev/null and standard output
@@ -70,8 +74,8 @@ Run run(const std::vector<std::string>& args, bool discardOutput) {
   r.seconds = seconds(start);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-  r.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  r.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+  r.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   return r;
 }
 
@@ -93,19 +97,35 @@ double reference(const std::string& path) {
   return seconds(start);
 }
 
-void report(const char* what, double mib, const Run& r, double referenceTook) {
-  std::printf("%-13s %6.0f MiB in %6.2f s: %6.0f MiB/s (%.2f of the reference); qz CPU %.2f s; qz peak memory %5.1f MiB\n",
-              what, mib, r.seconds, mib / r.seconds, referenceTook / r.seconds, r.cpuSeconds, r.peakMiB);
+// User and system CPU seconds of a process so far (from /proc).
+double cpuSecondsOf(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  size_t at = text.rfind(')');
+  if (at == std::string::npos) return 0;
+  std::istringstream fields(text.substr(at + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; fields >> field && i <= 15; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void report(const char* what, double mib, const Run& r, double referenceTook, double qzdCpu) {
+  std::printf("%-9s %6.0f MiB in %6.2f s: %5.0f MiB/s (%.2f of the reference); qz: CPU %.2f s user + %.2f s system,"
+              " peak memory %5.1f MiB; qzd CPU %.2f s\n",
+              what, mib, r.seconds, mib / r.seconds, referenceTook / r.seconds, r.userSeconds, r.systemSeconds,
+              r.peakMiB, qzdCpu);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: echo TOKEN | %s QZ FILE\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: echo TOKEN | %s QZ FILE QZD_PID\n", argv[0]);
     return 2;
   }
-  const std::string qz = argv[1], path = argv[2];
+  const std::string qz = argv[1], path = argv[2], qzdPid = argv[3];
   std::string token;
   std::getline(std::cin, token);
   const std::string session = "--session=" + token;
@@ -113,20 +133,25 @@ int main(int argc, char** argv) {
   const double mib = static_cast<double>(sized.tellg()) / (1 << 20);
 
   const double referenceTook = reference(path);
+  double qzdBefore = cpuSecondsOf(qzdPid);
   Run up = run({qz, "create", "document", path, session}, false);
+  const double qzdUp = cpuSecondsOf(qzdPid) - qzdBefore;
   size_t at = up.out.find("\"uuid\":\"");
   if (up.status != 0 || at == std::string::npos) {
     std::fprintf(stderr, "create document failed (%d): %s\n", up.status, up.out.c_str());
     return 1;
   }
   const std::string uuid = up.out.substr(at + 8, up.out.find('"', at + 8) - at - 8);
+  qzdBefore = cpuSecondsOf(qzdPid);
   Run down = run({qz, "get", "document", uuid, session}, true);
+  const double qzdDown = cpuSecondsOf(qzdPid) - qzdBefore;
   if (down.status != 0) {
     std::fprintf(stderr, "get document failed (%d)\n", down.status);
     return 1;
   }
-  report("upload", mib, up, referenceTook);
-  report("download", mib, down, referenceTook);
-  std::printf("AES-GCM+SHA   %6.0f MiB in %6.2f s: %6.0f MiB/s\n", mib, referenceTook, mib / referenceTook);
+  report("upload", mib, up, referenceTook, qzdUp);
+  report("download", mib, down, referenceTook, qzdDown);
+  std::printf("reference %6.0f MiB in %6.2f s: %5.0f MiB/s (AES-256-GCM and SHA-256 in this process)\n", mib,
+              referenceTook, mib / referenceTook);
   return 0;
 }

@@ -10,4 +10,4 @@ cd "$(dirname "$0")/.."
 source bench/latency_setup.sh
 serve_account "$build" bench@example.com "bench password" 1000
 head -c "$((mib << 20))" /dev/urandom >"$dir/document.bin"
-echo "$token" | "$build/bench/qz_document_transfer" "$build/qz" "$dir/document.bin"
+echo "$token" | "$build/bench/qz_document_transfer" "$build/qz" "$dir/document.bin" "$qzd_pid"
