@@ -44,6 +44,7 @@ TEST(DocumentItemTest, AFileToSignNeedsTheIDAndTheSigningKey) {
       {R"({"documentAttributes":{"signingKey":)" + key + "}}", false},
       {R"({"documentAttributes":{"documentId":"f1"}})", false},
       {R"({"documentAttributes":{"documentId":"f1","signingKey":{}}})", false},
+      {R"({"documentAttributes":{"documentId":"f1","signingKey":{"kid":"s","k":"not base64!"}}})", false},
       {R"({"documentAttributes":null})", false},
       {"{}", false},
   };

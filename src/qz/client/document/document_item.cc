@@ -10,7 +10,7 @@ Result<DocumentItem> ReadDocumentItem(std::string_view details) {
 
 std::optional<FileToSign> DocumentFileToSign(const DocumentItem& item) {
   const DocumentAttributes& a = item.Attributes;
-  if (a.DocumentID.empty() || !a.SigningKey || a.SigningKey->k.empty()) return std::nullopt;
+  if (a.DocumentID.empty() || !a.SigningKey || a.SigningKey->RawKey().empty()) return std::nullopt;
   return FileToSign{a.DocumentID, *a.SigningKey};
 }
 

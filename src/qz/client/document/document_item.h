@@ -48,7 +48,8 @@ struct DocumentItem {
 Result<DocumentItem> ReadDocumentItem(std::string_view details);
 
 // The file an item's details refer to, with the key that signs the
-// reference; none when the details name no file or no signing key.
+// reference; none when the details name no file or no signing key with
+// key bytes.
 struct FileToSign {
   std::string FileID;
   crypto::SymmetricKey SigningKey;
