@@ -172,6 +172,14 @@ std::vector<Case> cases() {
       message<EncryptedKeySets>("absent key sets", R"({"version":0,"keysets":null})"),
       message<VaultAccess>("vault access entry without an access version", access),
       message<VaultAccess>("vault access entry with its access version", groupAccess),
+      message<VaultAccessRequest>("vault access grant", R"({"vaultaccess":[)" + access + "]}"),
+      Case{"membership grant", "[" + membership + "]",
+           [](std::string_view text) -> Result<std::string> {
+             QZ_ASSIGN_OR_RETURN(auto list, json::Parse(text));
+             std::vector<GroupMembership> memberships;
+             QZ_RETURN_IF_ERROR(json::ReadValue(list, memberships, "memberships"));
+             return json::Encode(memberships);
+           }},
       message<AuditEvent>("audit event without object or auxiliary information", event),
       message<AuditEvent>("audit event with every member", fullEvent),
       message<GroupMembership>("group membership", membership),

@@ -1,5 +1,10 @@
 // The "add" command.
-#include "qz/command/not_available.h"
+#include "qz/client/access/access_target.h"
+#include "qz/client/access/group_membership.h"
+#include "qz/client/access/vault_access.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/flag/flag.h"
 
 namespace qz::command {
 
@@ -12,8 +17,29 @@ class AccessAddCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int AccessAddCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "add");
+namespace {
+
+Status grant(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  const auto words = flag::ArgsNoFlags(args);
+  if (words.empty()) return Fail("Missing argument: user");
+  if (words.size() < 2) return Fail("Missing argument: vault or group query");
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto& session = restored.Session;
+  QZ_ASSIGN_OR_RETURN(auto target,
+                      client::access::FindAccessTarget(logger, session, client::access::kAdd, words[0], words[1]));
+  if (target.vault) {
+    QZ_RETURN_IF_ERROR(client::access::AddUserVaultAccess(logger, session, target.user, *target.vault));
+  } else {
+    QZ_RETURN_IF_ERROR(client::access::AddMemberToGroup(logger, session, *target.me, target.user, *target.group));
+  }
+  return {};
+}
+
+}  // namespace
+
+int AccessAddCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = grant(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string AccessAddCommand::Synopsis() const { return "Grant access to a vault or group."; }

@@ -1,5 +1,10 @@
 // The "remove" command.
-#include "qz/command/not_available.h"
+#include "qz/client/access/access_target.h"
+#include "qz/client/access/group_membership.h"
+#include "qz/client/access/vault_access.h"
+#include "qz/client/session/init.h"
+#include "qz/command/command.h"
+#include "qz/flag/flag.h"
 
 namespace qz::command {
 
@@ -12,8 +17,25 @@ class AccessRemoveCommand : public Command {
   std::string Synopsis() const override;
 };
 
-int AccessRemoveCommand::Run(const std::vector<std::string>& /*args*/) {
-  return NotAvailable(*this, "remove");
+namespace {
+
+Status revoke(const log::QZLogger& logger, const std::vector<std::string>& args) {
+  const auto words = flag::ArgsNoFlags(args);
+  if (words.empty()) return Fail("Missing argument: user");
+  if (words.size() < 2) return Fail("Missing argument: vault or group query");
+  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
+  const auto& session = restored.Session;
+  QZ_ASSIGN_OR_RETURN(auto target,
+                      client::access::FindAccessTarget(logger, session, client::access::kRemove, words[0], words[1]));
+  if (target.vault) return client::access::RemoveUserVaultAccess(logger, session, target.user, *target.vault);
+  return client::access::RemoveMemberFromGroup(logger, session, target.user, target.group->UUID);
+}
+
+}  // namespace
+
+int AccessRemoveCommand::Run(const std::vector<std::string>& args) {
+  if (auto done = revoke(*Meta()->Log, args); !done) return ReturnError(done.error());
+  return 0;
 }
 
 std::string AccessRemoveCommand::Synopsis() const { return "Revoke access to a vault or group."; }

@@ -22,11 +22,10 @@ namespace {
 
 using protocol::AccountAttr;
 
-// The user's public key, which a fingerprint or an encryption needs whole.
-Result<crypto::jwk::PubKeyMsg> publicKey(const log::QZLogger& logger, const client::session::QzSession& session,
-                                         const protocol::User& user) {
-  QZ_ASSIGN_OR_RETURN(auto full, client::account::GetUser(logger, session, user.UUID, {protocol::UserAttr::kPubKey}));
-  return std::move(full.PubKey);
+// The user with its public key.
+Result<protocol::User> withPublicKey(const log::QZLogger& logger, const client::session::QzSession& session,
+                                     const protocol::User& user) {
+  return client::account::GetUser(logger, session, user.UUID, {protocol::UserAttr::kPubKey});
 }
 
 Status user(const log::QZLogger& logger, const std::vector<std::string>& args) {
@@ -53,13 +52,13 @@ Status user(const log::QZLogger& logger, const std::vector<std::string>& args) {
   }
 
   if (printKey) {
-    QZ_ASSIGN_OR_RETURN(auto key, publicKey(logger, session, found));
-    PrintLine(key.ToJSON());
+    QZ_ASSIGN_OR_RETURN(auto full, withPublicKey(logger, session, found));
+    PrintLine(full.PubKey.ToJSON());
   } else if (printFingerprint) {
-    QZ_ASSIGN_OR_RETURN(auto key, publicKey(logger, session, found));
+    QZ_ASSIGN_OR_RETURN(auto full, withPublicKey(logger, session, found));
     // A fingerprint of an empty key would look like any other.
-    if (key.e.empty() || key.n.empty()) return Fail("User " + found.Email + " has no public key.");
-    QZ_ASSIGN_OR_RETURN(auto fingerprint, key.Fingerprint());
+    QZ_RETURN_IF_ERROR(client::account::PublicKeyOf(full));
+    QZ_ASSIGN_OR_RETURN(auto fingerprint, full.PubKey.Fingerprint());
     PrintLine(fingerprint.legible);
   } else {
     PrintLine(json::Encode(found));

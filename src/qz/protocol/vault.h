@@ -47,6 +47,15 @@ struct VaultAccess {
       json::Member("encVaultKey", &VaultAccess::EncVaultKey));
 };
 
+// The body of a grant: the entries to add, each for the vault the request
+// names (the client sends exactly one).
+struct VaultAccessRequest {
+  std::vector<VaultAccess> Access;
+
+  static constexpr auto kJson =
+      json::Record<VaultAccessRequest>("VaultAccessRequest", json::Member("vaultaccess", &VaultAccessRequest::Access));
+};
+
 // A JSON object carried unread: kept as its compact text and written back
 // as it came.
 struct CarriedObject {

@@ -57,6 +57,11 @@ Result<Response> HandleDeletePerson(Context& ctx, const Request& request, const 
 Result<Response> HandleCreateGroup(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kDeleteGroup: the group is the last segment.
 Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kAddMemberToGroup: the group is segment 3.
+Result<Response> HandleAddMemberToGroup(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kRemoveMemberFromGroup: the group is segment 3, the user
+// segment 5.
+Result<Response> HandleRemoveMemberFromGroup(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kUpload: the body (or the file it was spooled to) is the
 // client-encrypted file.
 Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments& segments);
@@ -69,6 +74,11 @@ Result<Response> HandleGetVaults(ReadContext& ctx, const Request& request, const
 Result<Response> HandlePostVault(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kDeleteVault: the vault is segment 3.
 Result<Response> HandleDeleteVault(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kAddUserVaultAccess: the vault is segment 3.
+Result<Response> HandleAddUserVaultAccess(Context& ctx, const Request& request, const Segments& segments);
+// protocol::kRemoveUserVaultAccess: the vault is segment 3, the user
+// segment 5.
+Result<Response> HandleRemoveUserVaultAccess(Context& ctx, const Request& request, const Segments& segments);
 // protocol::kOverviews: the vault is segment 3.
 Result<Response> HandleOverviews(ReadContext& ctx, const Request& request, const Segments& segments);
 // protocol::kItem: the vault is segment 3, the item segment 5.

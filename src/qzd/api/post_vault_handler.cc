@@ -16,6 +16,7 @@
 #include "qzd/api/session_request.h"
 #include "qzd/api/signed_in.h"
 #include "qzd/api/vault_access.h"
+#include "qzd/records/vaults.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -82,19 +83,7 @@ Result<Response> HandlePostVault(Context& ctx, const Request& request, const Seg
   record.encAttrsJson = json::Encode(*vault->EncAttrs);
   record.clientAccess = vault->ClientAccess;
   QZ_RETURN_IF_ERROR(ctx.tx.InsertVault(record));
-  for (const auto& entry : vault->Access) {
-    store::VaultAccessRecord a;
-    a.vaultUUID = record.uuid;
-    a.accessorType = entry.AccessorType;
-    a.accessorUUID = entry.AccessorUUID;
-    a.accessVersion = entry.AccessVersion;
-    a.acl = entry.ACL;
-    a.leaseTimeout = entry.LeaseTimeout;
-    a.vaultKeySN = entry.VaultKeySN;
-    a.encryptedBy = entry.EncryptedBy;
-    a.encVaultKeyJson = json::Encode(entry.EncVaultKey);
-    QZ_RETURN_IF_ERROR(ctx.tx.InsertVaultAccess(a));
-  }
+  for (const auto& entry : vault->Access) QZ_RETURN_IF_ERROR(ctx.tx.InsertVaultAccess(records::VaultAccessRecordOf(entry)));
   QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid, {audit::kCreate, audit::kVault, record.uuid}));
   json::Writer reply;
   reply.BeginObject().Member("uuid", record.uuid).EndObject();

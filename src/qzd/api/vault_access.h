@@ -27,4 +27,10 @@ Result<std::vector<OpenableVault>> VaultsOpenableBy(store::ReadTx& tx, const sto
 Result<OpenableVault> VaultForUse(store::ReadTx& tx, const store::UserRecord& user, std::string_view vaultUUID,
                                   uint64_t needed);
 
+// The vault, when the user may grant and revoke access to it: an
+// administrator of its account, or a user who holds kAclManage on it.
+// Otherwise a 403 refusal, as VaultForUse gives.
+Result<store::VaultRecord> VaultToManage(store::ReadTx& tx, const store::UserRecord& user,
+                                         std::string_view vaultUUID);
+
 }  // namespace qz::qzd::api

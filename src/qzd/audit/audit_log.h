@@ -25,6 +25,14 @@ inline constexpr char kChangeEmail[] = "change-email";
 inline constexpr char kUpdate[] = "update";
 inline constexpr char kTrash[] = "trash";
 inline constexpr char kRestore[] = "restore";
+// A vault access entry given or taken: the accessor's type is the
+// auxiliary information, its UUID the auxiliary UUID.
+inline constexpr char kGrant[] = "grant";
+inline constexpr char kRevoke[] = "revoke";
+// A user joins or leaves a group: the group's name is the auxiliary
+// information, the member the auxiliary UUID.
+inline constexpr char kAddMember[] = "add-member";
+inline constexpr char kRemoveMember[] = "remove-member";
 
 // What it was done to.
 inline constexpr char kAccount[] = "account";

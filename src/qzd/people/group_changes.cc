@@ -29,10 +29,9 @@ bool wellFormedCopy(const protocol::EncryptedKeySet& copy, std::string_view keyS
 }
 
 Result<std::string> primaryKeySetOf(store::ReadTx& tx, std::string_view userUUID) {
-  QZ_ASSIGN_OR_RETURN(auto keySets, tx.ListKeySets(userUUID));
-  for (const auto& k : keySets)
-    if (k.encryptedBy == protocol::kEncryptedByMP) return k.uuid;
-  return Fail("user " + std::string(userUUID) + " has no primary key set");
+  QZ_ASSIGN_OR_RETURN(auto primary, records::PrimaryKeySet(tx, userUUID));
+  if (!primary) return Fail("user " + std::string(userUUID) + " has no primary key set");
+  return primary->uuid;
 }
 
 Result<std::string> recoveryKeyID(store::ReadTx& tx, std::string_view accountUUID) {
@@ -40,6 +39,35 @@ Result<std::string> recoveryKeyID(store::ReadTx& tx, std::string_view accountUUI
   if (!recovery) return Fail("account " + std::string(accountUUID) + " has no recovery group");
   QZ_ASSIGN_OR_RETURN(auto key, records::ReadStored<crypto::jwk::PubKeyMsg>(recovery->pubKeyJson));
   return key.kid;
+}
+
+// The group, when it is in the actor's account; a refusal tells nothing of
+// groups elsewhere.
+Result<store::GroupRecord> groupToChange(store::ReadTx& tx, const Actor& actor, std::string_view groupUUID) {
+  QZ_ASSIGN_OR_RETURN(auto group, tx.FindGroup(groupUUID));
+  if (!group || !actor.Reaches(group->accountUUID)) return Forbidden("You may not change this group.");
+  return std::move(*group);
+}
+
+Status checkNewMember(store::ReadTx& tx, const store::GroupRecord& group, std::string_view groupKeyID,
+                      const protocol::GroupMembership& m) {
+  if (m.GroupUUID != group.uuid) return Forbidden("A membership must be of the group it is sent to.");
+  QZ_ASSIGN_OR_RETURN(auto user, tx.FindUserByUUID(m.MemberUUID));
+  if (!user || user->accountUUID != group.accountUUID || user->state != store::kUserStateActive)
+    return Forbidden("Only active users of the group's account can join it.");
+  if (m.State != protocol::kMembershipActive ||
+      (m.Role != protocol::kRoleMember && m.Role != protocol::kRoleAdministrator))
+    return Forbidden("A new membership is active, of a member or the group's administrator.");
+  QZ_ASSIGN_OR_RETURN(auto primary, records::PrimaryKeySet(tx, user->uuid));
+  if (!primary || !wellFormedCopy(m.Keyset, groupKeyID, primary->uuid))
+    return Forbidden("The group's key set must be encrypted to the member's current public key.");
+  QZ_ASSIGN_OR_RETURN(auto memberships, tx.ListMemberships(user->uuid));
+  for (const auto& held : memberships)
+    if (held.groupUUID == group.uuid) return Conflict("The user is a member of the group already.");
+  QZ_ASSIGN_OR_RETURN(auto keySets, tx.ListKeySets(user->uuid));
+  for (const auto& k : keySets)
+    if (k.uuid == groupKeyID) return Conflict("The user holds the group's key set already.");
+  return {};
 }
 
 Status checkNewGroup(store::ReadTx& tx, const store::UserRecord& creator, const protocol::Group& group) {
@@ -91,6 +119,49 @@ Status CreateGroup(store::Tx& tx, const store::UserRecord& creator, const protoc
                                                                  now}));
   return audit::Record(tx, creator.accountUUID, creator.uuid, now,
                        {audit::kCreate, audit::kGroup, group.UUID, group.Name});
+}
+
+Status AddMembers(store::Tx& tx, const Actor& actor, std::string_view groupUUID,
+                  const std::vector<protocol::GroupMembership>& memberships, int64_t now) {
+  QZ_RETURN_IF_ERROR(RequireAdministrator(tx, actor));
+  QZ_ASSIGN_OR_RETURN(store::GroupRecord group, groupToChange(tx, actor, groupUUID));
+  if (memberships.empty()) return Malformed("A membership change needs a membership.");
+  QZ_ASSIGN_OR_RETURN(auto groupKey, records::ReadStored<crypto::jwk::PubKeyMsg>(group.pubKeyJson));
+  // A refusal keeps what was stored before it: check every membership first.
+  for (size_t i = 0; i < memberships.size(); ++i) {
+    QZ_RETURN_IF_ERROR(checkNewMember(tx, group, groupKey.kid, memberships[i]));
+    for (size_t j = 0; j < i; ++j)
+      if (memberships[j].MemberUUID == memberships[i].MemberUUID) return Conflict("A change names each member once.");
+  }
+  for (const auto& m : memberships) {
+    QZ_RETURN_IF_ERROR(tx.InsertKeySet(records::KeySetRecordOf(m.MemberUUID, m.Keyset, now)));
+    QZ_RETURN_IF_ERROR(tx.InsertMembership(
+        store::MembershipRecord{group.uuid, m.MemberUUID, m.Role, store::kMembershipActive, 0, m.Keyset.UUID, now, now}));
+    QZ_RETURN_IF_ERROR(audit::Record(tx, group.accountUUID, actor.UUID(), now,
+                                     {audit::kAddMember, audit::kGroup, group.uuid, group.name, m.MemberUUID}));
+  }
+  return {};
+}
+
+Status RemoveMember(store::Tx& tx, const Actor& actor, std::string_view groupUUID, std::string_view memberUUID,
+                    int64_t now) {
+  QZ_RETURN_IF_ERROR(RequireAdministrator(tx, actor));
+  QZ_ASSIGN_OR_RETURN(store::GroupRecord group, groupToChange(tx, actor, groupUUID));
+  QZ_ASSIGN_OR_RETURN(auto members, tx.ListGroupMembers(group.uuid));
+  const store::MembershipRecord* leaving = nullptr;
+  int keyHolders = 0;
+  for (const auto& m : members) {
+    if (m.memberUUID == memberUUID) leaving = &m;
+    if (m.state == store::kMembershipActive && !m.keysetUUID.empty()) ++keyHolders;
+  }
+  if (!leaving) return NotFound("The user is not a member of the group.");
+  const bool holdsKeys = leaving->state == store::kMembershipActive && !leaving->keysetUUID.empty();
+  if (holdsKeys && keyHolders == 1)
+    return Conflict("The group's last member who holds its keys cannot be removed.");
+  QZ_RETURN_IF_ERROR(tx.DeleteMembership(group.uuid, leaving->memberUUID));
+  if (!leaving->keysetUUID.empty()) QZ_RETURN_IF_ERROR(tx.DeleteKeySet(leaving->memberUUID, leaving->keysetUUID));
+  return audit::Record(tx, group.accountUUID, actor.UUID(), now,
+                       {audit::kRemoveMember, audit::kGroup, group.uuid, group.name, leaving->memberUUID});
 }
 
 Status DeleteGroup(store::Tx& tx, const Actor& actor, std::string_view groupUUID, int64_t now) {

@@ -24,6 +24,13 @@ Result<protocol::EncryptedKeySet> EncryptedKeySetOf(const store::KeySetRecord& r
   return k;
 }
 
+Result<std::optional<store::KeySetRecord>> PrimaryKeySet(store::ReadTx& tx, std::string_view userUUID) {
+  QZ_ASSIGN_OR_RETURN(auto keySets, tx.ListKeySets(userUUID));
+  for (auto& k : keySets)
+    if (k.encryptedBy == protocol::kEncryptedByMP) return std::move(k);
+  return std::nullopt;
+}
+
 store::KeySetRecord KeySetRecordOf(std::string_view ownerUUID, const protocol::EncryptedKeySet& k, int64_t now) {
   store::KeySetRecord r;
   r.ownerUUID = std::string(ownerUUID);

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "qz/error.h"
 #include "qz/json/reader.h"
 #include "qz/protocol/key_set.h"
-#include "qzd/store/accounts.h"
+#include "qzd/store/store.h"
 
 namespace qz::qzd::records {
 
@@ -18,6 +19,10 @@ Result<protocol::EncryptedKeySet> EncryptedKeySetOf(const store::KeySetRecord& r
 // One user's copy of the key set, stored at `now`.
 store::KeySetRecord KeySetRecordOf(std::string_view ownerUUID, const protocol::EncryptedKeySet& keySet,
                                    int64_t now);
+
+// The user's own key set, opened by its master unlock key: the set whose
+// public key others encrypt to for this user. No value when it has none.
+Result<std::optional<store::KeySetRecord>> PrimaryKeySet(store::ReadTx& tx, std::string_view userUUID);
 
 // Reads a stored JSON member into its record type.
 template <class T>

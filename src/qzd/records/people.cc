@@ -8,10 +8,9 @@ namespace qz::qzd::records {
 namespace {
 
 Result<crypto::jwk::PubKeyMsg> primaryPubKey(store::ReadTx& tx, std::string_view userUUID) {
-  QZ_ASSIGN_OR_RETURN(auto keySets, tx.ListKeySets(userUUID));
-  for (const auto& k : keySets)
-    if (k.encryptedBy == protocol::kEncryptedByMP) return ReadStored<crypto::jwk::PubKeyMsg>(k.pubKeyJson);
-  return crypto::jwk::PubKeyMsg{};
+  QZ_ASSIGN_OR_RETURN(auto primary, PrimaryKeySet(tx, userUUID));
+  if (!primary) return crypto::jwk::PubKeyMsg{};
+  return ReadStored<crypto::jwk::PubKeyMsg>(primary->pubKeyJson);
 }
 
 Result<std::vector<protocol::GroupMembership>> membershipsOf(store::ReadTx& tx,

@@ -1,5 +1,6 @@
 #include "qzd/records/vaults.h"
 
+#include "qz/json/writer.h"
 #include "qzd/records/key_sets.h"
 #include "qzd/records/time.h"
 
@@ -26,6 +27,20 @@ Result<std::vector<protocol::VaultAccess>> VaultAccessOf(const std::vector<store
     out.push_back(std::move(a));
   }
   return out;
+}
+
+store::VaultAccessRecord VaultAccessRecordOf(const protocol::VaultAccess& entry) {
+  store::VaultAccessRecord a;
+  a.vaultUUID = entry.VaultUUID;
+  a.accessorType = entry.AccessorType;
+  a.accessorUUID = entry.AccessorUUID;
+  a.accessVersion = entry.AccessVersion;
+  a.acl = entry.ACL;
+  a.leaseTimeout = entry.LeaseTimeout;
+  a.vaultKeySN = entry.VaultKeySN;
+  a.encryptedBy = entry.EncryptedBy;
+  a.encVaultKeyJson = json::Encode(entry.EncVaultKey);
+  return a;
 }
 
 Result<protocol::Vault> VaultOf(const store::VaultRecord& r, const std::vector<store::VaultAccessRecord>& all,

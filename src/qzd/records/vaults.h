@@ -12,6 +12,8 @@ namespace qz::qzd::records {
 
 Result<protocol::VaultAccess> VaultAccessOf(const store::VaultAccessRecord& record);
 Result<std::vector<protocol::VaultAccess>> VaultAccessOf(const std::vector<store::VaultAccessRecord>& records);
+// The entry as the store keeps it.
+store::VaultAccessRecord VaultAccessRecordOf(const protocol::VaultAccess& entry);
 
 // The vault with its accessors (UUIDs and count) from all its entries, and
 // the entries that its viewer may see.

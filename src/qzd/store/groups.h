@@ -16,13 +16,16 @@ namespace qz::qzd::store {
 inline constexpr char kGroupTypeRecovery[] = "R";
 inline constexpr char kGroupTypeOwners[] = "O";
 
+// A group in use.
+inline constexpr char kGroupStateActive[] = "A";
+
 struct GroupRecord {
   std::string uuid;
   std::string accountUUID;
   std::string type;
   std::string name;
   std::string desc;
-  std::string state;  // "A" active
+  std::string state;  // kGroupStateActive
   uint64_t permissions = 0;
   uint32_t attrVersion = 1;
   std::string pubKeyJson;                      // PubKeyMsg of the group's key set
@@ -69,6 +72,9 @@ class GroupWrites {
 
   virtual Status InsertGroup(const GroupRecord& group) = 0;
   virtual Status InsertMembership(const MembershipRecord& membership) = 0;
+  // Deletes one membership (the member's copy of the group's key set
+  // stays). Fails when there is no such membership.
+  virtual Status DeleteMembership(std::string_view groupUUID, std::string_view memberUUID) = 0;
   // Deletes the group and its memberships (the members' copies of its key
   // set stay). Fails when there is no such group.
   virtual Status DeleteGroup(std::string_view uuid) = 0;

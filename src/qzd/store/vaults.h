@@ -68,6 +68,9 @@ class VaultWrites {
   // Deletes the vault with its access entries and items; fails when there
   // is no vault of that UUID.
   virtual Status DeleteVault(std::string_view uuid) = 0;
+  // Deletes one accessor's entry of the vault; fails when there is none.
+  virtual Status DeleteVaultAccess(std::string_view vaultUUID, std::string_view accessorType,
+                                   std::string_view accessorUUID) = 0;
   // Deletes every access entry of one user or group; none is no error.
   virtual Status DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) = 0;
 };

@@ -65,5 +65,24 @@ TEST_F(StoreTest, AGroupsMembersAndItsDeletion) {
   });
 }
 
+TEST_F(StoreTest, OneMembershipIsDeleted) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertAccount(account()));
+    for (const char* u : {"u1", "u2"}) ASSERT_TRUE(t.InsertUser(user(u, std::string(u) + "@example.com")));
+    ASSERT_TRUE(t.InsertGroup(group("g1", "U")));
+    ASSERT_TRUE(t.InsertGroup(group("g2", "U")));
+    ASSERT_TRUE(t.InsertMembership(MembershipRecord{"g1", "u1", "A", kMembershipActive, 0, "k", 1, 1}));
+    ASSERT_TRUE(t.InsertMembership(MembershipRecord{"g1", "u2", "R", kMembershipActive, 0, "k", 1, 1}));
+    ASSERT_TRUE(t.InsertMembership(MembershipRecord{"g2", "u2", "R", kMembershipActive, 0, "k", 1, 1}));
+
+    ASSERT_TRUE(t.DeleteMembership("g1", "u2"));
+    EXPECT_EQ(KeysOf(*t.ListGroupMembers("g1"), &MembershipRecord::memberUUID), (std::vector<std::string>{"u1"}));
+    EXPECT_EQ(KeysOf(*t.ListMemberships("u2"), &MembershipRecord::groupUUID), (std::vector<std::string>{"g2"}));
+    auto again = t.DeleteMembership("g1", "u2");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().Text(), "store: no such membership");
+  });
+}
+
 }  // namespace
 }  // namespace qz::qzd::store

@@ -63,5 +63,22 @@ TEST_F(VaultStoreTest, DeletingAnAccessorsEntriesAndAVault) {
   });
 }
 
+TEST_F(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
+  tx([](Tx& t) {
+    storeSharedVaults(t);
+    ASSERT_TRUE(t.DeleteVaultAccess("v1", "user", "u"));
+    EXPECT_EQ(KeysOf(*t.ListVaultAccessOf("user", "u"), &VaultAccessRecord::vaultUUID),
+              (std::vector<std::string>{"v2"}));
+    EXPECT_EQ(KeysOf(*t.ListVaultAccess("v1"), &VaultAccessRecord::accessorUUID),
+              (std::vector<std::string>{"g", "w"}));
+    for (auto [vault, type, accessor] : {std::tuple{"v1", "user", "u"}, {"v1", "group", "u"}, {"v3", "user", "w"}}) {
+      auto missing = t.DeleteVaultAccess(vault, type, accessor);
+      ASSERT_FALSE(missing) << vault << " " << type << " " << accessor;
+      EXPECT_EQ(missing.error().Text(), "store: no such vault access entry");
+    }
+    EXPECT_EQ(t.ListVaultAccess("v1")->size(), 2u);
+  });
+}
+
 }  // namespace
 }  // namespace qz::qzd::store

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "qz/client/session/session.h"
 #include "qz/error.h"
@@ -11,6 +12,16 @@
 #include "qz/protocol/user.h"
 
 namespace qz::client::account {
+
+// Of the users, the one whose UUID is the query, else the one user the
+// query matches (Match of users.h); null when none does. Several matches
+// fail with AmbiguousUsers.
+Result<const protocol::User*> UnambiguousUser(const std::vector<protocol::User>& users, std::string_view query);
+
+// Of the groups, the one whose UUID is the query, else the one group whose
+// name equals the query under Unicode case folding; null when none does.
+// Several matches fail with AmbiguousGroups.
+Result<const protocol::Group*> UnambiguousGroup(const std::vector<protocol::Group>& groups, std::string_view query);
 
 // From the account's users: the one whose UUID is the query, else the one
 // user the query matches (Match of users.h). Fails with "User %s not

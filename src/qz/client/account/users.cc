@@ -56,6 +56,11 @@ bool Match(const protocol::User& user, std::string_view query) {
          unicode::EqualFold(query, user.FirstName + " " + user.LastName);
 }
 
+Result<crypto::jwk::PubKey> PublicKeyOf(const protocol::User& user) {
+  if (user.PubKey.e.empty() || user.PubKey.n.empty()) return Fail("User " + user.Email + " has no public key.");
+  return user.PubKey.Key();
+}
+
 bool BelongsToGroup(const protocol::User& user, std::string_view groupUUID) {
   for (const auto& m : user.Memberships)
     if (m.GroupUUID == groupUUID) return true;

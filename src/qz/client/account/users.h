@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qz/client/session/session.h"
+#include "qz/crypto/jwk/pub_key.h"
 #include "qz/error.h"
 #include "qz/log/qz_logger.h"
 #include "qz/protocol/user.h"
@@ -36,6 +37,12 @@ Status DeleteUser(const log::QZLogger& logger, const session::QzSession& session
 // Whether the query names the user: its UUID or its e-mail address exactly,
 // or "first last" under Unicode case folding. Nothing else matches.
 bool Match(const protocol::User& user, std::string_view query);
+
+// The user's "pubKey" (fetched with the pubkey attribute) as a key to
+// encrypt to. One without exponent or modulus fails with "User %s has no
+// public key.": an encryption to it, or its fingerprint, would mean
+// nothing.
+Result<crypto::jwk::PubKey> PublicKeyOf(const protocol::User& user);
 
 // Whether one of the user's memberships is of the group.
 bool BelongsToGroup(const protocol::User& user, std::string_view groupUUID);

@@ -44,6 +44,7 @@ class SqlTx final : public Tx {
   Result<std::vector<MembershipRecord>> ListGroupMembers(std::string_view groupUUID) override;
   Status InsertGroup(const GroupRecord& group) override;
   Status InsertMembership(const MembershipRecord& membership) override;
+  Status DeleteMembership(std::string_view groupUUID, std::string_view memberUUID) override;
   Status DeleteGroup(std::string_view uuid) override;
 
   // Vaults
@@ -55,6 +56,8 @@ class SqlTx final : public Tx {
   Status InsertVault(const VaultRecord& vault) override;
   Status InsertVaultAccess(const VaultAccessRecord& access) override;
   Status DeleteVault(std::string_view uuid) override;
+  Status DeleteVaultAccess(std::string_view vaultUUID, std::string_view accessorType,
+                           std::string_view accessorUUID) override;
   Status DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) override;
   Status UpdateVault(const VaultRecord& vault) override;
 

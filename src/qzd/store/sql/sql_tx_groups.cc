@@ -89,6 +89,11 @@ Status SqlTx::InsertMembership(const MembershipRecord& m) {
   return s->Run();
 }
 
+Status SqlTx::DeleteMembership(std::string_view groupUUID, std::string_view memberUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM group_memberships WHERE group_uuid = ? AND member_uuid = ?"));
+  return s->Bind(groupUUID, memberUUID).RunOnExisting("store: no such membership");
+}
+
 Status SqlTx::DeleteGroup(std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM user_groups WHERE uuid = ?"));
   return s->Bind(uuid).RunOnExisting("store: no such group");

@@ -98,6 +98,13 @@ Status SqlTx::DeleteVault(std::string_view uuid) {
   return s->Bind(uuid).RunOnExisting("store: no such vault");
 }
 
+Status SqlTx::DeleteVaultAccess(std::string_view vaultUUID, std::string_view accessorType,
+                                std::string_view accessorUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "DELETE FROM vault_access WHERE vault_uuid = ? AND accessor_type = ? AND accessor_uuid = ?"));
+  return s->Bind(vaultUUID, accessorType, accessorUUID).RunOnExisting("store: no such vault access entry");
+}
+
 Status SqlTx::DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ?"));
   return s->Bind(accessorType, accessorUUID).Run();

@@ -1,0 +1,17 @@
+// A user who may manage a vault's access takes a user's entry away.
+#include "qzd/api/handlers.h"
+#include "qzd/api/session_request.h"
+#include "qzd/api/signed_in.h"
+#include "qzd/api/vault_access.h"
+#include "qzd/people/vault_access.h"
+
+namespace qz::qzd::api {
+
+Result<Response> HandleRemoveUserVaultAccess(Context& ctx, const Request& request, const Segments& segments) {
+  QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, segments[3]));
+  QZ_RETURN_IF_ERROR(people::RevokeUserVaultAccess(ctx.tx, caller.user, vault, segments[5], ctx.now));
+  return EncryptedReply(caller.session, "{}");
+}
+
+}  // namespace qz::qzd::api
