@@ -1,0 +1,246 @@
+// "add" and "remove" with the real qz against a real qzd: a vault granted
+// to a user, who reads it until it is revoked; a user added to a group that
+// holds a vault, who reads it until removed; and the queries these
+// commands refuse before anything is sent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "integration/access_support.h"
+#include "qz/client/account/groups.h"
+#include "qz/json/writer.h"
+
+namespace qz::testing {
+namespace {
+
+bool Holds(const std::vector<std::string>& uuids, const std::string& uuid) {
+  return std::find(uuids.begin(), uuids.end(), uuid) != uuids.end();
+}
+
+class AccessCommandsTest : public AccessTest {
+ protected:
+  // The newest audit event of the account.
+  nlohmann::json LastEvent() {
+    RunResult r = Owner({"list", "events", "0", "older"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto page = nlohmann::json::parse(r.out, nullptr, false);
+    return page.empty() ? nlohmann::json() : page[0];
+  }
+  bool RobinIsMemberOf(const std::string& group) {
+    return QzDb(SharedQzd()).Count("SELECT count(*) FROM group_memberships WHERE group_uuid = '" + group +
+                                   "' AND member_uuid = '" + robin.userUUID + "'") == 1;
+  }
+  // Hands a vault's key to a group, as a client would: no command of qz
+  // does.
+  void GrantToGroup(const std::string& vaultUUID, const std::string& groupUUID) {
+    client::vault::DecryptedVault vault = OpenedVault(vaultUUID);
+    auto session = OwnerSession();
+    auto group = client::account::GetGroup(*logger, session, groupUUID, protocol::GroupAttrs::kPubKey);
+    ASSERT_TRUE(group && group->PubKey);
+    auto key = group->PubKey->Key();
+    ASSERT_TRUE(key);
+    protocol::VaultAccess entry;
+    entry.VaultUUID = vaultUUID;
+    entry.AccessorType = protocol::kAccessorGroup;
+    entry.AccessorUUID = groupUUID;
+    entry.ACL = 0x20;
+    entry.VaultKeySN = 1;
+    entry.EncryptedBy = key->kid;
+    entry.EncVaultKey = *key->Encrypt(vault.Key.Bytes());
+    qzdtest::Client client(SharedQzd().Url());
+    qzdtest::Session raw = Raw(session);
+    qzdtest::Reply r = client.SessionRequest(raw, "PATCH", protocol::Target(protocol::kAddUserVaultAccess, {vaultUUID}),
+                                             json::Encode(protocol::VaultAccessRequest{{entry}}));
+    ASSERT_EQ(r.status, 200) << r.body;
+  }
+  // A vault made as "create vault" makes it, under a UUID of our choice.
+  std::string VaultWithUUID(const std::string& uuid, const std::string& name) {
+    auto session = OwnerSession();
+    auto keySets = client::account::GetKeySets(*logger, session);
+    EXPECT_TRUE(keySets);
+    auto made = client::vault::NewVault(*logger, session, *keySets, name);
+    EXPECT_TRUE(made) << made.error().Text();
+    made->Vault.UUID = made->Attrs.UUID = uuid;
+    for (auto& entry : made->Vault.Access) entry.VaultUUID = uuid;
+    EXPECT_TRUE(client::vault::UpdateAttrsAndEncrypt(*made));
+    auto created = client::vault::CreateVault(*logger, session, made->Vault);
+    EXPECT_TRUE(created) << created.error().Text();
+    return uuid;
+  }
+};
+
+TEST_F(AccessCommandsTest, AGrantedVaultIsReadUntilRevoked) {
+  const std::string payroll = NewVault("Payroll");
+  ASSERT_EQ(Owner({"create", "item", "password", "{}", "--vault=Payroll", "--title=Salaries"}).status, 0);
+  EXPECT_FALSE(Holds(RobinsVaults(), payroll));
+
+  ExpectSuccess(Owner({"add", robin.email, "payroll"}));
+  EXPECT_TRUE(Holds(RobinsVaults(), payroll));
+  auto items = Json(Robin({"list", "items", "--vault=" + payroll}));
+  ASSERT_EQ(items.size(), 1u) << items;
+  EXPECT_EQ(items[0]["overview"]["title"], "Salaries");
+  EXPECT_EQ(Json(Robin({"get", "item", "Salaries"}))["vaultUuid"], payroll);
+  auto granted = LastEvent();
+  EXPECT_EQ(granted["action"], "grant");
+  EXPECT_EQ(granted["objectUuid"], payroll);
+  EXPECT_EQ(granted["auxUUID"], robin.userUUID);
+  ExpectFailure(Owner({"add", robin.email, "Payroll"}), 1, robin.email + " already has access to vault " + payroll);
+
+  ExpectSuccess(Owner({"remove", "Robin Lee", payroll}));
+  EXPECT_FALSE(Holds(RobinsVaults(), payroll));
+  ExpectFailure(Robin({"get", "item", "Salaries"}), 1, "Item Salaries not found");
+  EXPECT_EQ(LastEvent()["action"], "revoke");
+  ExpectFailure(Owner({"remove", robin.email, "Payroll"}), 1,
+                robin.email + " does not have access to vault " + payroll);
+}
+
+TEST_F(AccessCommandsTest, AGroupMemberReadsTheGroupsVaultUntilRemoved) {
+  const std::string team = NewGroup("Team");
+  const std::string plans = NewVault("Plans");
+  ASSERT_EQ(Owner({"create", "item", "secure note", "{}", "--vault=Plans", "--title=Roadmap"}).status, 0);
+  GrantToGroup(plans, team);
+  EXPECT_FALSE(Holds(RobinsVaults(), plans));
+
+  ExpectSuccess(Owner({"add", robin.userUUID, "team"}));
+  EXPECT_TRUE(Holds(RobinsVaults(), plans));
+  EXPECT_EQ(Json(Robin({"get", "item", "Roadmap"}))["vaultUuid"], plans);
+  auto joined = LastEvent();
+  EXPECT_EQ(joined["action"], "add-member");
+  EXPECT_EQ(joined["objectUuid"], team);
+  EXPECT_EQ(joined["auxUUID"], robin.userUUID);
+  ExpectFailure(Owner({"add", robin.email, "Team"}), 1, robin.email + " already belongs to the group Team");
+
+  ExpectSuccess(Owner({"remove", robin.email, "TEAM"}));
+  EXPECT_FALSE(Holds(RobinsVaults(), plans));
+  ExpectFailure(Robin({"get", "item", "Roadmap"}), 1, "Item Roadmap not found");
+  EXPECT_EQ(LastEvent()["action"], "remove-member");
+  ExpectFailure(Owner({"remove", robin.email, "Team"}), 1, robin.email + " is not a member of group " + team);
+  // Nobody would be left to hand the group's keys on.
+  ExpectFailure(Owner({"remove", owner.email, "Team"}), 409 & 0xFF,
+                "409: The group's last member who holds its keys cannot be removed.");
+  EXPECT_TRUE(Holds(VaultsOf(ownerQz, ownerToken), plans));
+}
+
+TEST_F(AccessCommandsTest, AmbiguousQueriesChangeNothing) {
+  QzdUser second;
+  ASSERT_TRUE(NewUser(owner, "Robin Lee", false, &second));
+  const std::string shared = NewVault("Shared");
+  NewVault("shared");
+  const std::string team = NewGroup("Team");
+  NewGroup("TEAM");
+  ExpectSuccess(Owner({"add", robin.email, shared}));
+  ExpectSuccess(Owner({"add", robin.email, team}));
+  const std::string before = Snapshot();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"add", "robin lee", shared}, "2 users found with query robin lee, please use a UUID or e-mail to specify the user"},
+      {{"remove", "Robin Lee", team}, "2 users found with query Robin Lee, please use a UUID or e-mail to specify the user"},
+      {{"add", second.email, "SHARED"}, "2 vaults found with query SHARED, please use a UUID to specify the vault"},
+      {{"remove", robin.email, "Shared"}, "2 vaults found with query Shared, please use a UUID to specify the vault"},
+      {{"add", second.email, "team"}, "2 groups found with query team, please use a UUID to specify the group"},
+      {{"remove", robin.email, "Team"}, "2 groups found with query Team, please use a UUID to specify the group"},
+  };
+  for (const Case& c : cases) ExpectFailure(Owner(c.args), 1, c.message);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AccessCommandsTest, ANameOfAVaultAndAGroupAsksWhichIsMeant) {
+  const std::string vault = NewVault("Ops");
+  const std::string group = NewGroup("ops");
+  const std::string before = Snapshot();
+  ExpectFailure(Owner({"add", robin.email, "OPS"}), 1,
+                "Group ops and vault Ops found.\n\n"
+                "To add Robin to the ops group, run: qz add " + robin.email + " " + group + "\n\n"
+                "To add Robin to the Ops vault, run: qz add " + robin.email + " " + vault);
+  ExpectFailure(Owner({"remove", "robin lee", "Ops"}), 1,
+                "Group ops and vault Ops found.\n\n"
+                "To remove Robin from the ops group, run: qz remove robin lee " + group + "\n\n"
+                "To remove Robin from the Ops vault, run: qz remove robin lee " + vault);
+  EXPECT_EQ(Snapshot(), before);
+
+  ExpectSuccess(Owner({"add", robin.email, vault}));
+  EXPECT_TRUE(Holds(RobinsVaults(), vault));
+  ExpectSuccess(Owner({"add", robin.email, group}));
+  EXPECT_TRUE(RobinIsMemberOf(group));
+}
+
+// A query that is an object's UUID names that object, though another's
+// name is the same text.
+TEST_F(AccessCommandsTest, AUUIDNamesItsObjectBeforeAnotherWithThatName) {
+  const std::string team = NewGroup("Team");
+  const std::string namesake = NewGroup(team);
+  ExpectSuccess(Owner({"add", robin.email, team}));
+  EXPECT_TRUE(RobinIsMemberOf(team));
+  EXPECT_FALSE(RobinIsMemberOf(namesake));
+  ExpectSuccess(Owner({"remove", robin.email, team}));
+  EXPECT_FALSE(RobinIsMemberOf(team));
+}
+
+// The vault that a grant or revocation goes to is the one chosen, not the
+// first whose name reads like its UUID.
+TEST_F(AccessCommandsTest, TheVaultChosenIsTheVaultGranted) {
+  const std::string target = "t" + owner.accountUUID;
+  const std::string earlier = NewVault(target);
+  VaultWithUUID(target, "Target");
+
+  ExpectSuccess(Owner({"add", robin.email, target}));
+  auto held = RobinsVaults();
+  EXPECT_TRUE(Holds(held, target));
+  EXPECT_FALSE(Holds(held, earlier));
+
+  ExpectSuccess(Owner({"add", robin.email, earlier}));
+  ExpectSuccess(Owner({"remove", robin.email, target}));
+  held = RobinsVaults();
+  EXPECT_FALSE(Holds(held, target));
+  EXPECT_TRUE(Holds(held, earlier));
+}
+
+// Nothing is encrypted to an empty key: the command stops before sending.
+TEST_F(AccessCommandsTest, AUserWithoutAPublicKeyGetsNothing) {
+  NewVault("Payroll");
+  NewGroup("Team");
+  QzDb(SharedQzd()).Exec("UPDATE keysets SET pub_key = '{\"alg\":\"RSA-OAEP\",\"e\":\"\",\"n\":\"\",\"kty\":\"RSA\"}'"
+                         " WHERE owner_uuid = '" + robin.userUUID + "' AND encrypted_by = 'mp'");
+  const std::string before = Snapshot();
+  for (const char* query : {"Payroll", "Team"})
+    ExpectFailure(Owner({"add", robin.email, query}), 1, "User " + robin.email + " has no public key.");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AccessCommandsTest, WhatCannotBeFoundOrDone) {
+  NewVault("Payroll");
+  QzdUser admin;
+  ASSERT_TRUE(NewUser(owner, "Ada Admin", true, &admin));
+  QzUser adminQz;
+  const std::string adminToken = SignIn(adminQz, admin);
+  // A group whose key set the owner does not hold.
+  const std::string theirs = Json(As(adminQz, adminToken, {"create", "group", "Theirs"})).value("uuid", "");
+  const std::string before = Snapshot();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"add"}, "Missing argument: user"},
+      {{"remove"}, "Missing argument: user"},
+      {{"add", robin.email}, "Missing argument: vault or group query"},
+      {{"remove", robin.email}, "Missing argument: vault or group query"},
+      {{"add", "Robin", "Payroll"}, "User Robin not found"},
+      {{"remove", "nobody@example.com", "Payroll"}, "User nobody@example.com not found"},
+      {{"add", robin.email, "Payrol"}, "No vault or group found with query Payrol"},
+      {{"remove", robin.email, "Nothing"}, "No vault or group found with query Nothing"},
+      {{"add", robin.email, "Theirs"}, "You are not a member of the group Theirs, so you cannot share its keys."},
+  };
+  for (const Case& c : cases) ExpectFailure(Owner(c.args), 1, c.message);
+  EXPECT_EQ(Snapshot(), before);
+  // The arguments are checked before the session is restored.
+  ExpectFailure(ownerQz({"add", robin.email}), 1, "Missing argument: vault or group query");
+}
+
+}  // namespace
+}  // namespace qz::testing
