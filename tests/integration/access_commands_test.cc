@@ -9,6 +9,7 @@
 #include "integration/access_support.h"
 #include "qz/client/account/groups.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/vault_acl.h"
 
 namespace qz::testing {
 namespace {
@@ -39,18 +40,12 @@ class AccessCommandsTest : public AccessTest {
     ASSERT_TRUE(group && group->PubKey);
     auto key = group->PubKey->Key();
     ASSERT_TRUE(key);
-    protocol::VaultAccess entry;
-    entry.VaultUUID = vaultUUID;
-    entry.AccessorType = protocol::kAccessorGroup;
-    entry.AccessorUUID = groupUUID;
-    entry.ACL = 0x20;
-    entry.VaultKeySN = 1;
-    entry.EncryptedBy = key->kid;
-    entry.EncVaultKey = *key->Encrypt(vault.Key.Bytes());
+    auto entry = client::vault::NewVaultAccess(vault, protocol::kAccessorGroup, groupUUID, protocol::kAclReadItems, *key);
+    ASSERT_TRUE(entry);
     qzdtest::Client client(SharedQzd().Url());
     qzdtest::Session raw = Raw(session);
     qzdtest::Reply r = client.SessionRequest(raw, "PATCH", protocol::Target(protocol::kAddUserVaultAccess, {vaultUUID}),
-                                             json::Encode(protocol::VaultAccessRequest{{entry}}));
+                                             json::Encode(protocol::VaultAccessRequest{{*entry}}));
     ASSERT_EQ(r.status, 200) << r.body;
   }
   // A vault made as "create vault" makes it, under a UUID of our choice.

@@ -1,10 +1,8 @@
 // The "remove" command.
-#include "qz/client/access/access_target.h"
 #include "qz/client/access/group_membership.h"
 #include "qz/client/access/vault_access.h"
-#include "qz/client/session/init.h"
+#include "qz/command/access_call.h"
 #include "qz/command/command.h"
-#include "qz/flag/flag.h"
 
 namespace qz::command {
 
@@ -20,13 +18,9 @@ class AccessRemoveCommand : public Command {
 namespace {
 
 Status revoke(const log::QZLogger& logger, const std::vector<std::string>& args) {
-  const auto words = flag::ArgsNoFlags(args);
-  if (words.empty()) return Fail("Missing argument: user");
-  if (words.size() < 2) return Fail("Missing argument: vault or group query");
-  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
-  const auto& session = restored.Session;
-  QZ_ASSIGN_OR_RETURN(auto target,
-                      client::access::FindAccessTarget(logger, session, client::access::kRemove, words[0], words[1]));
+  QZ_ASSIGN_OR_RETURN(AccessCall call, StartAccessCall(logger, client::access::kRemove, args));
+  const auto& session = call.restored.Session;
+  const auto& target = call.target;
   if (target.vault) return client::access::RemoveUserVaultAccess(logger, session, target.user, *target.vault);
   return client::access::RemoveMemberFromGroup(logger, session, target.user, target.group->UUID);
 }

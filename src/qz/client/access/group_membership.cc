@@ -7,7 +7,6 @@
 #include "qz/client/api/encrypted_request.h"
 #include "qz/client/api/qz_url.h"
 #include "qz/json/record.h"
-#include "qz/json/time.h"
 #include "qz/json/writer.h"
 
 namespace qz::client::access {
@@ -35,15 +34,8 @@ Result<protocol::GroupMembership> NewGroupMembership(const account::DecryptedKey
   if (!groupKeys)
     return Fail("Unable to open your key set of the group " + group.Name + ": " + groupKeys.error().Text());
 
-  protocol::GroupMembership membership;
-  membership.GroupUUID = group.UUID;
-  membership.MemberUUID = user.UUID;
-  membership.CreatedAt = json::Time::Now();
-  membership.UpdatedAt = json::Time::Now();
-  membership.State = protocol::kMembershipActive;
-  membership.Role = protocol::kRoleMember;
-  QZ_ASSIGN_OR_RETURN(membership.Keyset, protocol::EncryptKeySetWithPubKey(*groupKeys, key));
-  return membership;
+  QZ_ASSIGN_OR_RETURN(protocol::EncryptedKeySet copy, protocol::EncryptKeySetWithPubKey(*groupKeys, key));
+  return account::NewMembership(group.UUID, user.UUID, protocol::kRoleMember, std::move(copy));
 }
 
 Result<protocol::GroupMembership> AddMemberToGroup(const log::QZLogger& logger, const session::QzSession& session,

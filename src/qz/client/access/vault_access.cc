@@ -11,15 +11,7 @@ namespace qz::client::access {
 
 Result<protocol::VaultAccess> NewUserVaultAccess(const vault::DecryptedVault& vault, const protocol::User& user) {
   QZ_ASSIGN_OR_RETURN(crypto::jwk::PubKey key, account::PublicKeyOf(user));
-  protocol::VaultAccess entry;
-  entry.VaultUUID = vault.Vault.UUID;
-  entry.AccessorType = protocol::kAccessorUser;
-  entry.AccessorUUID = user.UUID;
-  entry.ACL = protocol::kAclAll;
-  entry.VaultKeySN = 1;
-  entry.EncryptedBy = key.kid;
-  QZ_ASSIGN_OR_RETURN(entry.EncVaultKey, key.Encrypt(vault.Key.Bytes()));
-  return entry;
+  return vault::NewVaultAccess(vault, protocol::kAccessorUser, user.UUID, protocol::kAclAll, key);
 }
 
 Result<protocol::VaultAccess> AddUserVaultAccess(const log::QZLogger& logger, const session::QzSession& session,

@@ -12,6 +12,19 @@
 
 namespace qz::client::account {
 
+protocol::GroupMembership NewMembership(std::string_view groupUUID, std::string_view memberUUID,
+                                       std::string_view role, protocol::EncryptedKeySet keyset) {
+  protocol::GroupMembership membership;
+  membership.GroupUUID = std::string(groupUUID);
+  membership.MemberUUID = std::string(memberUUID);
+  membership.CreatedAt = json::Time::Now();
+  membership.UpdatedAt = json::Time::Now();
+  membership.State = protocol::kMembershipActive;
+  membership.Role = std::string(role);
+  membership.Keyset = std::move(keyset);
+  return membership;
+}
+
 Result<protocol::Group> GetGroup(const log::QZLogger& logger, const session::QzSession& session,
                                  std::string_view groupUUID, protocol::GroupAttrs attrs) {
   QZ_ASSIGN_OR_RETURN(auto url, api::QzURL::New(session.RawURL));
@@ -41,15 +54,7 @@ Result<protocol::Group> NewGroup(const log::QZLogger& logger, const session::QzS
   QZ_ASSIGN_OR_RETURN(auto account,
                       GetAccountInfo(logger, session, {protocol::AccountAttr::kGroups, protocol::AccountAttr::kMe}));
   QZ_ASSIGN_OR_RETURN(protocol::User me, Me(account));
-  protocol::GroupMembership creator;
-  creator.GroupUUID = group.UUID;
-  creator.MemberUUID = me.UUID;
-  creator.CreatedAt = json::Time::Now();
-  creator.UpdatedAt = json::Time::Now();
-  creator.State = protocol::kMembershipActive;
-  creator.Role = protocol::kRoleAdministrator;
-  creator.Keyset = std::move(creatorCopy);
-  group.Memberships.push_back(std::move(creator));
+  group.Memberships.push_back(NewMembership(group.UUID, me.UUID, protocol::kRoleAdministrator, std::move(creatorCopy)));
 
   const protocol::Group* recovery = FindGroupByType(account, protocol::kGroupTypeRecovery);
   if (!recovery) return Fail(kNoRecoveryKey);

@@ -14,6 +14,11 @@ namespace qz::client::account {
 inline constexpr char kNoRecoveryKey[] = "Unable to retreive recovery group public key";
 inline constexpr char kNoMasterKeySet[] = "Cannot find master keyset.";
 
+// An active membership made now, in the role, holding the group's key set
+// encrypted for the member.
+protocol::GroupMembership NewMembership(std::string_view groupUUID, std::string_view memberUUID,
+                                       std::string_view role, protocol::EncryptedKeySet keyset);
+
 // The group with the part that `attrs` asks for.
 Result<protocol::Group> GetGroup(const log::QZLogger& logger, const session::QzSession& session,
                                  std::string_view groupUUID, protocol::GroupAttrs attrs);

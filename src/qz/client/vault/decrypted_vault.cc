@@ -49,6 +49,20 @@ Result<DecryptedVault> DecryptVault(const protocol::Vault& vault, const crypto::
   return DecryptedVault{vault, std::move(attrs), std::move(key)};
 }
 
+Result<protocol::VaultAccess> NewVaultAccess(const DecryptedVault& vault, std::string_view accessorType,
+                                             std::string_view accessorUUID, uint64_t acl,
+                                             const crypto::jwk::PubKey& key) {
+  protocol::VaultAccess entry;
+  entry.VaultUUID = vault.Vault.UUID;
+  entry.AccessorType = std::string(accessorType);
+  entry.AccessorUUID = std::string(accessorUUID);
+  entry.ACL = acl;
+  entry.VaultKeySN = 1;
+  entry.EncryptedBy = key.kid;
+  QZ_ASSIGN_OR_RETURN(entry.EncVaultKey, key.Encrypt(vault.Key.Bytes()));
+  return entry;
+}
+
 Status UpdateAttrsAndEncrypt(DecryptedVault& vault) {
   QZ_ASSIGN_OR_RETURN(auto sealed, vault.Key.Encrypt(json::Encode(vault.Attrs)));
   vault.Vault.EncAttrs = std::move(sealed);

@@ -3,11 +3,13 @@
 // query, by type and by read access.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "qz/crypto/jwk/pub_key.h"
 #include "qz/crypto/key_set.h"
 #include "qz/crypto/symmetric_key.h"
 #include "qz/error.h"
@@ -51,6 +53,13 @@ Result<DecryptedVault> DecryptVault(const protocol::Vault& vault, const crypto::
 
 // The vault key alone, opened as DecryptVault does.
 Result<crypto::SymmetricKey> DecryptedVaultKey(const protocol::Vault& vault, const crypto::KeySets& keySets);
+
+// An access entry that hands the vault key to the accessor (a user or a
+// group) with the permissions: the key's JSON form encrypted to the
+// accessor's public key, "encryptedBy" that key's ID, "vaultKeySN" 1.
+Result<protocol::VaultAccess> NewVaultAccess(const DecryptedVault& vault, std::string_view accessorType,
+                                             std::string_view accessorUUID, uint64_t acl,
+                                             const crypto::jwk::PubKey& key);
 
 // Writes the attributes as JSON and encrypts them with the key into the
 // vault's "encAttrs".

@@ -2,7 +2,6 @@
 
 #include "qz/client/account/account_info.h"
 #include "qz/client/account/groups.h"
-#include "qz/json/writer.h"
 #include "qz/protocol/vault_acl.h"
 #include "qz/uuid/uuid.h"
 
@@ -23,16 +22,8 @@ Result<std::optional<protocol::VaultAccess>> groupEntry(const log::QZLogger& log
   QZ_ASSIGN_OR_RETURN(auto group, account::GetGroup(logger, session, found->UUID, protocol::GroupAttrs::kPubKey));
   if (!group.PubKey) return Fail(std::string(noKey));
   QZ_ASSIGN_OR_RETURN(auto pubKey, group.PubKey->Key());
-  QZ_ASSIGN_OR_RETURN(auto sealed, pubKey.Encrypt(json::Encode(vault.Key)));
-  protocol::VaultAccess entry;
-  entry.VaultUUID = vault.Vault.UUID;
-  entry.AccessorType = protocol::kAccessorGroup;
-  entry.AccessorUUID = group.UUID;
+  QZ_ASSIGN_OR_RETURN(auto entry, NewVaultAccess(vault, protocol::kAccessorGroup, group.UUID, acl, pubKey));
   entry.AccessVersion = 1;
-  entry.ACL = acl;
-  entry.VaultKeySN = 1;
-  entry.EncryptedBy = pubKey.kid;
-  entry.EncVaultKey = std::move(sealed);
   return std::optional<protocol::VaultAccess>(std::move(entry));
 }
 
@@ -46,7 +37,6 @@ Result<DecryptedVault> NewVault(const log::QZLogger& logger, const session::QzSe
   DecryptedVault vault;
   QZ_ASSIGN_OR_RETURN(auto keyID, uuid::New());
   QZ_ASSIGN_OR_RETURN(vault.Key, crypto::NewRandomSymmetricKeyWithKID(keyID.Short()));
-  QZ_ASSIGN_OR_RETURN(auto creatorKey, own.KeyPair.PublicKey().Encrypt(json::Encode(vault.Key)));
   QZ_ASSIGN_OR_RETURN(auto vaultID, uuid::New());
   vault.Vault.UUID = vaultID.Short();
   vault.Attrs = {vault.Vault.UUID, std::string(title), "U", "", "", ""};
@@ -59,14 +49,8 @@ Result<DecryptedVault> NewVault(const log::QZLogger& logger, const session::QzSe
   QZ_ASSIGN_OR_RETURN(auto account, account::GetAccountInfo(logger, session, {protocol::AccountAttr::kGroups,
                                                                                protocol::AccountAttr::kMe}));
   QZ_ASSIGN_OR_RETURN(auto me, account::Me(account));
-  protocol::VaultAccess creator;
-  creator.VaultUUID = vault.Vault.UUID;
-  creator.AccessorType = protocol::kAccessorUser;
-  creator.AccessorUUID = me.UUID;
-  creator.ACL = protocol::kAclAll;
-  creator.VaultKeySN = 1;
-  creator.EncryptedBy = own.KID;
-  creator.EncVaultKey = std::move(creatorKey);
+  QZ_ASSIGN_OR_RETURN(auto creator, NewVaultAccess(vault, protocol::kAccessorUser, me.UUID, protocol::kAclAll,
+                                                   own.KeyPair.PublicKey()));
   vault.Vault.Access.push_back(std::move(creator));
 
   QZ_ASSIGN_OR_RETURN(auto owners, groupEntry(logger, session, account, "O", vault, protocol::kAclOwnersGroup,
