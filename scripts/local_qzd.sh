@@ -2,11 +2,12 @@
 # stopped by stop_qzd (call it from the caller's EXIT trap).
 qzd_pid=
 
-# start_qzd QZD DB DIR: serves DB in the background, with its standard
-# output in DIR/qzd.out and its request log in DIR/qzd.log; sets qzd_url
-# to the address it prints first, and fails if none comes within 30 s.
+# start_qzd QZD DB DIR [SERVE FLAGS...]: serves DB in the background, with
+# its standard output in DIR/qzd.out and its request log in DIR/qzd.log;
+# sets qzd_url to the address it prints first, and fails if none comes
+# within 30 s.
 start_qzd() {
-  "$1" serve --listen 127.0.0.1:0 --db "$2" >"$3/qzd.out" 2>"$3/qzd.log" &
+  "$1" serve --listen 127.0.0.1:0 --db "$2" "${@:4}" >"$3/qzd.out" 2>"$3/qzd.log" &
   qzd_pid=$!
   for _ in $(seq 300); do [[ -s $3/qzd.out ]] && break; sleep 0.1; done
   qzd_url=$(head -n 1 "$3/qzd.out")
