@@ -54,5 +54,39 @@ TEST_F(SigninAgainTest, WrongPasswordLeavesEverythingAsItWas) {
   EXPECT_EQ(qz().SessionFiles(), files);
 }
 
+// Two people of one account on one device: each first sign-in by the
+// server's address is recorded under its own shorthand, and both can sign
+// in again by it.
+TEST_F(SigninAgainTest, AnotherPersonSignsInByTheSameAddress) {
+  QzdUser robin;
+  ASSERT_TRUE(qzd().AddUser("robin.same.device@example.com", "robin's password", &robin));
+  RunResult first = qz()({"signin", qzd().Url(), robin.email, robin.secretKey, "--shorthand=robin"},
+                         robin.password + "\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, ShellLines("robin", TokenOf(first.out)));
+  std::string config = qz().Config();
+  EXPECT_NE(config.find(Owner().email), std::string::npos) << config;
+  EXPECT_NE(config.find(robin.email), std::string::npos) << config;
+
+  RunResult me = qz()({"get", "user", "--me", "--session=" + TokenOf(first.out)});
+  ASSERT_EQ(me.status, 0) << me.err;
+  EXPECT_NE(me.out.find(robin.email), std::string::npos) << me.out;
+
+  EXPECT_EQ(qz()({"signin", "robin", "--output=raw"}, robin.password + "\n").status, 0);
+  EXPECT_EQ(qz()({"signin", "acme", "--output=raw"}, Owner().password + "\n").status, 0);
+
+  // Without a shorthand of its own, the second person's default one is
+  // taken already: the sign-in says so and the configuration keeps both.
+  config = qz().Config();
+  QzdUser sam;
+  ASSERT_TRUE(qzd().AddUser("sam.same.device@example.com", "sam's password", &sam));
+  RunResult clash = qz()({"signin", qzd().Url(), sam.email, sam.secretKey, "--shorthand=acme"},
+                         sam.password + "\n");
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_NE(clash.err.find("An account is already configured with " + Owner().email), std::string::npos)
+      << clash.err;
+  EXPECT_EQ(qz().Config(), config) << "nothing recorded for the clash";
+}
+
 }  // namespace
 }  // namespace qz::testing

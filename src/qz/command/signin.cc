@@ -1,5 +1,7 @@
 #include "qz/command/signin.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -43,11 +45,24 @@ Status checkShorthand(std::string_view shorthand) {
   return {};
 }
 
+bool sameEmail(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 // The account to sign in to: one known by address or shorthand, or a new
-// one from the address, e-mail and secret key of a first sign-in.
+// one from the address, e-mail and secret key of a first sign-in. Several
+// people of one account may share a device: an address known for someone
+// else's e-mail is this person's first sign-in, since the recorded e-mail
+// and secret key could never let them in.
 Result<client::config::QzAccount> resolveAccount(const std::vector<std::string>& positional) {
   if (positional.empty()) return Fail("Missing argument: account name");
-  if (auto known = client::config::GetAccountFromConfig(positional[0])) return *known;
+  if (auto known = client::config::GetAccountFromConfig(positional[0])) {
+    bool anotherPerson =
+        positional.size() >= 3 && known->URL == positional[0] && !sameEmail(known->Email, positional[1]);
+    if (!anotherPerson) return *known;
+  }
   if (positional.size() == 1)
     return Fail("Account " + positional[0] +
                 " has never been signed into on this device, run 'qz signin --help' to learn how to sign into "
