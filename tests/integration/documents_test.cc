@@ -226,6 +226,19 @@ TEST_F(DocumentsTest, AUserWithoutAccessGetsNothing) {
   EXPECT_EQ(qzdtest::Parse(asked)["errorMessage"], "You do not have access to this vault.");
 }
 
+// Once the vault is granted to a second user, that user finds the
+// document and gets its exact bytes.
+TEST_F(DocumentsTest, AUserGrantedTheVaultGetsTheDocument) {
+  ASSERT_EQ(Qz({"create", "vault", "Shared"}).status, 0);
+  const std::string uuid = upload(patternFile("shared", 70000), {"--vault=Shared"});
+  addRobin();
+  RunResult granted = Qz({"add", robin.email, "Shared"});
+  ASSERT_EQ(granted.status, 0) << granted.err;
+  RunResult got = robinQz({"get", "document", uuid, "--session=" + robinToken});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_TRUE(IsPattern(got.out, 70000));
+}
+
 // An item may refer only to a file of its account, with the reference
 // signed by that file's key for the item; any other is refused whole.
 TEST_F(DocumentsTest, AnItemCannotReferToAFileItMayNotUse) {
