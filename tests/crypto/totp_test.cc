@@ -44,6 +44,12 @@ TEST(TotpTest, PublishedCodesOfTheRfc) {
       EXPECT_EQ(HotpCode(c.seed, static_cast<uint64_t>(time / 30), 8, c.algorithm), code) << time;
 }
 
+// MD5's HMAC has 16 bytes; an offset past 12 takes its last 4.
+TEST(TotpTest, TruncationStaysInsideAShortHmac) {
+  // Counter 0 of RFC 6238's seed: the last byte's low bits are 15.
+  EXPECT_EQ(HotpCode("12345678901234567890", 0, 6, TotpAlgorithm::kMD5), "671151");
+}
+
 TEST(TotpTest, LeadingZerosAreKept) {
   // SHA-1, 6 digits, at 1234567890: the code's value is 5924.
   EXPECT_EQ(TotpCode("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ", 1234567890, {}), "005924");

@@ -43,7 +43,9 @@ inline std::string Hotp(const std::string& secret, uint64_t counter, int digits 
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   HMAC(md, secret.data(), static_cast<int>(secret.size()), message, 8, mac, &length);
-  int offset = mac[length - 1] & 0x0f;
+  // MD5's 16 bytes hold no 4 bytes past offset 12: the last 4 are taken.
+  unsigned offset = mac[length - 1] & 0x0f;
+  if (offset + 4 > length) offset = length - 4;
   uint32_t value = (static_cast<uint32_t>(mac[offset] & 0x7f) << 24) | (mac[offset + 1] << 16) |
                    (mac[offset + 2] << 8) | mac[offset + 3];
   uint32_t modulus = 1;
