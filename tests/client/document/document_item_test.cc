@@ -12,7 +12,7 @@ TEST(DocumentItemTest, WrittenAndReadAsTheVectorsShow) {
   for (const auto& v : testing::VectorList("documents.json", "vectors")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     std::string written = v["expected_details_json_as_written"];
-    for (const std::string text : {written, v["expected_details_json_as_stored"].get<std::string>()}) {
+    for (const std::string& text : {written, v["expected_details_json_as_stored"].get<std::string>()}) {
       auto item = ReadDocumentItem(text);
       ASSERT_TRUE(item) << item.error().Text();
       EXPECT_EQ(item->Attributes.IntegrityHash, v["expected_integrity_hash"].get<std::string>());
@@ -25,7 +25,7 @@ TEST(DocumentItemTest, WrittenAndReadAsTheVectorsShow) {
 
 TEST(DocumentItemTest, UnreadableDetailsAreReportedWithoutQuotingThem) {
   const std::string secret = "hunter2-secret";
-  for (const std::string details : {"{\"documentAttributes\":" + secret, "[\"" + secret + "\"]",
+  for (const std::string& details : {"{\"documentAttributes\":" + secret, "[\"" + secret + "\"]",
                                     "{\"documentAttributes\":{\"documentId\":[\"" + secret + "\"]}}"}) {
     auto item = ReadDocumentItem(details);
     ASSERT_FALSE(item) << details;
@@ -53,7 +53,9 @@ TEST(DocumentItemTest, AFileToSignNeedsTheIDAndTheSigningKey) {
     ASSERT_TRUE(item) << c.details;
     auto file = DocumentFileToSign(*item);
     EXPECT_EQ(file.has_value(), c.signs) << c.details;
-    if (file) EXPECT_EQ(file->FileID, "f1");
+    if (file) {
+      EXPECT_EQ(file->FileID, "f1");
+    }
   }
 }
 
