@@ -5,7 +5,7 @@
 namespace qz::transport {
 namespace {
 
-constexpr size_t kReadChunk = 16 * 1024;
+constexpr size_t kReadChunk = 256 * 1024;
 constexpr size_t kMaxChunkLine = 4 * 1024;
 constexpr std::string_view kHeadersTooLong = "response headers exceed 65536 bytes";
 
