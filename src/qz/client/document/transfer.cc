@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <optional>
+
 #include "qz/base64/base64.h"
 #include "qz/client/api/encrypted_request.h"
 #include "qz/client/api/qz_url.h"
@@ -9,6 +11,7 @@
 #include "qz/client/document/spool_file.h"
 #include "qz/crypto/aes_gcm.h"
 #include "qz/crypto/aes_gcm_stream.h"
+#include "qz/crypto/gcm_tag_check.h"
 #include "qz/crypto/random.h"
 #include "qz/crypto/sha/sha.h"
 #include "qz/protocol/file_upload.h"
@@ -71,12 +74,10 @@ class EncryptingSource {
   bool finished_ = false;
 };
 
-// Runs the cipher over the spooled ciphertext (all but the tag), handing
-// each plain piece to `output` (none for the checking pass), then checks
-// the tag.
-Status decryptSpool(const SpoolFile& spool, std::string_view key, std::string_view nonce, const OutputFn* output) {
+// Decrypts the spooled ciphertext (all but the tag, which has been
+// checked), handing each plain piece to `output`.
+Status decryptSpool(const SpoolFile& spool, std::string_view key, std::string_view nonce, const OutputFn& output) {
   QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GcmStream::Decrypting(key, nonce));
-  if (spool.Size() < crypto::kGcmTagSize) return Fail("cipher: message authentication failed");
   uint64_t ciphertextSize = spool.Size() - crypto::kGcmTagSize;
   Bytes piece(kPiece, '\0');
   Bytes plain;
@@ -85,13 +86,11 @@ Status decryptSpool(const SpoolFile& spool, std::string_view key, std::string_vi
     QZ_RETURN_IF_ERROR(spool.ReadAt(offset, piece.data(), piece.size()));
     plain.clear();
     QZ_RETURN_IF_ERROR(cipher.Update(piece, plain));
-    Status handed = output ? (*output)(plain) : Status();
+    Status handed = output(plain);
     OPENSSL_cleanse(plain.data(), plain.size());
     QZ_RETURN_IF_ERROR(handed);
   }
-  Bytes tag(crypto::kGcmTagSize, '\0');
-  QZ_RETURN_IF_ERROR(spool.ReadAt(ciphertextSize, tag.data(), tag.size()));
-  return cipher.FinishOpen(tag);
+  return {};
 }
 
 // The file key's bytes and the nonce, checked in the order a raw GCM
@@ -149,20 +148,29 @@ Status Download(const log::QZLogger&, const session::QzSession& session, std::st
   // The body goes to a file, not memory: it may be as large as a document.
   request.maxResponseBodyBytes = kMaxDocumentBytes + crypto::kGcmTagSize;
   QZ_ASSIGN_OR_RETURN(auto spool, SpoolFile::Create());
+  // A key or nonce that cannot open anything is reported after the hash
+  // check, as a damaged file is the likelier cause.
+  auto keyAndNonce = fileKeyAndNonce(a);
+  // The tag is checked as the bytes arrive, so that the check overlaps
+  // with the transfer instead of taking a pass of its own afterwards.
+  std::optional<crypto::GcmTagCheck> tagCheck;
+  if (keyAndNonce) {
+    QZ_ASSIGN_OR_RETURN(auto check, crypto::GcmTagCheck::New(keyAndNonce->first, keyAndNonce->second));
+    tagCheck.emplace(std::move(check));
+  }
   crypto::sha::Sha256Stream hash;
   QZ_RETURN_IF_ERROR(api::SendRequestToSink(request, [&](std::string_view piece) -> Status {
     hash.Update(piece);
     QZ_RETURN_IF_ERROR(spool->Append(piece));
+    if (tagCheck) QZ_RETURN_IF_ERROR(tagCheck->Update(piece));
     if (progress) progress(spool->Size(), a.EncryptedSize);
     return {};
   }));
   if (base64::RawURLEncode(hash.Finish()) != a.IntegrityHash)
     return Fail("File is incomplete or damaged: download canceled");
-
-  QZ_ASSIGN_OR_RETURN(auto keyAndNonce, fileKeyAndNonce(a));
-  const auto& [key, nonce] = keyAndNonce;
-  QZ_RETURN_IF_ERROR(decryptSpool(*spool, key, nonce, nullptr));
-  return decryptSpool(*spool, key, nonce, &output);
+  if (!keyAndNonce) return std::unexpected(keyAndNonce.error());
+  QZ_RETURN_IF_ERROR(tagCheck->Finish());
+  return decryptSpool(*spool, keyAndNonce->first, keyAndNonce->second, output);
 }
 
 }  // namespace qz::client::document

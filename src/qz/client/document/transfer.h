@@ -1,9 +1,10 @@
 // Moving a document's file to and from the account server with bounded
 // memory. Uploading encrypts the file as it is sent. Downloading keeps the
-// encrypted bytes in a private temporary file while it hashes them, checks
-// the integrity hash and then the GCM tag in a pass that writes nothing,
-// and only then decrypts again to the output: nothing reaches the output
-// from a damaged file, and no plaintext is written to disk.
+// encrypted bytes in a private temporary file while it hashes them and
+// checks their GCM tag with a decryption that writes nothing; only once the
+// integrity hash and then the tag have been found right does it decrypt
+// again to the output: nothing reaches the output from a damaged file, and
+// no plaintext is written to disk.
 #pragma once
 
 #include <cstdint>
