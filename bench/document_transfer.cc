@@ -1,17 +1,17 @@
 // A document's upload and download with the real qz through a local qzd,
 // against AES-256-GCM and SHA-256 over the same bytes in this process.
 // The upload encrypts and hashes the file as it sends it; the download
-// hashes the body as it spools it, checks the tag in a pass that writes
-// nothing and decrypts in a second. Each should reach at least half the
-// reference's speed, in a qz process of bounded memory whatever the size.
+// hashes the body and checks its tag as it spools it, then decrypts it.
+// Each should reach at least half the reference's speed, in a qz process
+// of bounded memory whatever the size.
 //
 //   echo "$token" | qz_document_transfer QZ FILE QZD_PID
 //
-// Runs "QZ create document FILE" and then "QZ get document" of the new
-// item (its output to /dev/null) with the piped token as --session (HOME
-// and TMPDIR as at sign-in), and prints for each its time, throughput,
-// peak resident memory and CPU times, qzd's CPU time meanwhile, then the
-// reference throughput.
+// In each of three rounds, runs "QZ create document FILE" and then
+// "QZ get document" of the new item (its output to /dev/null) with the
+// piped token as --session (HOME and TMPDIR as at sign-in), and prints for
+// each its time, throughput, peak resident memory and CPU times, qzd's CPU
+// time meanwhile, then the round's reference throughput.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -132,26 +132,37 @@ int main(int argc, char** argv) {
   std::ifstream sized(path, std::ios::binary | std::ios::ate);
   const double mib = static_cast<double>(sized.tellg()) / (1 << 20);
 
-  const double referenceTook = reference(path);
-  double qzdBefore = cpuSecondsOf(qzdPid);
-  Run up = run({qz, "create", "document", path, session}, false);
-  const double qzdUp = cpuSecondsOf(qzdPid) - qzdBefore;
-  size_t at = up.out.find("\"uuid\":\"");
-  if (up.status != 0 || at == std::string::npos) {
-    std::fprintf(stderr, "create document failed (%d): %s\n", up.status, up.out.c_str());
-    return 1;
+  // Three rounds: the first pages a transfer writes cost this machine's
+  // kernel far more than pages it has used before, so one run alone can
+  // say more about the machine's state than about qz.
+  for (int round = 1; round <= 3; ++round) {
+    const double referenceTook = reference(path);
+    // Each transfer starts with nothing left to write back from the one
+    // before (the file just made, qzd's stored copy): the kernel's flushing
+    // of a gigabyte would otherwise be charged to whichever runs next.
+    sync();
+    double qzdBefore = cpuSecondsOf(qzdPid);
+    Run up = run({qz, "create", "document", path, session}, false);
+    const double qzdUp = cpuSecondsOf(qzdPid) - qzdBefore;
+    size_t at = up.out.find("\"uuid\":\"");
+    if (up.status != 0 || at == std::string::npos) {
+      std::fprintf(stderr, "create document failed (%d): %s\n", up.status, up.out.c_str());
+      return 1;
+    }
+    const std::string uuid = up.out.substr(at + 8, up.out.find('"', at + 8) - at - 8);
+    sync();
+    qzdBefore = cpuSecondsOf(qzdPid);
+    Run down = run({qz, "get", "document", uuid, session}, true);
+    const double qzdDown = cpuSecondsOf(qzdPid) - qzdBefore;
+    if (down.status != 0) {
+      std::fprintf(stderr, "get document failed (%d)\n", down.status);
+      return 1;
+    }
+    std::printf("round %d\n", round);
+    report("upload", mib, up, referenceTook, qzdUp);
+    report("download", mib, down, referenceTook, qzdDown);
+    std::printf("reference %6.0f MiB in %6.2f s: %5.0f MiB/s (AES-256-GCM and SHA-256 in this process)\n", mib,
+                referenceTook, mib / referenceTook);
   }
-  const std::string uuid = up.out.substr(at + 8, up.out.find('"', at + 8) - at - 8);
-  qzdBefore = cpuSecondsOf(qzdPid);
-  Run down = run({qz, "get", "document", uuid, session}, true);
-  const double qzdDown = cpuSecondsOf(qzdPid) - qzdBefore;
-  if (down.status != 0) {
-    std::fprintf(stderr, "get document failed (%d)\n", down.status);
-    return 1;
-  }
-  report("upload", mib, up, referenceTook, qzdUp);
-  report("download", mib, down, referenceTook, qzdDown);
-  std::printf("reference %6.0f MiB in %6.2f s: %5.0f MiB/s (AES-256-GCM and SHA-256 in this process)\n", mib,
-              referenceTook, mib / referenceTook);
   return 0;
 }
