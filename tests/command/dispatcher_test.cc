@@ -9,6 +9,7 @@
 
 #include "qz/client/session/init.h"
 #include "qz/command/command_table.h"
+#include "qz/log/qz_logger.h"
 #include "support/command_listing.h"
 #include "support/stream_contents.h"
 
@@ -73,8 +74,9 @@ struct Dispatch {
 
   explicit Dispatch(Args args) {
     std::FILE* f = std::tmpfile();
+    // A command that runs logs as qz does, to a logger without a file.
     auto meta = std::make_shared<CommandMeta>(CommandMeta{
-        nullptr, std::make_shared<CommandCallBack>([this](const Error& e) { errors.push_back(e); })});
+        log::NewLogger(nullptr, log::LogFlags{}), std::make_shared<CommandCallBack>([this](const Error& e) { errors.push_back(e); })});
     Dispatcher dispatcher(DispatcherConfig{.program = "qz",
                                            .version = "0.3",
                                            .out = f,
