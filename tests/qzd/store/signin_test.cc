@@ -132,8 +132,10 @@ TEST_F(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
                                   device("active-old", kDeviceActive, 10), device("removed-old", kDeviceRemoved, 10)})
       ASSERT_TRUE(t.PutDevice(d));
     ASSERT_TRUE(t.ForgetPendingDevicesSeenBefore(20));
+    auto devices = t.ListDevices("owner");
+    ASSERT_TRUE(devices);
     std::vector<std::string> left;
-    for (const auto& d : *t.ListDevices("owner")) left.push_back(d.uuid + " " + d.state);
+    for (const auto& d : *devices) left.push_back(d.uuid + " " + d.state);
     EXPECT_EQ(left, (std::vector<std::string>{"new-recent pending", "back-old removed", "active-old active",
                                               "removed-old removed"}));
 
