@@ -44,11 +44,18 @@ TEST_F(QzdAccountTest, AccountRecordHasOnlyTheAskedParts) {
   auto full = get(ownerSession, account("me,users,groups,vaults,billing"));
   EXPECT_EQ(full["me"]["uuid"], owner.userUUID);
   EXPECT_FALSE(full["me"]["pubKey"].value("kid", "").empty());
+  // Users made in the same second are listed by UUID: look each one up.
   ASSERT_EQ(full["users"].size(), 2u);
-  EXPECT_EQ(full["users"][0]["uuid"], owner.userUUID);
-  EXPECT_EQ(full["users"][1]["email"], member.email);
-  EXPECT_EQ(full["users"][1]["firstName"], "Robin");
-  EXPECT_EQ(full["users"][1]["lastName"], "Lee");
+  auto user = [&](const std::string& uuid) {
+    for (const auto& u : full["users"])
+      if (u["uuid"] == uuid) return u;
+    return nlohmann::json();
+  };
+  EXPECT_FALSE(user(owner.userUUID).empty());
+  auto robin = user(member.userUUID);
+  EXPECT_EQ(robin["email"], member.email);
+  EXPECT_EQ(robin["firstName"], "Robin");
+  EXPECT_EQ(robin["lastName"], "Lee");
   std::vector<std::string> types;
   for (const auto& g : full["groups"]) types.push_back(g["type"]);
   EXPECT_EQ(types, (std::vector<std::string>{"R", "O"}));
