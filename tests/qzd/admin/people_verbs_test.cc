@@ -42,11 +42,15 @@ TEST_F(PeopleVerbsTest, UserListShowsEachUserOnALine) {
   };
   VerbRun one = userList({"--account", owner.accountUUID});
   EXPECT_EQ(one.status, 0) << one.err;
-  // Made in the same second, the users come in the order of their UUIDs.
-  std::vector<std::pair<std::string, std::string>> users{
-      {owner.userUUID, line(owner, "O")}, {admin.userUUID, line(admin, "A")}, {member.userUUID, line(member, "R")}};
-  std::sort(users.begin(), users.end());
-  EXPECT_EQ(one.out, users[0].second + users[1].second + users[2].second);
+  // Users come by creation time, and those made in the same second by
+  // UUID; these may or may not share a second, so compare the lines as a set.
+  std::vector<std::string> expected{line(owner, "O"), line(admin, "A"), line(member, "R")};
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = one.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(one.out.substr(at, end + 1 - at));
+  std::sort(expected.begin(), expected.end());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, expected) << one.out;
 
   VerbRun all = userList({});
   EXPECT_EQ(all.status, 0);
