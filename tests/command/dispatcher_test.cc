@@ -75,8 +75,9 @@ struct Dispatch {
   explicit Dispatch(Args args) {
     std::FILE* f = std::tmpfile();
     // A command that runs logs as qz does, to a logger without a file.
-    auto meta = std::make_shared<CommandMeta>(CommandMeta{
-        log::NewLogger(nullptr, log::LogFlags{}), std::make_shared<CommandCallBack>([this](const Error& e) { errors.push_back(e); })});
+    auto meta = std::make_shared<CommandMeta>(
+        CommandMeta{log::NewLogger(nullptr, log::LogFlags{}),
+                    std::make_shared<CommandCallBack>([this](const Error& e) { errors.push_back(e); })});
     Dispatcher dispatcher(DispatcherConfig{.program = "qz",
                                            .version = "0.3",
                                            .out = f,

@@ -2,8 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include <optional>
-
 #include "qz/base64/base64.h"
 #include "qz/client/api/encrypted_request.h"
 #include "qz/client/api/qz_url.h"
@@ -148,16 +146,13 @@ Status Download(const log::QZLogger&, const session::QzSession& session, std::st
   // The body goes to a file, not memory: it may be as large as a document.
   request.maxResponseBodyBytes = kMaxDocumentBytes + crypto::kGcmTagSize;
   QZ_ASSIGN_OR_RETURN(auto spool, SpoolFile::Create());
-  // A key or nonce that cannot open anything is reported after the hash
-  // check, as a damaged file is the likelier cause.
-  auto keyAndNonce = fileKeyAndNonce(a);
   // The tag is checked as the bytes arrive, so that the check overlaps
-  // with the transfer instead of taking a pass of its own afterwards.
-  std::optional<crypto::GcmTagCheck> tagCheck;
-  if (keyAndNonce) {
-    QZ_ASSIGN_OR_RETURN(auto check, crypto::GcmTagCheck::New(keyAndNonce->first, keyAndNonce->second));
-    tagCheck.emplace(std::move(check));
-  }
+  // with the transfer instead of taking a pass of its own afterwards. A key
+  // or nonce that cannot open anything is reported after the hash check,
+  // as a damaged file is the likelier cause.
+  auto keyAndNonce = fileKeyAndNonce(a);
+  Result<crypto::GcmTagCheck> tagCheck = keyAndNonce ? crypto::GcmTagCheck::New(keyAndNonce->first, keyAndNonce->second)
+                                                     : std::unexpected(keyAndNonce.error());
   crypto::sha::Sha256Stream hash;
   QZ_RETURN_IF_ERROR(api::SendRequestToSink(request, [&](std::string_view piece) -> Status {
     hash.Update(piece);
@@ -168,7 +163,7 @@ Status Download(const log::QZLogger&, const session::QzSession& session, std::st
   }));
   if (base64::RawURLEncode(hash.Finish()) != a.IntegrityHash)
     return Fail("File is incomplete or damaged: download canceled");
-  if (!keyAndNonce) return std::unexpected(keyAndNonce.error());
+  if (!tagCheck) return std::unexpected(tagCheck.error());
   QZ_RETURN_IF_ERROR(tagCheck->Finish());
   return decryptSpool(*spool, keyAndNonce->first, keyAndNonce->second, output);
 }
