@@ -2,6 +2,7 @@
 // one command dispatched, and the exit status worked out.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,18 @@ inline constexpr char kProgramVersion[] = "0.3";
 // The flags that every command takes, as typed: the help request, which the
 // dispatcher answers, and the logging settings, read before any command.
 inline constexpr char kGlobalFlags[] = "--help --log-file= --log-level= --log-output=";
+
+// The hidden argument form that the shell completions ask to complete
+// --account=: "qz __shorthands" prints the shorthands of the configuration
+// file, one a line, and nothing else. It is listed nowhere, and needs no
+// session and no network.
+inline constexpr char kShorthandsArgument[] = "__shorthands";
+
+// Prints the shorthands that a session variable can be named after (letters,
+// digits and "_"), so that a completion never puts anything else on a
+// command line. Returns the exit status: 1, with nothing printed, when the
+// configuration file cannot be read.
+int PrintShorthands(std::FILE* out);
 
 // Runs the program with the process arguments (program path first) and
 // returns the exit status.

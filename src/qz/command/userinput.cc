@@ -10,14 +10,14 @@
 #include <cstring>
 #include <optional>
 
-#include "qz/client/session/stdin_line.h"
+#include "qz/client/session_store.h"
 
 namespace qz::command {
 namespace {
 
 using protocol::DuoDevice;
-using client::signin::DuoDeviceMethod;
-using client::session::ReadInputLine;
+using client::DuoDeviceMethod;
+using client::ReadInputLine;
 
 constexpr size_t kPasswordLineLimit = 4096;
 // Lines of up to 64 KiB, line feed included.
@@ -139,7 +139,7 @@ Result<SecretBytes> ReadPasswordEx(std::string_view email, std::string_view addr
 }
 
 Result<SecretBytes> ReadPassword(std::string_view email, std::string_view address) {
-  if (client::session::IsPipe(STDIN_FILENO)) {
+  if (client::IsPipe(STDIN_FILENO)) {
     auto line = ReadInputLine(STDIN_FILENO, kPasswordLineLimit);
     if (line && line->terminated && line->text.View().ends_with('\r')) line->text.pop_back();
     if (line && !line->text.empty()) return std::move(line->text);
