@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "qz/ascii.h"
 #include "qz/unicode/case_mapping.h"
 #include "qz/url/parsed_url.h"
 
@@ -11,13 +12,7 @@ namespace {
 constexpr std::string_view kScheme = "otpauth://";
 
 bool startsWithScheme(std::string_view value) {
-  if (value.size() < kScheme.size()) return false;
-  for (size_t i = 0; i < kScheme.size(); ++i) {
-    char c = value[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kScheme[i]) return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(value.substr(0, kScheme.size()), kScheme);
 }
 
 // A decimal integer with an optional sign; anything else gives 0.

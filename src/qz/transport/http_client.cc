@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "qz/ascii.h"
 #include "qz/transport/http_connection.h"
 #include "qz/transport/http_response_reader.h"
 #include "qz/transport/http_url.h"
@@ -32,7 +33,7 @@ std::string methodForError(std::string_view method) {
   std::string text;
   for (char c : method) {
     if (!IsHttpToken(std::string_view(&c, 1))) break;
-    text += text.empty() ? c : static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    text += text.empty() ? c : ToLowerAscii(c);
   }
   return text.empty() ? "Request" : text;
 }
