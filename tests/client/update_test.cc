@@ -156,5 +156,15 @@ TEST(FormatUpdateResponse, Sentences) {
     EXPECT_EQ(FormatUpdateResponse(c.response ? &*c.response : nullptr), c.sentence);
 }
 
+// The sentence is for a terminal: the service's text cannot steer it.
+TEST(FormatUpdateResponse, TheServicesTextHasItsControlsEscaped) {
+  auto response = json::Decode<UpdateResponse>(
+      R"({"available":"1","version":"0.4\u001b]0;owned\u0007","sources":[{"url":"https://x/\u001b[2J\r"}]})");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(FormatUpdateResponse(&*response),
+            "Version 0.4\\x1b]0;owned\\x07 is available! (You are running version 0.3) Please download our latest "
+            "version here: https://x/\\x1b[2J\\x0d");
+}
+
 }  // namespace
 }  // namespace qz::client

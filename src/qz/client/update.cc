@@ -5,6 +5,7 @@
 #include "qz/build_settings.h"
 #include "qz/client/identity.h"
 #include "qz/json/reader.h"
+#include "qz/log/line_logger.h"
 #include "qz/protocol/endpoints.h"
 #include "qz/protocol/headers.h"
 
@@ -43,10 +44,11 @@ std::string FormatUpdateResponse(const protocol::UpdateResponse* response) {
   if (response->Available != "1")
     return "You are running the latest version (" + running +
            "). Thank you for staying up-to-date!";
-  std::string s = "Version " + response->Version + " is available! (You are running version " +
+  // The version and the address are the service's text, for a terminal.
+  std::string s = "Version " + log::EscapeControls(response->Version) + " is available! (You are running version " +
                   running + ")";
   if (response->Sources && !response->Sources->empty())
-    return s + " Please download our latest version here: " + response->Sources->front().URL;
+    return s + " Please download our latest version here: " + log::EscapeControls(response->Sources->front().URL);
   return s + " Please download our latest version.";
 }
 

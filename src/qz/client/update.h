@@ -26,7 +26,9 @@ std::string CheckURL(std::string_view beta);
 // are errors.
 Result<protocol::UpdateResponse> CheckForUpdate(transport::Transport& transport, std::string_view beta);
 
-// The sentence for the user; no response gives "You are running version 0.3".
+// The sentence for the user; no response gives "You are running version
+// 0.3". The service's version and address go in with their control
+// characters escaped (log::EscapeControls): the sentence is for a terminal.
 std::string FormatUpdateResponse(const protocol::UpdateResponse* response);
 
 }  // namespace qz::client

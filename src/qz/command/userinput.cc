@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "qz/client/session_store.h"
+#include "qz/log/line_logger.h"
 
 namespace qz::command {
 namespace {
@@ -192,7 +193,8 @@ Result<DuoDeviceMethod> ChooseDuoDeviceAndMethod(const UserIo& io, const std::ve
     for (const std::string& capability : device.Capabilities) {
       if (capability != "push" && capability != "phone") continue;
       choices.push_back(DuoDeviceMethod{device.Device, capability});
-      menu += std::to_string(choices.size()) + ": " + device.Number + " (" + capability + ")\n";
+      // The device's number is the server's text.
+      menu += std::to_string(choices.size()) + ": " + log::EscapeControls(device.Number) + " (" + capability + ")\n";
     }
   }
   if (choices.empty())
