@@ -364,7 +364,8 @@ TEST(ApiMAC, SignsTheRequestsOfTheVectors) {
     std::string url = (*v)["url"];
     std::string address = url.substr(0, url.find('/', url.find("//") == std::string::npos ? 0 : url.find("//") + 2));
     json::Time created(1700000000, 0);
-    QzSession session(address, (*v)["session_id"], sessionKey, "", created, std::stoll((*v)["request_id"].get<std::string>()));
+    QzSession session(address, (*v)["session_id"], sessionKey, "", created,
+                      std::stoll((*v)["request_id"].get<std::string>()));
     FakeServices services;
     services.clock.Set(created);
     Api api(services.Get(), session);

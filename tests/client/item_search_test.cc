@@ -49,7 +49,9 @@ class FindItemTest : public ::testing::Test {
     return item;
   }
 
-  std::string sealed(const std::string& plaintext) { return json::Encode(*session_.EncryptionKey().Encrypt(plaintext)); }
+  std::string sealed(const std::string& plaintext) {
+    return json::Encode(*session_.EncryptionKey().Encrypt(plaintext));
+  }
 
   void overviews(const DecryptedVault& v, std::vector<protocol::VaultItem> items) {
     protocol::VaultItemsResponse listed;

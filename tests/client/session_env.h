@@ -91,7 +91,8 @@ struct SavedSession {
   client::QzSession session;
 };
 
-inline SavedSession SaveSession(const std::string& uuid = "SESSIONUUID", json::Time now = json::Time(1700000000, 5, 0)) {
+inline SavedSession SaveSession(const std::string& uuid = "SESSIONUUID",
+                                json::Time now = json::Time(1700000000, 5, 0)) {
   auto key = client::NewSessionFileEncryptionKey();
   client::QzSession session("https://team.example.com", uuid, Bytes(32, 'k'), Bytes(32, 'm'),
                            json::Time(1700000000, 5, 0), 42);

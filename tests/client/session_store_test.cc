@@ -287,8 +287,8 @@ TEST(UpdateSessionFileTimestampTest, RewritesOnlyTheSessionMembers) {
   SessionEnv env;
   qz::testing::TempDir dir;
   std::string path = dir.path() + "/.session";
-  qz::testing::WriteFile(path,
-                         R"({"extra":1,"data":"ZGF0YQ","enc":"A256GCM","kid":"k","cty":"c","accessed":"2020-01-01T00:00:00Z"})");
+  qz::testing::WriteFile(
+      path, R"({"extra":1,"data":"ZGF0YQ","enc":"A256GCM","kid":"k","cty":"c","accessed":"2020-01-01T00:00:00Z"})");
   chmod(path.c_str(), 0644);
   updateSessionFileTimestamp(env.Logger(), path, kNow);
   EXPECT_EQ(qz::testing::ReadFile(path),

@@ -46,8 +46,8 @@ Result<AccessTarget> FindAccessTarget(Api& api, AccessVerb verb, std::string_vie
     QZ_ASSIGN_OR_RETURN(target.me, Me(account));
   }
   QZ_ASSIGN_OR_RETURN(DecryptedKeySets keySets, GetKeySets(api));
-  QZ_ASSIGN_OR_RETURN(target.user, GetUser(api, listed->UUID,
-                                                    {UserAttr::kPubKey, UserAttr::kGroups, UserAttr::kVaultAccess}));
+  QZ_ASSIGN_OR_RETURN(target.user,
+                      GetUser(api, listed->UUID, {UserAttr::kPubKey, UserAttr::kGroups, UserAttr::kVaultAccess}));
 
   QZ_ASSIGN_OR_RETURN(auto vaults, GetAllVaults(api, keySets.KeySets));
   QZ_ASSIGN_OR_RETURN(const DecryptedVault* foundVault, UnambiguousVault(vaults, query));
@@ -89,9 +89,9 @@ Status RemoveUserVaultAccess(Api& api, const protocol::User& user, const Decrypt
   return api.Call(protocol::kRemoveUserVaultAccess, {vault.Vault.UUID, user.UUID});
 }
 
-Result<protocol::GroupMembership> NewGroupMembership(const DecryptedKeySets& keySets,
-                                                     const protocol::User& actingUser, const protocol::User& user,
-                                                     const protocol::Group& group, const json::Time& now) {
+Result<protocol::GroupMembership> NewGroupMembership(const DecryptedKeySets& keySets, const protocol::User& actingUser,
+                                                     const protocol::User& user, const protocol::Group& group,
+                                                     const json::Time& now) {
   QZ_ASSIGN_OR_RETURN(crypto::jwk::PubKey key, PublicKeyOf(user));
   if (!keySets.Primary) return Fail(kNoMasterKeySet);
   const protocol::GroupMembership* own = ownMembership(actingUser, group.UUID);
@@ -104,12 +104,13 @@ Result<protocol::GroupMembership> NewGroupMembership(const DecryptedKeySets& key
   return NewMembership(group.UUID, user.UUID, protocol::kRoleMember, std::move(copy), now);
 }
 
-Result<protocol::GroupMembership> AddMemberToGroup(Api& api, const protocol::User& actingUser, const protocol::User& user,
-                                                   const protocol::Group& group) {
+Result<protocol::GroupMembership> AddMemberToGroup(Api& api, const protocol::User& actingUser,
+                                                   const protocol::User& user, const protocol::Group& group) {
   if (BelongsToGroup(user, group.UUID))
     return Fail(user.Email + " already belongs to the group " + group.Name);
   QZ_ASSIGN_OR_RETURN(DecryptedKeySets keySets, GetKeySets(api));
-  QZ_ASSIGN_OR_RETURN(protocol::GroupMembership membership, NewGroupMembership(keySets, actingUser, user, group, api.Now()));
+  QZ_ASSIGN_OR_RETURN(protocol::GroupMembership membership,
+                      NewGroupMembership(keySets, actingUser, user, group, api.Now()));
   QZ_ASSIGN_OR_RETURN(crypto::jwk::Fingerprint fingerprint, user.PubKey.Fingerprint());
   api.Log().LogInfo("Group " + group.UUID + " encrypted to " + user.UUID + " using " + fingerprint.legible);
   QZ_RETURN_IF_ERROR(
@@ -122,4 +123,5 @@ Status RemoveMemberFromGroup(Api& api, const protocol::User& user, std::string_v
     return Fail(user.Email + " is not a member of group " + std::string(groupUUID));
   return api.Call(protocol::kRemoveMemberFromGroup, {groupUUID, user.UUID});
 }
+
 }  // namespace qz::client

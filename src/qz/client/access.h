@@ -77,8 +77,8 @@ Result<protocol::GroupMembership> NewGroupMembership(const DecryptedKeySets& key
 // who belongs to the group already fails with "%s already belongs to the
 // group %s" (e-mail, group name), before anything is sent. The acting user
 // (the signed-in one) must come with its memberships.
-Result<protocol::GroupMembership> AddMemberToGroup(Api& api, const protocol::User& actingUser, const protocol::User& user,
-                                                   const protocol::Group& group);
+Result<protocol::GroupMembership> AddMemberToGroup(Api& api, const protocol::User& actingUser,
+                                                   const protocol::User& user, const protocol::Group& group);
 
 // Sends the removal (DELETE RemoveMemberFromGroup). The user must come with
 // its memberships: one who does not belong fails with "%s is not a member

@@ -165,4 +165,5 @@ Status Download(Api& api, std::string_view vaultUUID, std::string_view itemUUID,
   QZ_RETURN_IF_ERROR(tagCheck->Finish());
   return decryptSpool(*spool, keyAndNonce->first, keyAndNonce->second, output);
 }
+
 }  // namespace qz::client

@@ -21,7 +21,7 @@ Result<std::optional<protocol::VaultItem>> searchVault(Api& api, const Decrypted
       if (!overview) {
         if (undecryptable == Undecryptable::kFail) return std::unexpected(overview.error());
         api.Log().LogWarn("Skipping item " + item.UUID + " of vault " + vault.Vault.UUID +
-                       ": its overview does not decrypt");
+                          ": its overview does not decrypt");
         continue;
       }
       found = overview->Match(query);
@@ -88,4 +88,5 @@ Result<std::vector<DocSpecifier>> GetDocuments(Api& api, std::string_view vaultQ
   }
   return documents;
 }
+
 }  // namespace qz::client

@@ -106,8 +106,7 @@ Result<protocol::VaultItemsResponse> GetVaultOverviews(Api& api, std::string_vie
   return api.Call<protocol::VaultItemsResponse>(protocol::kOverviews, {vaultUUID});
 }
 
-Result<protocol::UpdateVaultItemsResponse> SendVaultItems(Api& api, std::string_view vaultUUID,
-                                                          uint32_t contentVersion,
+Result<protocol::UpdateVaultItemsResponse> SendVaultItems(Api& api, std::string_view vaultUUID, uint32_t contentVersion,
                                                           const std::vector<protocol::VaultItem>& items) {
   return api.Call<protocol::UpdateVaultItemsResponse>(protocol::kUpdateVaultItems,
                                                       {vaultUUID, std::to_string(contentVersion)}, items);
@@ -156,4 +155,5 @@ Error FailedItemError(const protocol::UpdateVaultItemsResponse& reply) {
   const int code = reply.FailedItems.empty() ? 0 : reply.FailedItems.begin()->second;
   return Error::Qz(code, protocol::MessageForCode(code));
 }
+
 }  // namespace qz::client

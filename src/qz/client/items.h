@@ -113,8 +113,7 @@ Result<protocol::VaultItemsResponse> GetVaultOverviews(Api& api, std::string_vie
 // PATCH UpdateVaultItems: the items as a JSON list encrypted with the
 // session's key, for the vault at the content version the client holds.
 // Items the server refuses come back in "failedItems", not as an error.
-Result<protocol::UpdateVaultItemsResponse> SendVaultItems(Api& api, std::string_view vaultUUID,
-                                                          uint32_t contentVersion,
+Result<protocol::UpdateVaultItemsResponse> SendVaultItems(Api& api, std::string_view vaultUUID, uint32_t contentVersion,
                                                           const std::vector<protocol::VaultItem>& items);
 
 // A new item under a new UUID with the template, the overview and the

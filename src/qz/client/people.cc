@@ -67,9 +67,8 @@ Result<protocol::Group> GetGroup(Api& api, std::string_view groupUUID, protocol:
   return api.Call<protocol::Group>(protocol::kGroup, {groupUUID}, {}, {protocol::Name(attrs)});
 }
 
-protocol::GroupMembership NewMembership(std::string_view groupUUID, std::string_view memberUUID,
-                                       std::string_view role, protocol::EncryptedKeySet keyset,
-                                       const json::Time& now) {
+protocol::GroupMembership NewMembership(std::string_view groupUUID, std::string_view memberUUID, std::string_view role,
+                                        protocol::EncryptedKeySet keyset, const json::Time& now) {
   protocol::GroupMembership membership;
   membership.GroupUUID = std::string(groupUUID);
   membership.MemberUUID = std::string(memberUUID);

@@ -27,7 +27,6 @@ std::string withPort(const url::ParsedURL& u, const std::string& port) {
   return out;
 }
 
-
 // The state of the conversation up to the SRP exchange.
 struct Conversation {
   const Services& services;

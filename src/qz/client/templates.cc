@@ -18,7 +18,9 @@ bool isMapped(const std::map<std::string, std::string>& itemTypes, const char* n
 
 }  // namespace
 
-Result<protocol::Templates> GetTemplates(Api& api) { return api.Call<protocol::Templates>(protocol::kTemplates, {"0"}); }
+Result<protocol::Templates> GetTemplates(Api& api) {
+  return api.Call<protocol::Templates>(protocol::kTemplates, {"0"});
+}
 
 std::string TemplateName(const protocol::Template& t) {
   const auto& en = t.Attrs.Localization.En;
@@ -42,8 +44,8 @@ const protocol::Template* TemplateWithName(const protocol::Templates& templates,
   return nullptr;
 }
 
-Result<DecOverview> ConstructItemOverview(std::string_view typeName, std::string_view title,
-                                                std::string_view url, std::string_view tags) {
+Result<DecOverview> ConstructItemOverview(std::string_view typeName, std::string_view title, std::string_view url,
+                                          std::string_view tags) {
   DecOverview overview;
   if (!url.empty()) {
     if (!unicode::EqualFold(typeName, "login") && !unicode::EqualFold(typeName, "password"))
@@ -106,7 +108,8 @@ std::optional<QzItem> QzItemFromTemplateName(const protocol::Templates& template
   const auto& en = t->Attrs.Localization.En;
   for (const auto& content : t->Attrs.Contents) {
     QzSection section{textOf(en, "set." + content.Set), content.Set, {}};
-    for (const auto& field : content.Fields) section.Fields.push_back({field.Type, field.Name, "", textOf(en, field.Name), {}});
+    for (const auto& field : content.Fields)
+      section.Fields.push_back({field.Type, field.Name, "", textOf(en, field.Name), {}});
     item.AddSection(std::move(section));
   }
   return item;
@@ -121,4 +124,5 @@ Result<CustomItem> GetQzItem(const protocol::VaultItem& item, const crypto::Symm
   if (!body) return Fail("The item's details do not have the form of an item");
   return body;
 }
+
 }  // namespace qz::client

@@ -43,8 +43,8 @@ const protocol::Template* TemplateWithName(const protocol::Templates& templates,
 // "url" and its one "URLs" entry, without a label. The tags text is split
 // at every comma, nothing trimmed and empty tags kept. Without a title the
 // item is "Untitled " and the type name in title case.
-Result<DecOverview> ConstructItemOverview(std::string_view typeName, std::string_view title,
-                                                std::string_view url, std::string_view tags);
+Result<DecOverview> ConstructItemOverview(std::string_view typeName, std::string_view title, std::string_view url,
+                                          std::string_view tags);
 
 struct QzField {
   std::string K;  // the field kind: the template field's type

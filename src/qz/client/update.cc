@@ -45,8 +45,8 @@ std::string FormatUpdateResponse(const protocol::UpdateResponse* response) {
     return "You are running the latest version (" + running +
            "). Thank you for staying up-to-date!";
   // The version and the address are the service's text, for a terminal.
-  std::string s = "Version " + log::EscapeControls(response->Version) + " is available! (You are running version " +
-                  running + ")";
+  std::string s =
+      "Version " + log::EscapeControls(response->Version) + " is available! (You are running version " + running + ")";
   if (response->Sources && !response->Sources->empty())
     return s + " Please download our latest version here: " + log::EscapeControls(response->Sources->front().URL);
   return s + " Please download our latest version.";

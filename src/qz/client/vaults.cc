@@ -27,16 +27,14 @@ Opener opener(const protocol::Vault& vault, const crypto::KeySets& keySets) {
   return {};
 }
 
-
 // Every client kind may open the vault.
 constexpr uint64_t kAllClients = 0xFFFFFFFF;
 
 // An entry that hands the vault key to the account's group of this type,
 // when the account has one.
 Result<std::optional<protocol::VaultAccess>> groupEntry(Api& api, const protocol::AccountInfo& account,
-                                                        std::string_view type,
-                                                        const DecryptedVault& vault, uint64_t acl,
-                                                        std::string_view noKey) {
+                                                        std::string_view type, const DecryptedVault& vault,
+                                                        uint64_t acl, std::string_view noKey) {
   const protocol::Group* found = FindGroupByType(account, type);
   if (!found) return std::optional<protocol::VaultAccess>();
   QZ_ASSIGN_OR_RETURN(auto group, GetGroup(api, found->UUID, protocol::GroupAttrs::kPubKey));
@@ -153,8 +151,7 @@ Result<DecryptedVault> NewVault(Api& api, const DecryptedKeySets& keySets, std::
   vault.Vault.ContentVersion = 1;
   vault.Vault.ClientAccess = kAllClients;
 
-  QZ_ASSIGN_OR_RETURN(auto account, GetAccountInfo(api, {protocol::AccountAttr::kGroups,
-                                                                               protocol::AccountAttr::kMe}));
+  QZ_ASSIGN_OR_RETURN(auto account, GetAccountInfo(api, {protocol::AccountAttr::kGroups, protocol::AccountAttr::kMe}));
   QZ_ASSIGN_OR_RETURN(auto me, Me(account));
   QZ_ASSIGN_OR_RETURN(auto creator, NewVaultAccess(vault, protocol::kAccessorUser, me.UUID, protocol::kAclAll,
                                                    own.KeyPair.PublicKey()));

@@ -146,12 +146,14 @@ constexpr Command kRows[] = {
              "\n"
              "Options:\n"
              "  type            : \"login\" or \"credit card\" or \"identity\", etc\n"
-             "  details         : valid JSON (as previously returned by the qz template command and encoded with the qz encode command)\n"
+             "  details         : valid JSON (as previously returned by the qz template command and encoded with the qz "
+             "encode command)\n"
              "\n"
              "Optional Flags:\n"
              "  --vault=[vault] : name or 26-character UUID of the vault the item should be created in\n"
              "  --title=[title] : a title for the item.\n"
-             "  --url=[url]     : the web address for which the item can be filled into (only allowed for Login and Password item types)\n"
+             "  --url=[url]     : the web address for which the item can be filled into (only allowed for Login and "
+             "Password item types)\n"
              "  --tags=[tags]   : a comma seperated list of tags to add to the item",
      .run = createItem},
     {.name = "delete item",

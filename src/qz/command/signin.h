@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace qz::command {
 
 // The text with every character other than an ASCII letter, a digit or "_"
