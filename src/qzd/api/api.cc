@@ -26,6 +26,7 @@ constexpr Access Writes(WriteHandler handler) { return Access{nullptr, handler};
 struct Route {
   const protocol::Endpoint& endpoint;
   Access access;
+  RequestBody body = RequestBody::kNone;
 };
 
 // One row per endpoint served; the endpoints' methods and paths are the
@@ -33,13 +34,13 @@ struct Route {
 const Route kRoutes[] = {
     {protocol::kLookup, Writes(HandleLookup)},
     {protocol::kLookupForUser, Writes(HandleLookup)},
-    {protocol::kDevice, Writes(HandleRegisterDevice)},
+    {protocol::kDevice, Writes(HandleRegisterDevice), RequestBody::kJson},
     {protocol::kReauthorize, Writes(HandleReauthorizeDevice)},
-    {protocol::kAuth, Reads(HandleSrpExchange)},
-    {protocol::kVerify, Writes(HandleVerify)},
-    {protocol::kMFA, Writes(HandleTotp)},
-    {protocol::kDuo, Writes(HandleDuoPush)},
-    {protocol::kCheckDuo, Writes(HandleDuoCheck)},
+    {protocol::kAuth, Reads(HandleSrpExchange), RequestBody::kJson},
+    {protocol::kVerify, Writes(HandleVerify), RequestBody::kSealed},
+    {protocol::kMFA, Writes(HandleTotp), RequestBody::kSealed},
+    {protocol::kDuo, Writes(HandleDuoPush), RequestBody::kSealed},
+    {protocol::kCheckDuo, Writes(HandleDuoCheck), RequestBody::kSealed},
     {protocol::kSignout, Writes(HandleSignout)},
     {protocol::kKeySets, Reads(HandleKeySets)},
     {protocol::kAccountInfo, Reads(HandleAccountInfo)},
@@ -51,20 +52,20 @@ const Route kRoutes[] = {
     {protocol::kSuspend, Writes(HandleSuspend)},
     {protocol::kReactivate, Writes(HandleReactivate)},
     {protocol::kPerson, Writes(HandleDeletePerson)},
-    {protocol::kCreateGroup, Writes(HandleCreateGroup)},
+    {protocol::kCreateGroup, Writes(HandleCreateGroup), RequestBody::kSealed},
     {protocol::kDeleteGroup, Writes(HandleDeleteGroup)},
-    {protocol::kAddMemberToGroup, Writes(HandleAddMemberToGroup)},
+    {protocol::kAddMemberToGroup, Writes(HandleAddMemberToGroup), RequestBody::kSealed},
     {protocol::kRemoveMemberFromGroup, Writes(HandleRemoveMemberFromGroup)},
-    {protocol::kUpload, Writes(HandleUpload)},
+    {protocol::kUpload, Writes(HandleUpload), RequestBody::kRaw},
     {protocol::kDownload, Reads(HandleDownload)},
     {protocol::kGetVaults, Reads(HandleGetVaults)},
-    {protocol::kPostVault, Writes(HandlePostVault)},
+    {protocol::kPostVault, Writes(HandlePostVault), RequestBody::kSealed},
     {protocol::kDeleteVault, Writes(HandleDeleteVault)},
-    {protocol::kAddUserVaultAccess, Writes(HandleAddUserVaultAccess)},
+    {protocol::kAddUserVaultAccess, Writes(HandleAddUserVaultAccess), RequestBody::kSealed},
     {protocol::kRemoveUserVaultAccess, Writes(HandleRemoveUserVaultAccess)},
     {protocol::kOverviews, Reads(HandleOverviews)},
     {protocol::kItem, Reads(HandleItem)},
-    {protocol::kUpdateVaultItems, Writes(HandleUpdateVaultItems)},
+    {protocol::kUpdateVaultItems, Writes(HandleUpdateVaultItems), RequestBody::kSealed},
     {protocol::kTemplates, Reads(HandleTemplates)},
     {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
 };
@@ -126,9 +127,14 @@ Response Api::Handle(const Request& request) const {
   for (const Route& r : kRoutes)
     if (!route && protocol::Matches(r.endpoint, request.method, *segments)) route = &r;
   if (!route) return ErrorReply(404, "Not found.");
-  // Every body but an upload's is JSON (or an envelope of it); one nested
-  // too deeply is refused here, before it is parsed inside the transaction.
-  bool jsonBody = &route->endpoint != &protocol::kUpload;
+  // A body where none belongs is refused: nothing reads it, and what the
+  // request MAC does not sign must not make a request look new.
+  bool hasBody = !request.body.empty() || !request.bodyFile.empty();
+  if (route->body == RequestBody::kNone && hasBody) return ErrorReply(400, "This request takes no body.");
+  // Every other body but an upload's is JSON (or an envelope of it); one
+  // nested too deeply is refused here, before it is parsed inside the
+  // transaction.
+  bool jsonBody = route->body != RequestBody::kRaw;
   if (jsonBody && !json::NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
 
   Response response;
@@ -137,14 +143,14 @@ Response Api::Handle(const Request& request) const {
   Status status;
   if (route->access.reads) {
     status = store_.Read([&](store::ReadTx& tx) -> Status {
-      ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files()};
+      ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body};
       return settle(route->access.reads(ctx, request, *segments), response);
     });
     if (status && !later.empty())
       status = store_.Transact([&](store::Tx& tx) { return runLater(tx, later, response); });
   } else {
     status = store_.Transact([&](store::Tx& tx) -> Status {
-      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files()}, tx};
+      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body}, tx};
       QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, *segments), response));
       return runLater(tx, later, response);
     });

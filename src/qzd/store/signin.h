@@ -114,6 +114,8 @@ class SigninReads {
   // Whether the session's request with this ID and fingerprint is remembered.
   virtual Result<bool> HasSessionRequest(std::string_view sessionID, int64_t requestID,
                                          std::string_view fingerprint) = 0;
+  // Whether the session has sent a sealed body with this fingerprint.
+  virtual Result<bool> HasSessionBody(std::string_view sessionID, std::string_view fingerprint) = 0;
 };
 
 class SigninWrites {
@@ -138,6 +140,9 @@ class SigninWrites {
                                             std::string_view fingerprint) = 0;
   // Forgets the session's requests with IDs below `requestID`.
   virtual Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) = 0;
+  // Remembers a sealed body of the session for as long as the session is
+  // kept; false, and no change, when it is remembered already.
+  virtual Result<bool> RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) = 0;
   // Ends the live sessions that signed in from a device; returns how many.
   virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
   // Ends every live session of a user; returns how many.

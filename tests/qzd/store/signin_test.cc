@@ -117,6 +117,24 @@ TEST_F(StoreTest, SessionRequestsAreRememberedUntilForgotten) {
   });
 }
 
+TEST_F(StoreTest, SessionBodiesAreRememberedAsLongAsTheSession) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kActive, "k", 10, 10}));
+    EXPECT_FALSE(*t.HasSessionBody("SID", "iv-and-data"));
+    EXPECT_TRUE(*t.RecordSessionBody("SID", "iv-and-data"));
+    EXPECT_FALSE(*t.RecordSessionBody("SID", "iv-and-data"));
+    EXPECT_TRUE(*t.HasSessionBody("SID", "iv-and-data"));
+    EXPECT_FALSE(*t.HasSessionBody("OTHER", "iv-and-data"));
+
+    // Forgetting old request IDs keeps the bodies.
+    ASSERT_TRUE(t.RecordSessionRequest("SID", 500, "a"));
+    ASSERT_TRUE(t.ForgetSessionRequestsBefore("SID", 1000));
+    EXPECT_TRUE(*t.HasSessionBody("SID", "iv-and-data"));
+    ASSERT_TRUE(t.DeleteSessionsIdleSince(11));
+    EXPECT_FALSE(*t.HasSessionBody("SID", "iv-and-data"));
+  });
+}
+
 TEST_F(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
   tx([](Tx& t) {
     auto device = [](const char* uuid, const char* state, int64_t seen) {

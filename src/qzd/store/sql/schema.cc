@@ -370,6 +370,16 @@ CREATE TABLE vault_items (
 );
 )sql";
 
+// The sealed bodies each session has sent (api/replay.h): unlike its
+// request IDs, they are kept for as long as the session is.
+constexpr char kSessionBodies[] = R"sql(
+CREATE TABLE session_bodies (
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  fingerprint TEXT NOT NULL,
+  PRIMARY KEY (session_id, fingerprint)
+);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -379,6 +389,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {3, kSessionRequests},
       {4, kFiles},
       {5, kVaultItems},
+      {6, kSessionBodies},
   };
   return migrations;
 }

@@ -84,6 +84,8 @@ class SqlTx final : public Tx {
   Result<bool> RecordSessionRequest(std::string_view sessionID, int64_t requestID,
                                     std::string_view fingerprint) override;
   Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) override;
+  Result<bool> HasSessionBody(std::string_view sessionID, std::string_view fingerprint) override;
+  Result<bool> RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) override;
   Status TouchSession(std::string_view id, int64_t time) override;
   Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
   Result<int> EndSessionsOfUser(std::string_view userUUID) override;

@@ -179,6 +179,20 @@ Status SqlTx::ForgetSessionRequestsBefore(std::string_view sessionID, int64_t re
   return s->Bind(sessionID, requestID).Run();
 }
 
+Result<bool> SqlTx::HasSessionBody(std::string_view sessionID, std::string_view fingerprint) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n FROM session_bodies "
+                                          "WHERE session_id = ? AND fingerprint = ?"));
+  QZ_ASSIGN_OR_RETURN(auto count, One(s->Bind(sessionID, fingerprint), readCount));
+  return count.value_or(0) > 0;
+}
+
+Result<bool> SqlTx::RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO session_bodies (session_id, fingerprint) VALUES (?, ?) "
+                                          "ON CONFLICT (session_id, fingerprint) DO NOTHING"));
+  QZ_RETURN_IF_ERROR(s->Bind(sessionID, fingerprint).Run());
+  return s->Changes() == 1;
+}
+
 Status SqlTx::EndSession(std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE id = ?"));
   return s->Bind(SessionStateName(SessionState::kEnded), id).Run();
