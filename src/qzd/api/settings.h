@@ -21,11 +21,17 @@ struct Settings {
   int64_t sessionIdleSeconds = 30 * 60;
   // A session this old has expired, however busy it is.
   int64_t sessionLifetimeSeconds = 12 * 60 * 60;
-  // This many failed sign-ins of one user within the window make further
-  // lookups and verifications for that user answer 429 until the oldest
-  // failure leaves the window.
+  // Failed sign-ins slow down where they came from (signin_failures.h): of
+  // the failures within the window, the first `signinFailureLimit` cost
+  // nothing; after each further one the source waits before it may try
+  // again, from the first wait, twice as long each time, up to the longest
+  // wait. The window is far longer than the longest wait, so that a
+  // guesser who keeps going stays at the longest wait (24 guesses a day
+  // per source) while a person who mistyped a few times waits a minute.
   int signinFailureLimit = 5;
-  int64_t signinFailureWindowSeconds = 15 * 60;
+  int64_t signinFailureWindowSeconds = 24 * 60 * 60;
+  int64_t signinFirstWaitSeconds = 60;
+  int64_t signinLongestWaitSeconds = 60 * 60;
   // The iteration count that decoy lookups announce: what real users get.
   uint32_t decoyIterations = kDefaultIterations;
   // The newest client version the update check offers (empty: none), and

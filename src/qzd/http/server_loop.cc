@@ -45,6 +45,7 @@ size_t connectionLimit(size_t wanted) {
 struct ServerLoop::Connection {
   uint64_t id;
   std::unique_ptr<ServerStream> stream;
+  std::string peer;  // the peer's address
   Phase phase;
   Clock::time_point since;     // when the current wait began: the eviction order
   Clock::time_point deadline;  // none while a worker has the request
@@ -183,6 +184,7 @@ void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
     Connection& c = connections_[id];
     c.id = id;
     c.stream = std::move(stream);
+    c.peer = PeerAddress(fd);
     c.phase = tls_ ? Phase::kHandshake : Phase::kReading;
     c.since = now;
     c.deadline = now + limits_.requestTimeout;
@@ -316,6 +318,7 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
 
   size_t whole = c.head->headBytes + (c.spool ? 0 : c.head->contentLength);
   api::Request request = ToApiRequest(*c.head, c.received.substr(c.head->headBytes, whole - c.head->headBytes));
+  request.remoteAddress = c.peer;
   c.received.erase(0, whole);
   if (c.spool) {
     auto path = c.spool->Finish();

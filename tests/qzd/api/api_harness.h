@@ -105,6 +105,7 @@ class Harness {
     r.headers["Host"] = kHost;
     for (auto& [name, value] : headers) r.headers[name] = value;
     r.body = std::move(body);
+    r.remoteAddress = remoteAddress;
     return api_->Handle(r);
   }
 
@@ -206,6 +207,8 @@ class Harness {
   admin::Provisioned account;
   // Whether sign-ins register an unknown device as the lookup asks.
   bool registerDevices = true;
+  // The address that requests come from.
+  std::string remoteAddress = "192.0.2.1";
 
  private:
   ::qz::testing::TempDir dir_;

@@ -380,6 +380,14 @@ CREATE TABLE session_bodies (
 );
 )sql";
 
+// Failed sign-ins are counted per source within their owner (see
+// api/signin_failures.h); those from before have none, and are soon gone.
+constexpr char kSigninFailureSources[] = R"sql(
+ALTER TABLE signin_failures ADD COLUMN source TEXT NOT NULL DEFAULT '';
+DROP INDEX signin_failures_by_owner;
+CREATE INDEX signin_failures_by_source ON signin_failures(owner, source, time);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -390,6 +398,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {4, kFiles},
       {5, kVaultItems},
       {6, kSessionBodies},
+      {7, kSigninFailureSources},
   };
   return migrations;
 }

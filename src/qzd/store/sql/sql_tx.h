@@ -74,7 +74,8 @@ class SqlTx final : public Tx {
   Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) override;
   Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) override;
   Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) override;
-  Result<int> CountSigninFailures(std::string_view owner, int64_t since) override;
+  Result<SigninFailureTally> TallySigninFailures(std::string_view owner, std::string_view source,
+                                                 int64_t since) override;
   Status InsertSession(const SessionRecord& session) override;
   Status UpdateSession(const SessionRecord& session) override;
   Result<bool> SetSessionKey(std::string_view id, const Bytes& key, int64_t time) override;
@@ -100,8 +101,8 @@ class SqlTx final : public Tx {
   Status SetDuoDecision(std::string_view userUUID, std::string_view deviceID,
                         std::string_view decision) override;
   Status InsertDuoTransaction(const DuoTransactionRecord& tx) override;
-  Status AddSigninFailure(std::string_view owner, int64_t time) override;
-  Status ClearSigninFailures(std::string_view owner) override;
+  Status AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) override;
+  Status ClearSigninFailures(std::string_view owner, std::string_view source) override;
   Status DeleteSigninFailuresBefore(int64_t time) override;
   Status DeleteSigninStateOf(std::string_view owner) override;
 

@@ -85,6 +85,8 @@ DuoTransactionRecord readDuoTransaction(const Row& row) {
 
 int readCount(const Row& row) { return static_cast<int>(row.Int("n")); }
 
+SigninFailureTally readTally(const Row& row) { return SigninFailureTally{readCount(row), row.Int("latest")}; }
+
 }  // namespace
 
 Result<std::optional<SessionRecord>> SqlTx::FindSession(std::string_view id) {
@@ -123,11 +125,12 @@ Result<std::optional<DuoTransactionRecord>> SqlTx::FindDuoTransaction(std::strin
   return One(s->Bind(txid), readDuoTransaction);
 }
 
-Result<int> SqlTx::CountSigninFailures(std::string_view owner, int64_t since) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
-      "SELECT count(*) AS n FROM signin_failures WHERE owner = ? AND time >= ?"));
-  QZ_ASSIGN_OR_RETURN(auto count, One(s->Bind(owner, since), readCount));
-  return count.value_or(0);
+Result<SigninFailureTally> SqlTx::TallySigninFailures(std::string_view owner, std::string_view source,
+                                                      int64_t since) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n, coalesce(max(time), 0) AS latest "
+                                          "FROM signin_failures WHERE owner = ? AND source = ? AND time >= ?"));
+  QZ_ASSIGN_OR_RETURN(auto tally, One(s->Bind(owner, source, since), readTally));
+  return tally.value_or(SigninFailureTally{});
 }
 
 Status SqlTx::InsertSession(const SessionRecord& r) {
@@ -285,14 +288,14 @@ Status SqlTx::InsertDuoTransaction(const DuoTransactionRecord& t) {
   return s->Bind(t.txid, t.sessionID, t.deviceID, t.method, t.createdAt).Run();
 }
 
-Status SqlTx::AddSigninFailure(std::string_view owner, int64_t time) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO signin_failures (owner, time) VALUES (?, ?)"));
-  return s->Bind(owner, time).Run();
+Status SqlTx::AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO signin_failures (owner, source, time) VALUES (?, ?, ?)"));
+  return s->Bind(owner, source, time).Run();
 }
 
-Status SqlTx::ClearSigninFailures(std::string_view owner) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ?"));
-  return s->Bind(owner).Run();
+Status SqlTx::ClearSigninFailures(std::string_view owner, std::string_view source) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ? AND source = ?"));
+  return s->Bind(owner, source).Run();
 }
 
 Status SqlTx::DeleteSigninFailuresBefore(int64_t time) {
