@@ -4,6 +4,8 @@
 // was undone comes back.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "integration/people_support.h"
 #include "integration/qz_db.h"
 #include "integration/reply_editing_proxy.h"
@@ -65,8 +67,9 @@ TEST_F(QzdReplayTest, AReactivationSentAgainAfterASuspensionIsRefused) {
 }
 
 TEST_F(QzdReplayTest, AGrantSentAgainAfterItsRevocationIsRefused) {
-  RunResult vault = Owner({"create", "vault", "Team"});
-  ASSERT_EQ(vault.status, 0) << vault.err;
+  RunResult created = Owner({"create", "vault", "Team"});
+  ASSERT_EQ(created.status, 0) << created.err;
+  const std::string vault = nlohmann::json::parse(created.out, nullptr, false).value("uuid", "");
   ASSERT_EQ(Owner({"add", robin.email, "Team"}).status, 0);
   ReplyEditingProxy::Passed grant = Captured("PATCH", "/vaultaccess");
   ASSERT_EQ(Owner({"remove", robin.email, "Team"}).status, 0);
@@ -75,8 +78,8 @@ TEST_F(QzdReplayTest, AGrantSentAgainAfterItsRevocationIsRefused) {
     SCOPED_TRACE(body.ends_with(" ") ? "a space appended" : "as it was");
     qzdtest::Reply again = SendAgain(grant, body);
     EXPECT_EQ(again.status, 401) << again.body;
-    EXPECT_EQ(QzDb(SharedQzd()).Count("SELECT count(*) FROM vault_access WHERE accessor_uuid = '" + robin.userUUID +
-                                      "'"),
+    EXPECT_EQ(QzDb(SharedQzd()).Count("SELECT count(*) FROM vault_access WHERE vault_uuid = '" + vault +
+                                      "' AND accessor_uuid = '" + robin.userUUID + "'"),
               0);
   }
 }
