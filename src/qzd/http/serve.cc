@@ -91,7 +91,7 @@ void raiseOpenFileLimit() {
 }  // namespace
 
 std::vector<admin::FlagSpec> ServeFlags() {
-  return {{"listen", true, true},       {"db", true, true},
+  return {{"listen", true, true},       {"db", true, true},           {"key-file", true, false},
           {"tls-cert", true, false},    {"tls-key", true, false},
           {"update-version", true, false}, {"update-url", true, false},
           {"session-idle", true, false}, {"session-lifetime", true, false},
@@ -115,7 +115,7 @@ int RunServe(const admin::Flags& flags) {
   if (!settings) return failed(settings.error());
   auto tls = tlsFrom(flags);
   if (!tls) return failed(tls.error());
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(store.error());
   if (settings->filesFolder.empty()) return failed(Error("--files is needed with this --db"));
   auto api = api::Api::Create(**store, *settings);

@@ -79,7 +79,7 @@ struct SigninAttempt {
 class Harness {
  public:
   explicit Harness(Settings settings = {}) {
-    auto store = store::OpenStore("sqlite:" + dir_.path() + "/qzd.sqlite");
+    auto store = store::OpenStore("sqlite:" + DbPath());
     EXPECT_TRUE(store) << store.error().Text();
     store_ = std::move(*store);
     settings.clock = [this] { return now; };
@@ -93,6 +93,7 @@ class Harness {
   }
 
   store::Store& Store() { return *store_; }
+  std::string DbPath() const { return dir_.path() + "/qzd.sqlite"; }
   const Api& api() const { return *api_; }
 
   Response Call(std::string method, std::string target, std::string body = "",

@@ -39,7 +39,9 @@ class PeopleTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    std::filesystem::copy_file(provisioned().path() + "/qzd.sqlite", dir_.path() + "/qzd.sqlite");
+    // A copy of a database is of use only with its key file.
+    for (const char* file : {"/qzd.sqlite", "/qzd.sqlite.key"})
+      std::filesystem::copy_file(provisioned().path() + file, dir_.path() + file);
     auto opened = store::OpenStore(dbSpec());
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);

@@ -1,9 +1,12 @@
 // The store's operations written once in SQL, over a connection of any
 // engine, inside a transaction that the engine's store began. Every
 // statement binds its values as parameters, and rows are read by column
-// name. The definitions are split by group: sql_tx_<group>.cc.
+// name. Live secrets are sealed with the key file as they are written and
+// opened as they are read (secrets.h). The definitions are split by group:
+// sql_tx_<group>.cc.
 #pragma once
 
+#include "qzd/store/secrets_key.h"
 #include "qzd/store/sql/connection.h"
 #include "qzd/store/store.h"
 
@@ -11,7 +14,7 @@ namespace qz::qzd::store::sql {
 
 class SqlTx final : public Tx {
  public:
-  explicit SqlTx(Connection& connection) : db_(connection) {}
+  SqlTx(Connection& connection, const SecretsKey& secrets) : db_(connection), secrets_(secrets) {}
 
   // Settings
   Result<std::optional<Bytes>> GetSetting(std::string_view key) override;
@@ -120,6 +123,7 @@ class SqlTx final : public Tx {
 
  private:
   Connection& db_;
+  const SecretsKey& secrets_;
 };
 
 }  // namespace qz::qzd::store::sql

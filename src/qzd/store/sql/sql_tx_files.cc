@@ -1,4 +1,5 @@
-// Uploaded files.
+// Uploaded files; the key that signs references to a file is sealed.
+#include "qzd/store/sql/secrets.h"
 #include "qzd/store/sql/sql_tx.h"
 
 namespace qz::qzd::store::sql {
@@ -20,14 +21,18 @@ FileRecord readFile(const Row& row) {
 Result<std::optional<FileRecord>> SqlTx::FindFile(std::string_view accountUUID, std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT id, account_uuid, uploader_uuid, size, signing_key, created_at "
                                           "FROM files WHERE id = ? AND account_uuid = ?"));
-  return One(s->Bind(id, accountUUID), readFile);
+  QZ_ASSIGN_OR_RETURN(std::optional<FileRecord> file, One(s->Bind(id, accountUUID), readFile));
+  if (file) {
+    QZ_ASSIGN_OR_RETURN(file->signingKeyJson, OpenText(secrets_, file->signingKeyJson));
+  }
+  return file;
 }
 
 Status SqlTx::InsertFile(const FileRecord& f) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO files (id, account_uuid, uploader_uuid, size, signing_key, "
                                           "created_at) VALUES (?, ?, ?, ?, ?, ?)"));
-  return s->Bind(f.id, f.accountUUID, f.uploaderUUID, f.size, f.signingKeyJson, f.createdAt)
-      .Run();
+  QZ_ASSIGN_OR_RETURN(std::string signingKey, SealText(secrets_, f.signingKeyJson));
+  return s->Bind(f.id, f.accountUUID, f.uploaderUUID, f.size, signingKey, f.createdAt).Run();
 }
 
 }  // namespace qz::qzd::store::sql

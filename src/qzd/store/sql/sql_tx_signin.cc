@@ -1,4 +1,7 @@
-// Sessions, devices, second factors and failed sign-ins.
+// Sessions, devices, second factors and failed sign-ins. Session keys and
+// one-time-password seeds are sealed; a session before its SRP exchange has
+// an empty key, which stays empty.
+#include "qzd/store/sql/secrets.h"
 #include "qzd/store/sql/sql_tx.h"
 
 namespace qz::qzd::store::sql {
@@ -83,6 +86,12 @@ DuoTransactionRecord readDuoTransaction(const Row& row) {
                               row.Text("method"), row.Int("created_at")};
 }
 
+// No key yet is no secret: it stays empty, so that the exchange can tell.
+Result<Bytes> sealedSessionKey(const SecretsKey& secrets, std::string_view key) {
+  if (key.empty()) return Bytes();
+  return secrets.Seal(key);
+}
+
 int readCount(const Row& row) { return static_cast<int>(row.Int("n")); }
 
 SigninFailureTally readTally(const Row& row) { return SigninFailureTally{readCount(row), row.Int("latest")}; }
@@ -92,7 +101,11 @@ SigninFailureTally readTally(const Row& row) { return SigninFailureTally{readCou
 Result<std::optional<SessionRecord>> SqlTx::FindSession(std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kSessionColumns) +
                                           " FROM sessions WHERE id = ?"));
-  return One(s->Bind(id), readSession);
+  QZ_ASSIGN_OR_RETURN(std::optional<SessionRecord> session, One(s->Bind(id), readSession));
+  if (session && !session->key.empty()) {
+    QZ_ASSIGN_OR_RETURN(session->key, secrets_.Open(session->key));
+  }
+  return session;
 }
 
 Result<std::optional<DeviceRecord>> SqlTx::FindDevice(std::string_view owner, std::string_view uuid) {
@@ -110,7 +123,11 @@ Result<std::vector<DeviceRecord>> SqlTx::ListDevices(std::string_view owner) {
 Result<std::optional<TotpRecord>> SqlTx::FindTotp(std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kTotpColumns) +
                                           " FROM totp_secrets WHERE user_uuid = ?"));
-  return One(s->Bind(userUUID), readTotp);
+  QZ_ASSIGN_OR_RETURN(std::optional<TotpRecord> totp, One(s->Bind(userUUID), readTotp));
+  if (totp) {
+    QZ_ASSIGN_OR_RETURN(totp->secret, secrets_.Open(totp->secret));
+  }
+  return totp;
 }
 
 Result<std::vector<DuoDeviceRecord>> SqlTx::ListDuoDevices(std::string_view userUUID) {
@@ -136,7 +153,8 @@ Result<SigninFailureTally> SqlTx::TallySigninFailures(std::string_view owner, st
 Status SqlTx::InsertSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO sessions (" + std::string(kSessionColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-  s->Bind(r.id, r.owner, r.userUUID, r.deviceUUID, SessionStateName(r.state), AsBlob{r.key}, r.createdAt,
+  QZ_ASSIGN_OR_RETURN(Bytes key, sealedSessionKey(secrets_, r.key));
+  s->Bind(r.id, r.owner, r.userUUID, r.deviceUUID, SessionStateName(r.state), AsBlob{key}, r.createdAt,
           r.lastUsedAt);
   return s->Run();
 }
@@ -144,14 +162,16 @@ Status SqlTx::InsertSession(const SessionRecord& r) {
 Status SqlTx::UpdateSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE sessions SET state = ?, key = ?, last_used_at = ? WHERE id = ?"));
-  s->Bind(SessionStateName(r.state), AsBlob{r.key}, r.lastUsedAt, r.id);
+  QZ_ASSIGN_OR_RETURN(Bytes key, sealedSessionKey(secrets_, r.key));
+  s->Bind(SessionStateName(r.state), AsBlob{key}, r.lastUsedAt, r.id);
   return s->RunOnExisting("store: no such session");
 }
 
 Result<bool> SqlTx::SetSessionKey(std::string_view id, const Bytes& key, int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET key = ?, last_used_at = ? "
                                           "WHERE id = ? AND state = ? AND length(key) = 0"));
-  QZ_RETURN_IF_ERROR(s->Bind(AsBlob{key}, time, id, SessionStateName(SessionState::kSrpPending)).Run());
+  QZ_ASSIGN_OR_RETURN(Bytes sealed, sealedSessionKey(secrets_, key));
+  QZ_RETURN_IF_ERROR(s->Bind(AsBlob{sealed}, time, id, SessionStateName(SessionState::kSrpPending)).Run());
   return s->Changes() == 1;
 }
 
@@ -261,7 +281,8 @@ Status SqlTx::PutTotp(const TotpRecord& t) {
       "INSERT INTO totp_secrets (" + std::string(kTotpColumns) + ") VALUES (?, ?, ?, ?, ?) "
       "ON CONFLICT (user_uuid) DO UPDATE SET secret = excluded.secret, digits = excluded.digits, "
       "period = excluded.period, last_step = excluded.last_step"));
-  return s->Bind(t.userUUID, AsBlob{t.secret}, t.digits, t.period, t.lastStep).Run();
+  QZ_ASSIGN_OR_RETURN(Bytes secret, secrets_.Seal(t.secret));
+  return s->Bind(t.userUUID, AsBlob{secret}, t.digits, t.period, t.lastStep).Run();
 }
 
 Status SqlTx::SetTotpLastStep(std::string_view userUUID, int64_t step) {

@@ -43,7 +43,9 @@ class SchemaTest : public StoreTest {
     auto connection = SqliteConnection::Open(path(), 1000);
     ASSERT_TRUE(connection) << connection.error().Text();
     ASSERT_TRUE(Migrate(**connection, kDialect, {SchemaMigrations().at(0)}));
-    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", [](Tx& t) -> Status {
+    auto key = SecretsKey::FromBytes(std::string(32, 'k'));  // nothing here is sealed yet
+    ASSERT_TRUE(key);
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", *key, [](Tx& t) -> Status {
       QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
       QZ_RETURN_IF_ERROR(t.InsertUser(user("u1", "a@example.com")));
       StoreRowsInMixedOrder(t);
