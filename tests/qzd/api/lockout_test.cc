@@ -37,7 +37,8 @@ TEST(LockoutTest, WaitsGrowFromTheFirstWaitToTheLongest) {
 
 TEST(LockoutTest, FailuresMakeTheirSourceWaitLongerEachTime) {
   Harness h(lowLimits());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(h.SignIn(h.account.email, "wrong", h.account.secretKey).verify.status, 401) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(h.SignIn(h.account.email, "wrong", h.account.secretKey).verify.status, 401) << i;
   Response waiting = h.Lookup(h.account.email, keyIDOf(h));
   EXPECT_EQ(waiting.status, 429);
   EXPECT_EQ(parse(waiting)["errorCode"], 121);

@@ -43,7 +43,8 @@ TEST(SecretsAtRestTest, TheDatabaseFileHoldsNoLiveSecretInTheClear) {
   }));
 
   std::string onDisk;
-  for (const std::string& file : {h.DbPath(), h.DbPath() + "-wal"}) onDisk += fs::ReadFile(file, size_t{1} << 30).value_or("");
+  for (const std::string& file : {h.DbPath(), h.DbPath() + "-wal"})
+    onDisk += fs::ReadFile(file, size_t{1} << 30).value_or("");
   ASSERT_FALSE(onDisk.empty());
   for (const auto& [what, secret] : secrets) {
     ASSERT_GE(secret.size(), 16u) << what;

@@ -131,7 +131,8 @@ TEST_F(SecretsTest, OnlyTheDatabasesOwnKeyFileOpensIt) {
     std::string keyFile;  // the --key-file value; empty for the default
     std::string message;
   };
-  for (const Case& c : {Case{"missing", "", "the key file " + keyPath() + " that opens this database's secrets is missing"},
+  for (const Case& c : {Case{"missing", "",
+                             "the key file " + keyPath() + " that opens this database's secrets is missing"},
                         Case{"another database's", otherDir.path() + "/other.sqlite.key",
                              "does not open this database's secrets"},
                         Case{"no key", noKey, "holds no qzd key"}}) {
