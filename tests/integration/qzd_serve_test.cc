@@ -117,6 +117,12 @@ TEST(QzdServeTest, OperationalErrorsExitWithOne) {
                                                 "--tls-cert", dir.path() + "/none.pem", "--tls-key", dir.path() + "/none.key"});
   EXPECT_EQ(badTls.status, 1);
   EXPECT_EQ(badTls.err, "qzd: cannot use the TLS certificate and key\n");
+  // An upload that the limit allows must fit in the space of uploads at once.
+  RunResult smallSpool = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db",
+                                                             "sqlite:" + dir.path() + "/d", "--max-upload-bytes",
+                                                             "2000", "--max-spool-bytes", "1999"});
+  EXPECT_EQ(smallSpool.status, 1);
+  EXPECT_EQ(smallSpool.err, "qzd: --max-spool-bytes must be at least the largest upload (--max-upload-bytes, 2000)\n");
 }
 
 TEST(QzdServeTest, ServesHttpsWithASelfSignedCertificate) {
