@@ -1,9 +1,11 @@
-// The qzd process itself: its address line, request log, clean stops,
-// usage errors and TLS.
+// The qzd process itself: its address line, request log, clean stops, an
+// upload refused from its head, usage errors and TLS.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
+#include "qzd/http/peer.h"
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
 
@@ -84,6 +86,21 @@ TEST(QzdServeTest, RepliesAreWholeJsonWhateverTheRequestAsks) {
           << c.name << ": " << c.reply.body;
     }
   }
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A stranger's upload is refused from its head: the refusal comes while
+// the announced body is still on its way, and nothing of it is written.
+TEST(QzdServeTest, AnUploadWithoutASessionIsRefusedBeforeItsBody) {
+  QzdServer server;
+  ASSERT_TRUE(server.Start());
+  qzd::http::Peer peer(std::stoi(server.Url().substr(server.Url().rfind(':') + 1)));
+  ASSERT_TRUE(peer.Send("POST /api/v2/file HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n"
+                        "Content-Length: 4000000000\r\n\r\n" +
+                        std::string(1 << 20, 'x')));
+  std::string reply = peer.ReadReply();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 401 ")) << reply;
+  EXPECT_TRUE(std::filesystem::is_empty(server.DbPath() + ".files/incoming"));
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
