@@ -23,10 +23,14 @@ struct Access {
 constexpr Access Reads(ReadHandler handler) { return Access{handler, nullptr}; }
 constexpr Access Writes(WriteHandler handler) { return Access{nullptr, handler}; }
 
+// Checks a request's head before its body is received (VetHead).
+using HeadCheck = Status (*)(ReadContext&, const Request& head, uint64_t bodyBytes);
+
 struct Route {
   const protocol::Endpoint& endpoint;
   Access access;
   RequestBody body = RequestBody::kNone;
+  HeadCheck head = nullptr;  // none: any head may send its body
 };
 
 // One row per endpoint served; the endpoints' methods and paths are the
@@ -56,7 +60,7 @@ const Route kRoutes[] = {
     {protocol::kDeleteGroup, Writes(HandleDeleteGroup)},
     {protocol::kAddMemberToGroup, Writes(HandleAddMemberToGroup), RequestBody::kSealed},
     {protocol::kRemoveMemberFromGroup, Writes(HandleRemoveMemberFromGroup)},
-    {protocol::kUpload, Writes(HandleUpload), RequestBody::kRaw},
+    {protocol::kUpload, Writes(HandleUpload), RequestBody::kRaw, VetUploadHead},
     {protocol::kDownload, Reads(HandleDownload)},
     {protocol::kGetVaults, Reads(HandleGetVaults)},
     {protocol::kPostVault, Writes(HandlePostVault), RequestBody::kSealed},
@@ -107,6 +111,13 @@ Status runLater(store::Tx& tx, const std::vector<LaterWrite>& later, Response& r
   return {};
 }
 
+// The route that serves the request; none when no route does.
+const Route* routeOf(const Request& request, const Segments& segments) {
+  for (const Route& r : kRoutes)
+    if (protocol::Matches(r.endpoint, request.method, segments)) return &r;
+  return nullptr;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings) {
@@ -123,9 +134,7 @@ Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings)
 Response Api::Handle(const Request& request) const {
   auto segments = PathSegments(request.rawPath);
   if (!segments) return ErrorReply(400, "Malformed request path.");
-  const Route* route = nullptr;
-  for (const Route& r : kRoutes)
-    if (!route && protocol::Matches(r.endpoint, request.method, *segments)) route = &r;
+  const Route* route = routeOf(request, *segments);
   if (!route) return ErrorReply(404, "Not found.");
   // A body where none belongs is refused: nothing reads it, and what the
   // request MAC does not sign must not make a request look new.
@@ -160,6 +169,29 @@ Response Api::Handle(const Request& request) const {
     return ReplyForError(status.error());
   }
   return response;
+}
+
+std::optional<Response> Api::VetHead(const Request& head, uint64_t bodyBytes) const {
+  auto segments = PathSegments(head.rawPath);
+  const Route* route = segments ? routeOf(head, *segments) : nullptr;
+  // Handle answers what no route checks, once the body is there.
+  if (!route || !route->head) return std::nullopt;
+  std::optional<Response> refusal;
+  // The writes a check asks for (a session's last use, a request ID to
+  // remember) are the request's own, made when it is handled.
+  std::vector<LaterWrite> later;
+  Status status = store_.Read([&](store::ReadTx& tx) -> Status {
+    ReadContext ctx{tx, settings_, secret_, decoyVerifier_, settings_.Now(), later, files(), route->body};
+    Status passed = route->head(ctx, head, bodyBytes);
+    if (passed || !passed.error().IsQzError()) return passed;
+    refusal = ReplyForError(passed.error());
+    return {};
+  });
+  if (!status) {
+    if (errorSink_) errorSink_(status.error().Text());
+    return ReplyForError(status.error());
+  }
+  return refusal;
 }
 
 }  // namespace qz::qzd::api

@@ -15,6 +15,10 @@ inline constexpr uint32_t kDefaultIterations = 650000;
 // The largest upload by default: what the documents' unsigned 32-bit size
 // member can describe.
 inline constexpr uint64_t kDefaultMaxUploadBytes = 0xFFFFFFFF;
+// What the files of one account may take together by default: 1 GiB, room
+// for many documents of the sizes people keep with their passwords, and
+// little enough that a few accounts cannot fill a small server's disk.
+inline constexpr uint64_t kDefaultFileQuotaBytes = uint64_t{1} << 30;
 
 struct Settings {
   // A session unused for this long has expired.
@@ -39,9 +43,11 @@ struct Settings {
   std::string updateVersion;
   std::string updateUrl;
   // Where uploaded files are kept (files/file_folder.h); without one the
-  // server takes no uploads. Larger uploads are refused with 413.
+  // server takes no uploads. Larger uploads, and those that do not fit in
+  // what is left of the account's quota, are refused with 413.
   std::string filesFolder;
   uint64_t maxUploadBytes = kDefaultMaxUploadBytes;
+  uint64_t fileQuotaBytes = kDefaultFileQuotaBytes;
   // Unix seconds; the system clock when empty. Tests move time here.
   std::function<int64_t()> clock;
 

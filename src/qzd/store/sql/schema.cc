@@ -388,6 +388,30 @@ DROP INDEX signin_failures_by_owner;
 CREATE INDEX signin_failures_by_source ON signin_failures(owner, source, time);
 )sql";
 
+// Which items refer to which files, so that files no item refers to can be
+// found and removed; a reference goes with its item (and so with its
+// vault). "referenced" is 1 once an item has referred to the file. The
+// references that items already hold are found in their JSON text, where a
+// file's ID stands as "fileId":"<id>".
+constexpr char kFileReferences[] = R"sql(
+CREATE TABLE file_references (
+  file_id TEXT NOT NULL REFERENCES files(id),
+  vault_uuid TEXT NOT NULL,
+  item_uuid TEXT NOT NULL,
+  PRIMARY KEY (vault_uuid, item_uuid, file_id),
+  FOREIGN KEY (vault_uuid, item_uuid) REFERENCES vault_items(vault_uuid, uuid) ON DELETE CASCADE
+);
+CREATE INDEX file_references_by_file ON file_references(file_id);
+ALTER TABLE files ADD COLUMN referenced BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX files_by_account ON files(account_uuid);
+INSERT INTO file_references (file_id, vault_uuid, item_uuid)
+  SELECT f.id, i.vault_uuid, i.uuid
+  FROM files f
+  JOIN vaults v ON v.account_uuid = f.account_uuid
+  JOIN vault_items i ON i.vault_uuid = v.uuid AND i.file_references LIKE '%"fileId":"' || f.id || '"%';
+UPDATE files SET referenced = 1 WHERE id IN (SELECT file_id FROM file_references);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -399,6 +423,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {5, kVaultItems},
       {6, kSessionBodies},
       {7, kSigninFailureSources},
+      {8, kFileReferences},
   };
   return migrations;
 }

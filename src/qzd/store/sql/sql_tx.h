@@ -111,7 +111,12 @@ class SqlTx final : public Tx {
 
   // Files
   Result<std::optional<FileRecord>> FindFile(std::string_view accountUUID, std::string_view id) override;
+  Result<uint64_t> AccountFileBytes(std::string_view accountUUID) override;
+  Result<std::vector<FileRecord>> ListUnreferencedFiles(int64_t uploadedBy, int limit) override;
   Status InsertFile(const FileRecord& file) override;
+  Status SetItemFileReferences(std::string_view vaultUUID, std::string_view itemUUID,
+                               const std::vector<std::string>& fileIDs) override;
+  Result<bool> DeleteUnreferencedFile(std::string_view id) override;
 
   // Audit events
   Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) override;

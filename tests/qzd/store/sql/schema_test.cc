@@ -92,5 +92,54 @@ TEST_F(SchemaTest, RebuiltTablesKeepTheirForeignKeys) {
   EXPECT_EQ(count(**db, "duo_transactions"), 0);
 }
 
+// A database from before the store kept which items refer to which files:
+// the references are in the items' JSON only.
+class FileReferencesMigrationTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sqlite::MakeDatabaseFilePrivate(path()));
+    auto connection = SqliteConnection::Open(path(), 1000);
+    ASSERT_TRUE(connection) << connection.error().Text();
+    const auto& all = SchemaMigrations();
+    ASSERT_TRUE(Migrate(**connection, kDialect, {all.begin(), all.begin() + 5}));
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", [](Tx& t) -> Status {
+      QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
+      QZ_RETURN_IF_ERROR(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
+      VaultRecord vault;
+      vault.uuid = "v";
+      vault.accountUUID = "acct";
+      QZ_RETURN_IF_ERROR(t.InsertVault(vault));
+      for (const auto& [id, account] : {std::pair{"used", "acct"}, {"unused", "acct"}, {"theirs", "other"}})
+        QZ_RETURN_IF_ERROR(t.InsertFile(FileRecord{id, account, "u1", 10, "{}", 100}));
+      ItemRecord refers;
+      refers.vaultUUID = "v";
+      refers.uuid = "refers";
+      // An item may only name files of its own account; one that names
+      // another account's file does not keep it.
+      refers.fileReferencesJson = R"([{"fileId":"used","signature":"s"},{"fileId":"theirs","signature":"s"}])";
+      ItemRecord plain = refers;
+      plain.uuid = "plain";
+      plain.fileReferencesJson = "[]";
+      QZ_RETURN_IF_ERROR(t.InsertItem(refers));
+      return t.InsertItem(plain);
+    });
+    ASSERT_TRUE(filled.status) << filled.status.error().Text();
+    StoreTest::SetUp();  // opens and migrates the file
+  }
+  std::string path() const { return dir_.path() + "/qzd.sqlite"; }
+};
+
+TEST_F(FileReferencesMigrationTest, ItemsKeepTheFilesTheyReferredTo) {
+  tx([](Tx& t) {
+    auto unreferenced = [&](int64_t uploadedBy) {
+      return KeysOf(*t.ListUnreferencedFiles(uploadedBy, 10), &FileRecord::id);
+    };
+    EXPECT_EQ(unreferenced(1000), (std::vector<std::string>{"theirs", "unused"}));
+    // The file was referred to: released, it goes at once.
+    ASSERT_TRUE(t.SetItemFileReferences("v", "refers", {}));
+    EXPECT_EQ(unreferenced(0), std::vector<std::string>{"used"});
+  });
+}
+
 }  // namespace
 }  // namespace qz::qzd::store::sql
