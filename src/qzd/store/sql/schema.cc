@@ -370,6 +370,12 @@ CREATE TABLE vault_items (
 );
 )sql";
 
+// Who can open what is looked up from the user's side: its own entries and
+// its groups' (memberships are indexed by member already).
+constexpr char kAccessByAccessor[] = R"sql(
+CREATE INDEX vault_access_by_accessor ON vault_access(accessor_type, accessor_uuid);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -379,6 +385,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {3, kSessionRequests},
       {4, kFiles},
       {5, kVaultItems},
+      {6, kAccessByAccessor},
   };
   return migrations;
 }
