@@ -13,11 +13,11 @@ using protocol::kAccessorUser;
 
 using GroupSet = std::set<std::string, std::less<>>;
 
-Result<GroupSet> activeGroupsOf(store::ReadTx& tx, const store::UserRecord& user) {
+Result<GroupSet> groupsWhoseKeysAreHeldBy(store::ReadTx& tx, const store::UserRecord& user) {
   GroupSet groups;
   QZ_ASSIGN_OR_RETURN(auto memberships, tx.ListMemberships(user.uuid));
   for (const auto& m : memberships)
-    if (m.state == store::kMembershipActive) groups.insert(m.groupUUID);
+    if (m.HoldsKeys()) groups.insert(m.groupUUID);
   return groups;
 }
 
@@ -38,7 +38,7 @@ Result<std::optional<VisibleVault>> seenBy(store::ReadTx& tx, const store::UserR
 }  // namespace
 
 Result<std::vector<VisibleVault>> VisibleVaults(store::ReadTx& tx, const store::UserRecord& user) {
-  QZ_ASSIGN_OR_RETURN(GroupSet groups, activeGroupsOf(tx, user));
+  QZ_ASSIGN_OR_RETURN(GroupSet groups, groupsWhoseKeysAreHeldBy(tx, user));
   QZ_ASSIGN_OR_RETURN(auto vaults, tx.ListVaultsReachedBy(user.accountUUID, user.uuid));
   std::vector<VisibleVault> out;
   for (auto& vault : vaults) {
@@ -52,7 +52,7 @@ Result<std::optional<VisibleVault>> FindVisibleVault(store::ReadTx& tx, const st
                                                      std::string_view vaultUUID) {
   QZ_ASSIGN_OR_RETURN(auto vault, tx.FindVault(vaultUUID));
   if (!vault || vault->accountUUID != user.accountUUID) return std::nullopt;
-  QZ_ASSIGN_OR_RETURN(GroupSet groups, activeGroupsOf(tx, user));
+  QZ_ASSIGN_OR_RETURN(GroupSet groups, groupsWhoseKeysAreHeldBy(tx, user));
   return seenBy(tx, user, groups, std::move(*vault));
 }
 

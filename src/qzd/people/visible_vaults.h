@@ -1,5 +1,5 @@
 // The vaults a user can open: those with an access entry for the user or
-// for a group of which it is an active member.
+// for a group whose keys it holds (MembershipRecord::HoldsKeys).
 #pragma once
 
 #include <optional>

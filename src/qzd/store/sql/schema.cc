@@ -371,9 +371,13 @@ CREATE TABLE vault_items (
 )sql";
 
 // Who can open what is looked up from the user's side: its own entries and
-// its groups' (memberships are indexed by member already).
+// its groups' (memberships are indexed by member already). Memberships
+// left pending by the earlier provisioning of administrators held no key
+// set and give nothing; they go, so that an owner can add those users to
+// the owners group with its keys.
 constexpr char kAccessByAccessor[] = R"sql(
 CREATE INDEX vault_access_by_accessor ON vault_access(accessor_type, accessor_uuid);
+DELETE FROM group_memberships WHERE state = 'P' AND keyset_uuid = '';
 )sql";
 
 }  // namespace
