@@ -16,6 +16,12 @@ inline constexpr uint32_t kDefaultIterations = 650000;
 // member can describe.
 inline constexpr uint64_t kDefaultMaxUploadBytes = 0xFFFFFFFF;
 
+// The most vaults a user may hold through its own access entries (its
+// personal vault, those it made and those given to it) and still create
+// another: far above what a person or a team uses, low enough that one
+// member cannot fill the store with vaults.
+inline constexpr int kDefaultMaxVaultsPerUser = 1000;
+
 struct Settings {
   // A session unused for this long has expired.
   int64_t sessionIdleSeconds = 30 * 60;
@@ -36,6 +42,8 @@ struct Settings {
   // server takes no uploads. Larger uploads are refused with 413.
   std::string filesFolder;
   uint64_t maxUploadBytes = kDefaultMaxUploadBytes;
+  // A user who holds this many vaults cannot create another (403).
+  int maxVaultsPerUser = kDefaultMaxVaultsPerUser;
   // Unix seconds; the system clock when empty. Tests move time here.
   std::function<int64_t()> clock;
 

@@ -17,6 +17,9 @@ inline const nlohmann::json kSealed = {
 
 class VaultApiTest : public ::testing::Test {
  protected:
+  VaultApiTest() = default;
+  explicit VaultApiTest(Settings settings) : h{std::move(settings)} {}
+
   void SetUp() override {
     SigninAttempt a = h.SignInOwner();
     ASSERT_EQ(a.verify.status, 200) << a.verify.body;

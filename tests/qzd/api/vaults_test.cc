@@ -10,6 +10,8 @@ namespace {
 
 class VaultsTest : public VaultApiTest {
  protected:
+  using VaultApiTest::VaultApiTest;
+
   size_t storedVaults() {
     size_t n = 0;
     EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
@@ -93,6 +95,33 @@ TEST_F(VaultsTest, NothingBeforeTheSecondFactor) {
   EXPECT_EQ(post(a.session, newVault("early")).status, 401);
   EXPECT_EQ(h.SessionCall(a.session, "DELETE", "/api/v1/vault/" + personal).status, 401);
   EXPECT_EQ(storedVaults(), before);
+}
+
+// A server that lets a user hold three vaults.
+class VaultLimitTest : public VaultsTest {
+ protected:
+  static Settings threeVaults() {
+    Settings s;
+    s.maxVaultsPerUser = 3;
+    return s;
+  }
+  VaultLimitTest() : VaultsTest(threeVaults()) {}
+};
+
+TEST_F(VaultLimitTest, AUserCreatesVaultsUpToTheLimit) {
+  // The owner holds its personal vault: two more make three.
+  ASSERT_EQ(post(owner, newVault("second")).status, 200);
+  ASSERT_EQ(post(owner, newVault("third")).status, 200);
+  const size_t before = storedVaults();
+  Response refused = post(owner, newVault("fourth"));
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(parse(refused)["errorMessage"], "You hold 3 vaults, the most this server allows.");
+  EXPECT_EQ(storedVaults(), before);
+  EXPECT_EQ(auditEvents("create", "vault"), 2);
+
+  // A vault deleted makes room again.
+  ASSERT_EQ(h.SessionCall(owner, "DELETE", "/api/v1/vault/second").status, 200);
+  EXPECT_EQ(post(owner, newVault("fourth")).status, 200);
 }
 
 }  // namespace

@@ -113,6 +113,10 @@ TEST_F(VaultStoreTest, VaultsReachedByAUserThroughItsEntriesAndGroups) {
               (std::vector<std::string>{"v2", "v1", "v3"}));
     EXPECT_EQ(KeysOf(*t.ListVaultsReachedBy("other", "w"), &VaultRecord::uuid), std::vector<std::string>{"x"});
     EXPECT_TRUE(t.ListVaultsReachedBy("acct", "g")->empty()) << "a group's UUID is not a user's";
+
+    EXPECT_EQ(*t.CountVaultAccessOf("user", "u"), 2);
+    EXPECT_EQ(*t.CountVaultAccessOf("user", "w"), 2);
+    EXPECT_EQ(*t.CountVaultAccessOf("group", "w"), 0);
   });
 }
 

@@ -41,6 +41,8 @@ VaultAccessRecord readVaultAccess(const Row& row) {
   return a;
 }
 
+int64_t readCount(const Row& row) { return row.Int("n"); }
+
 }  // namespace
 
 Result<std::optional<VaultRecord>> SqlTx::FindVault(std::string_view uuid) {
@@ -66,6 +68,13 @@ Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccessOf(std::string_view
                                           " FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ? "
                                           "ORDER BY seq"));
   return All(s->Bind(accessorType, accessorUUID), readVaultAccess);
+}
+
+Result<int64_t> SqlTx::CountVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "SELECT count(*) AS n FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ?"));
+  QZ_ASSIGN_OR_RETURN(auto n, One(s->Bind(accessorType, accessorUUID), readCount));
+  return n.value_or(0);
 }
 
 Result<std::vector<VaultRecord>> SqlTx::ListVaultsReachedBy(std::string_view accountUUID,
