@@ -135,6 +135,9 @@ int RunUserAdd(const Flags& flags, VerbIo io) {
   auto made = AddUser(**store, flags.Get("account"), *user, now());
   if (!made) return failed(io, made.error());
   printProvisioned(io, *made);
+  // Only an owner's client can hand on the owners group's keys.
+  if (user->admin)
+    io.out << "administrator once an owner runs: qz add " << made->email << " " << made->ownersGroupUUID << "\n";
   return 0;
 }
 

@@ -20,6 +20,12 @@ inline constexpr uint64_t kDefaultMaxUploadBytes = 0xFFFFFFFF;
 // little enough that a few accounts cannot fill a small server's disk.
 inline constexpr uint64_t kDefaultFileQuotaBytes = uint64_t{1} << 30;
 
+// The most vaults a user may hold through its own access entries (its
+// personal vault, those it made and those given to it) and still create
+// another: far above what a person or a team uses, low enough that one
+// member cannot fill the store with vaults.
+inline constexpr int kDefaultMaxVaultsPerUser = 1000;
+
 struct Settings {
   // A session unused for this long has expired.
   int64_t sessionIdleSeconds = 30 * 60;
@@ -48,6 +54,8 @@ struct Settings {
   std::string filesFolder;
   uint64_t maxUploadBytes = kDefaultMaxUploadBytes;
   uint64_t fileQuotaBytes = kDefaultFileQuotaBytes;
+  // A user who holds this many vaults cannot create another (403).
+  int maxVaultsPerUser = kDefaultMaxVaultsPerUser;
   // Unix seconds; the system clock when empty. Tests move time here.
   std::function<int64_t()> clock;
 

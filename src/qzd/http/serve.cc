@@ -66,6 +66,11 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
     QZ_ASSIGN_OR_RETURN(settings.fileQuotaBytes,
                         admin::PositiveNumber("file-quota-bytes", flags.Get("file-quota-bytes"), kLargestByteFlag));
   }
+  if (flags.Has("max-vaults-per-user")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("max-vaults-per-user", flags.Get("max-vaults-per-user"),
+                                                          1u << 30));
+    settings.maxVaultsPerUser = static_cast<int>(v);
+  }
   // By default uploads lie beside an SQLite file; other stores name a
   // folder (checked once the store has opened).
   settings.filesFolder = flags.Get("files");
@@ -123,7 +128,8 @@ std::vector<admin::FlagSpec> ServeFlags() {
           {"session-idle", true, false}, {"session-lifetime", true, false},
           {"signin-failure-limit", true, false}, {"signin-failure-window", true, false},
           {"files", true, false},       {"max-upload-bytes", true, false},
-          {"file-quota-bytes", true, false}, {"max-spool-bytes", true, false}};
+          {"file-quota-bytes", true, false}, {"max-spool-bytes", true, false},
+          {"max-vaults-per-user", true, false}};
 }
 
 int RunServe(const admin::Flags& flags) {

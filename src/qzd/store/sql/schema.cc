@@ -412,6 +412,16 @@ INSERT INTO file_references (file_id, vault_uuid, item_uuid)
 UPDATE files SET referenced = 1 WHERE id IN (SELECT file_id FROM file_references);
 )sql";
 
+// Who can open what is looked up from the user's side: its own entries and
+// its groups' (memberships are indexed by member already). Memberships
+// left pending by the earlier provisioning of administrators held no key
+// set and give nothing; they go, so that an owner can add those users to
+// the owners group with its keys.
+constexpr char kAccessByAccessor[] = R"sql(
+CREATE INDEX vault_access_by_accessor ON vault_access(accessor_type, accessor_uuid);
+DELETE FROM group_memberships WHERE state = 'P' AND keyset_uuid = '';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -424,6 +434,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {6, kSessionBodies},
       {7, kSigninFailureSources},
       {8, kFileReferences},
+      {9, kAccessByAccessor},
   };
   return migrations;
 }

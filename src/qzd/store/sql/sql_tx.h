@@ -56,6 +56,9 @@ class SqlTx final : public Tx {
   Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) override;
   Result<std::vector<VaultAccessRecord>> ListVaultAccessOf(std::string_view accessorType,
                                                           std::string_view accessorUUID) override;
+  Result<int64_t> CountVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) override;
+  Result<std::vector<VaultRecord>> ListVaultsReachedBy(std::string_view accountUUID,
+                                                       std::string_view userUUID) override;
   Status InsertVault(const VaultRecord& vault) override;
   Status InsertVaultAccess(const VaultAccessRecord& access) override;
   Status DeleteVault(std::string_view uuid) override;

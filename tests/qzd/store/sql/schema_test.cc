@@ -141,5 +141,43 @@ TEST_F(FileReferencesMigrationTest, ItemsKeepTheFilesTheyReferredTo) {
   });
 }
 
+// A database made before vault access was looked up by accessor, holding
+// an administrator's membership that earlier provisioning left pending.
+class AccessByAccessorTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sqlite::MakeDatabaseFilePrivate(path()));
+    auto connection = SqliteConnection::Open(path(), 1000);
+    ASSERT_TRUE(connection) << connection.error().Text();
+    std::vector<Migration> before;
+    for (const Migration& m : SchemaMigrations())
+      if (m.sql.find("vault_access_by_accessor") == std::string::npos) before.push_back(m);
+    ASSERT_EQ(before.size() + 1, SchemaMigrations().size());
+    ASSERT_TRUE(Migrate(**connection, kDialect, before));
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", [](Tx& t) -> Status {
+      QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
+      for (const char* uuid : {"owner", "admin"}) QZ_RETURN_IF_ERROR(t.InsertUser(user(uuid, std::string(uuid) + "@x")));
+      GroupRecord owners;
+      owners.uuid = "owners";
+      owners.accountUUID = "acct";
+      owners.type = kGroupTypeOwners;
+      QZ_RETURN_IF_ERROR(t.InsertGroup(owners));
+      QZ_RETURN_IF_ERROR(t.InsertMembership(MembershipRecord{"owners", "owner", "A", kMembershipActive, 0, "keys", 0, 0}));
+      return t.InsertMembership(MembershipRecord{"owners", "admin", "A", kMembershipPending, 0, "", 0, 0});
+    });
+    ASSERT_TRUE(filled.status) << filled.status.error().Text();
+    StoreTest::SetUp();  // opens and migrates the file
+  }
+  std::string path() const { return dir_.path() + "/qzd.sqlite"; }
+};
+
+TEST_F(AccessByAccessorTest, KeylessPendingMembershipsGoSoThatAnOwnerCanAddThem) {
+  tx([](Tx& t) {
+    auto members = *t.ListGroupMembers("owners");
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].memberUUID, "owner");
+  });
+}
+
 }  // namespace
 }  // namespace qz::qzd::store::sql
