@@ -78,7 +78,9 @@ TEST_F(SecretsKeyTest, AnUnusableKeyFileIsRefusedByName) {
                         Case{"too long", std::string(4096, 'A'), 0600, path_}}) {
     SCOPED_TRACE(c.what);
     ::unlink(path_.c_str());
-    if (c.mode != 0) ASSERT_TRUE(fs::WriteFileAtomic(path_, c.content, c.mode));
+    if (c.mode != 0) {
+      ASSERT_TRUE(fs::WriteFileAtomic(path_, c.content, c.mode));
+    }
     auto read = SecretsKey::Read(path_);
     ASSERT_FALSE(read);
     EXPECT_NE(read.error().Text().find(c.message), std::string::npos) << read.error().Text();

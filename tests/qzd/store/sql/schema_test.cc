@@ -35,6 +35,12 @@ int64_t count(Connection& db, const std::string& sql) {
   return n && *n ? **n : -1;
 }
 
+// The rows these tests write before migrating hold no secret, so any key will do.
+const SecretsKey& unsealedKey() {
+  static const SecretsKey key = *SecretsKey::FromBytes(std::string(32, 'k'));
+  return key;
+}
+
 class SchemaTest : public StoreTest {
  protected:
   // A database at version 1 with rows in every table that version 2 rebuilds.
@@ -43,9 +49,7 @@ class SchemaTest : public StoreTest {
     auto connection = SqliteConnection::Open(path(), 1000);
     ASSERT_TRUE(connection) << connection.error().Text();
     ASSERT_TRUE(Migrate(**connection, kDialect, {SchemaMigrations().at(0)}));
-    auto key = SecretsKey::FromBytes(std::string(32, 'k'));  // nothing here is sealed yet
-    ASSERT_TRUE(key);
-    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", *key, [](Tx& t) -> Status {
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", unsealedKey(), [](Tx& t) -> Status {
       QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
       QZ_RETURN_IF_ERROR(t.InsertUser(user("u1", "a@example.com")));
       StoreRowsInMixedOrder(t);
@@ -101,8 +105,13 @@ class FileReferencesMigrationTest : public StoreTest {
     auto connection = SqliteConnection::Open(path(), 1000);
     ASSERT_TRUE(connection) << connection.error().Text();
     const auto& all = SchemaMigrations();
-    ASSERT_TRUE(Migrate(**connection, kDialect, {all.begin(), all.begin() + 5}));
-    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", [](Tx& t) -> Status {
+    std::vector<Migration> before;
+    for (const Migration& m : all) {
+      if (m.sql.find("CREATE TABLE file_references") != std::string::npos) break;
+      before.push_back(m);
+    }
+    ASSERT_TRUE(Migrate(**connection, kDialect, before));
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", unsealedKey(), [](Tx& t) -> Status {
       QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
       QZ_RETURN_IF_ERROR(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
       VaultRecord vault;
@@ -154,7 +163,7 @@ class AccessByAccessorTest : public StoreTest {
       if (m.sql.find("vault_access_by_accessor") == std::string::npos) before.push_back(m);
     ASSERT_EQ(before.size() + 1, SchemaMigrations().size());
     ASSERT_TRUE(Migrate(**connection, kDialect, before));
-    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", [](Tx& t) -> Status {
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", unsealedKey(), [](Tx& t) -> Status {
       QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
       for (const char* uuid : {"owner", "admin"}) QZ_RETURN_IF_ERROR(t.InsertUser(user(uuid, std::string(uuid) + "@x")));
       GroupRecord owners;

@@ -97,7 +97,7 @@ TEST_F(SecretsTest, AnOlderDatabasesSecretsAreSealedWhenItOpens) {
                             "' AS BLOB), 1, 1);"
                             "INSERT INTO sessions VALUES ('EARLY', 'u1', 'u1', 'dev', 'srp-pending', X'', 1, 1);"
                             "INSERT INTO totp_secrets VALUES ('u1', CAST('" + kTotpSeed + "' AS BLOB), 6, 30, -1);"
-                            "INSERT INTO files VALUES ('file1', 'acct', 'u1', 10, '" + kSigningKey + "', 1);"
+                            "INSERT INTO files (id, account_uuid, uploader_uuid, size, signing_key, created_at) VALUES ('file1', 'acct', 'u1', 10, '" + kSigningKey + "', 1);"
                             "INSERT INTO settings VALUES ('decoy-secret', CAST('" + kServerSecret + "' AS BLOB));"));
   }
   ASSERT_NE(filesOnDisk().find(kSessionKey), std::string::npos) << "the fixture holds the secrets in the clear";
