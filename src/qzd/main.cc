@@ -17,10 +17,13 @@ using qz::qzd::admin::Flags;
 using qz::qzd::admin::FlagSpec;
 
 constexpr char kUsage[] = R"(Usage:
-  qzd serve --listen HOST:PORT --db sqlite:PATH [--tls-cert FILE --tls-key FILE]
+  qzd serve --listen HOST:PORT --db sqlite:PATH [--key-file FILE]
+            [--tls-cert FILE --tls-key FILE]
             [--update-version V] [--update-url URL] [--session-idle SECONDS]
             [--session-lifetime SECONDS] [--signin-failure-limit N]
             [--signin-failure-window SECONDS] [--files FOLDER] [--max-upload-bytes N]
+            [--file-quota-bytes N] [--max-spool-bytes N]
+            [--max-vaults-per-user N]
   qzd account create --db sqlite:PATH --email E [--name N] [--iterations N]
                                                   (master password on stdin)
   qzd user add --db sqlite:PATH --account UUID --email E [--name N] [--admin]
@@ -37,6 +40,8 @@ constexpr char kUsage[] = R"(Usage:
   qzd mfa duo-decision --db sqlite:PATH --email E --device ID --decision allow|deny|never
   qzd device list --db sqlite:PATH --email E
   qzd device remove --db sqlite:PATH --email E --device UUID
+Every verb takes --key-file FILE: the key that seals the database's secrets,
+by default the database's path followed by ".key".
 )";
 
 struct Verb {

@@ -79,7 +79,7 @@ struct SigninAttempt {
 class Harness {
  public:
   explicit Harness(Settings settings = {}) {
-    auto store = store::OpenStore("sqlite:" + dir_.path() + "/qzd.sqlite");
+    auto store = store::OpenStore("sqlite:" + DbPath());
     EXPECT_TRUE(store) << store.error().Text();
     store_ = std::move(*store);
     settings.clock = [this] { return now; };
@@ -93,6 +93,7 @@ class Harness {
   }
 
   store::Store& Store() { return *store_; }
+  std::string DbPath() const { return dir_.path() + "/qzd.sqlite"; }
   const Api& api() const { return *api_; }
 
   Response Call(std::string method, std::string target, std::string body = "",
@@ -105,6 +106,7 @@ class Harness {
     r.headers["Host"] = kHost;
     for (auto& [name, value] : headers) r.headers[name] = value;
     r.body = std::move(body);
+    r.remoteAddress = remoteAddress;
     return api_->Handle(r);
   }
 
@@ -206,6 +208,8 @@ class Harness {
   admin::Provisioned account;
   // Whether sign-ins register an unknown device as the lookup asks.
   bool registerDevices = true;
+  // The address that requests come from.
+  std::string remoteAddress = "192.0.2.1";
 
  private:
   ::qz::testing::TempDir dir_;
