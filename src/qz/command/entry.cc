@@ -80,7 +80,8 @@ int Main(std::vector<std::string> args) {
   forbidCoreDumps();
   if (args.size() == 2 && args[1] == kShorthandsArgument) return PrintShorthands(stdout);
   flag::SetArgs(args);
-  log::LogFlags flags = log::InitLogFlags();
+  log::LogFlags flags =
+      log::InitLogFlags(flag::GetFlag("log-file"), flag::GetFlag("log-level"), flag::GetFlag("log-output"));
 
   std::FILE* logFile = nullptr;
   if (flags.Output == log::kOutputFile) {
