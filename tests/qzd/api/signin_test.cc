@@ -19,7 +19,8 @@ TEST(SigninTest, FullSigninOpensTheKeySets) {
   EXPECT_EQ(v["userUuid"], h.account.userUUID);
   EXPECT_FALSE(v.contains("mfa"));
   auto key = *crypto::FindAccountKey(h.account.secretKey);
-  EXPECT_EQ(v["serverVerifyHash"], protocol::ServerVerifyHash(a.session.id, protocol::ClientVerifyHash(key->UUID(), a.session.id)));
+  EXPECT_EQ(v["serverVerifyHash"],
+            protocol::ServerVerifyHash(a.session.id, protocol::ClientVerifyHash(key->UUID(), a.session.id)));
   // The members come in the documented order.
   std::string text = a.session.OpenText(a.verify);
   EXPECT_EQ(text.find("{\"notifier\":"), 0u) << text;
