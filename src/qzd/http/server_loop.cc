@@ -108,11 +108,14 @@ Status ServerLoop::Run(const Listener& listener) {
   std::vector<pollfd> polled;
   std::vector<Connection*> polledConnections;
   while (true) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = clockNow();
     if (stopRequested_ && !stopping_) {
       stopping_ = true;
       closeBetweenRequests();
     }
+    // Closed before the wait, so that a stop ends at once rather than
+    // after the deadlines of the connections it has just closed.
+    closeFinished();
     if (stopping_ && connections_.empty()) break;
 
     polled.clear();
@@ -130,7 +133,7 @@ Status ServerLoop::Run(const Listener& listener) {
       return Fail("the server stopped unexpectedly");
     }
 
-    now = Clock::now();
+    now = clockNow();
     if (polled[0].revents) {
       char sink[256];
       while (read(wakeRead_, sink, sizeof sink) > 0) {
@@ -141,18 +144,12 @@ Status ServerLoop::Run(const Listener& listener) {
       if (polled[i + 2].revents && !polledConnections[i]->done) advance(*polledConnections[i], now);
     if (polled[1].revents && !stopping_) accept(listener, now);
     expire(now);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if (!it->second.done) {
-        ++it;
-        continue;
-      }
-      releaseSpoolSpace(it->second);
-      it = connections_.erase(it);
-    }
   }
   pool_ = nullptr;
   return {};
 }
+
+ServerLoop::Clock::time_point ServerLoop::clockNow() const { return limits_.clock ? limits_.clock() : Clock::now(); }
 
 int ServerLoop::pollTimeout(Clock::time_point now) const {
   std::optional<Clock::time_point> next = acceptPausedUntil_;
@@ -519,7 +516,8 @@ void ServerLoop::writeReply(Connection& c, Clock::time_point now) {
     c.events = io == ServerStream::Io::kWantRead ? POLLIN : POLLOUT;
     return;
   }
-  if (io != ServerStream::Io::kDone || (c.closeAfterReply && stopping_)) {
+  // Once stopping, a connection closes after the reply it was given.
+  if (io != ServerStream::Io::kDone || stopping_) {
     c.done = true;
     return;
   }
@@ -583,6 +581,17 @@ void ServerLoop::expire(Clock::time_point now) {
       log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", 408,
             std::chrono::microseconds(0)});
     c.done = true;
+  }
+}
+
+void ServerLoop::closeFinished() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if (!it->second.done) {
+      ++it;
+      continue;
+    }
+    releaseSpoolSpace(it->second);
+    it = connections_.erase(it);
   }
 }
 

@@ -67,6 +67,9 @@ struct ServerLimits {
   size_t workers = 8;
   RequestLimits request;
   SpooledBodies spooled;
+  // What the deadlines are measured with; the steady clock when empty (a
+  // test moves a clock of its own).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // One served (or refused) request, for the request log. Method and target
@@ -94,8 +97,9 @@ class ServerLoop {
   // Serves the listener's connections until Stop.
   Status Run(const Listener& listener);
   // Stops accepting and closes connections between requests at once; the
-  // requests already handed to workers are answered first. Safe from any
-  // thread, also before Run.
+  // requests already handed to workers are answered first, and their
+  // connections close after the reply. Run returns once none is left. Safe
+  // from any thread, also before Run.
   void Stop();
 
  private:
@@ -133,8 +137,10 @@ class ServerLoop {
   void drain(Connection& c);
   void collectFinished(Clock::time_point now);
   void expire(Clock::time_point now);
+  void closeFinished();
   void closeBetweenRequests();
   int pollTimeout(Clock::time_point now) const;
+  Clock::time_point clockNow() const;
   void wake();
 
   Handler handler_;
