@@ -23,7 +23,7 @@ constexpr char kUsage[] = R"(Usage:
             [--session-lifetime SECONDS] [--signin-failure-limit N]
             [--signin-failure-window SECONDS] [--files FOLDER] [--max-upload-bytes N]
             [--file-quota-bytes N] [--max-spool-bytes N]
-            [--max-vaults-per-user N]
+            [--max-vaults-per-user N] [--log-file FILE]
   qzd account create --db sqlite:PATH --email E [--name N] [--iterations N]
                                                   (master password on stdin)
   qzd user add --db sqlite:PATH --account UUID --email E [--name N] [--admin]
