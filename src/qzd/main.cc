@@ -1,5 +1,6 @@
 // qzd: the reference account server, and the admin verbs that provision it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -26,9 +27,10 @@ constexpr char kUsage[] = R"(Usage:
             [--file-quota-bytes N] [--max-spool-bytes N]
             [--max-vaults-per-user N] [--log-file FILE]
   qzd account create --db sqlite:PATH --email E [--name N] [--iterations N]
-                                                  (master password on stdin)
+                     [--password-file FILE]       (else master password on stdin)
   qzd user add --db sqlite:PATH --account UUID --email E [--name N] [--admin]
-               [--iterations N]                   (master password on stdin)
+               [--iterations N] [--password-file FILE]
+                                                  (else master password on stdin)
   qzd user set-email --db sqlite:PATH --email OLD --new-email NEW
                                    (master password, then secret key, on stdin)
   qzd user list --db sqlite:PATH [--account UUID]
@@ -53,7 +55,8 @@ struct Verb {
 };
 
 int withStdio(int (*verb)(const Flags&, qz::qzd::admin::VerbIo), const Flags& flags) {
-  return verb(flags, qz::qzd::admin::VerbIo{std::cin, std::cout, std::cerr});
+  int terminal = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+  return verb(flags, qz::qzd::admin::VerbIo{std::cin, std::cout, std::cerr, terminal});
 }
 
 const std::vector<Verb>& verbs() {
