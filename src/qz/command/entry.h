@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "qz/build_settings.h"
 #include "qz/error.h"
 
 namespace qz::command {
 
 inline constexpr char kProgramName[] = "qz";
-inline constexpr char kProgramVersion[] = "0.3";
+inline constexpr const char* kProgramVersion = build::kVersion;
 // The flags that every command takes, as typed: the help request, which the
 // dispatcher answers, and the logging settings, read before any command.
 inline constexpr char kGlobalFlags[] = "--help --log-file= --log-level= --log-output=";

@@ -67,7 +67,7 @@ struct ServerLoop::Connection {
 
 ServerLoop::ServerLoop(Handler handler, SSL_CTX* tls, ServerLimits limits, Logger log,
                        std::function<void(int fd)> onAccept)
-    : handler_(std::move(handler)), tls_(tls), limits_(limits), headLimits_(limits.request), log_(std::move(log)),
+    : handler_(std::move(handler)), usesTls_(tls != nullptr), tls_(tls), limits_(limits), headLimits_(limits.request), log_(std::move(log)),
       onAccept_(std::move(onAccept)) {
   // Which limit a body has depends on the request, so the head's parser
   // takes any length and takeRequest applies the limit.
@@ -87,6 +87,12 @@ ServerLoop::~ServerLoop() {
 void ServerLoop::wake() {
   char byte = 1;
   [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);  // a full pipe wakes the loop already
+}
+
+void ServerLoop::ReplaceTls(SSL_CTX* tls) {
+  if (!usesTls_ || !tls) return;
+  std::lock_guard lock(tlsMutex_);
+  tls_ = tls;
 }
 
 void ServerLoop::Stop() {
@@ -178,7 +184,10 @@ void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
     }
     if (onAccept_) onAccept_(fd);
     std::unique_ptr<ServerStream> stream;
-    if (tls_) {
+    if (usesTls_) {
+      // Under the lock, so that a reload cannot free the context while a
+      // connection takes its reference to it.
+      std::lock_guard lock(tlsMutex_);
       auto tls = ServerStream::Tls(fd, tls_);
       if (!tls) continue;
       stream = std::move(*tls);
@@ -190,7 +199,7 @@ void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
     c.id = id;
     c.stream = std::move(stream);
     c.peer = PeerAddress(fd);
-    c.phase = tls_ ? Phase::kHandshake : Phase::kReading;
+    c.phase = usesTls_ ? Phase::kHandshake : Phase::kReading;
     c.since = now;
     c.deadline = now + limits_.requestTimeout;
   }

@@ -94,6 +94,12 @@ class ServerLoop {
   ServerLoop(const ServerLoop&) = delete;
   ServerLoop& operator=(const ServerLoop&) = delete;
 
+  // Serves new TLS connections with `tls` (not owned, not null) from now
+  // on; connections already open keep theirs. Once this returns the loop
+  // no longer touches the context it had, which its owner may then free.
+  // Safe from any thread; does nothing on a plain HTTP server.
+  void ReplaceTls(SSL_CTX* tls);
+
   // Serves the listener's connections until Stop.
   Status Run(const Listener& listener);
   // Stops accepting and closes connections between requests at once; the
@@ -144,6 +150,8 @@ class ServerLoop {
   void wake();
 
   Handler handler_;
+  const bool usesTls_;
+  std::mutex tlsMutex_;  // guards tls_, which a reload replaces
   SSL_CTX* tls_;
   ServerLimits limits_;
   RequestLimits headLimits_;  // what the head parser checks
