@@ -1,7 +1,7 @@
 // A user who may manage a vault's access hands its key to another user or
 // a group (see people::GrantVaultAccess for what a grant must be).
-#include "qz/json/reader.h"
 #include "qz/protocol/vault.h"
+#include "qzd/api/body.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/session_request.h"
@@ -15,9 +15,8 @@ Result<Response> HandleAddUserVaultAccess(Context& ctx, const Request& request, 
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, segments[3]));
   QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
-  auto grant = json::Decode<protocol::VaultAccessRequest>(body);
-  if (!grant) return BadRequest("Malformed vault access.");
-  QZ_RETURN_IF_ERROR(people::GrantVaultAccess(ctx.tx, caller.user, vault, grant->Access, ctx.now));
+  QZ_ASSIGN_OR_RETURN(auto grant, DecodeBody<protocol::VaultAccessRequest>(body, "Malformed vault access."));
+  QZ_RETURN_IF_ERROR(people::GrantVaultAccess(ctx.tx, caller.user, vault, grant.Access, ctx.now));
   return EncryptedReply(caller.session, "{}");
 }
 

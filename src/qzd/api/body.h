@@ -12,11 +12,13 @@ namespace qz::qzd::api {
 // it is parsed, since the parser's time and memory grow with the depth.
 inline constexpr int kMaxBodyDepth = 32;
 
+// `refusal` is the message of the 400 that a malformed body gets; some
+// endpoints name what they expected.
 template <json::Readable T>
-Result<T> DecodeBody(std::string_view text) {
-  if (!json::NestingWithin(text, kMaxBodyDepth)) return BadRequest("Malformed request body.");
+Result<T> DecodeBody(std::string_view text, std::string_view refusal = "Malformed request body.") {
+  if (!json::NestingWithin(text, kMaxBodyDepth)) return BadRequest(refusal);
   auto value = json::Decode<T>(text);
-  if (!value) return BadRequest("Malformed request body.");
+  if (!value) return BadRequest(refusal);
   return std::move(*value);
 }
 

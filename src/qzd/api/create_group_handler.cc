@@ -1,6 +1,6 @@
 // An administrator adds a group that its client built, keys and all (see
 // people::CreateGroup for what a new group must be).
-#include "qz/json/reader.h"
+#include "qzd/api/body.h"
 #include "qz/protocol/group.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
@@ -13,9 +13,8 @@ namespace qz::qzd::api {
 Result<Response> HandleCreateGroup(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
-  auto group = json::Decode<protocol::Group>(body);
-  if (!group) return BadRequest("Malformed group.");
-  QZ_RETURN_IF_ERROR(people::CreateGroup(ctx.tx, caller.user, *group, ctx.now));
+  QZ_ASSIGN_OR_RETURN(auto group, DecodeBody<protocol::Group>(body, "Malformed group."));
+  QZ_RETURN_IF_ERROR(people::CreateGroup(ctx.tx, caller.user, group, ctx.now));
   return EncryptedReply(caller.session, "{}");
 }
 

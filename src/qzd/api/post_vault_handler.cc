@@ -13,6 +13,7 @@
 #include "qz/protocol/vault.h"
 #include "qz/protocol/vault_acl.h"
 #include "qzd/api/audit.h"
+#include "qzd/api/body.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/session_request.h"
@@ -69,26 +70,25 @@ Status checkEntries(ReadContext& ctx, const store::UserRecord& user, const proto
 Result<Response> HandlePostVault(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(caller.session, request.body));
-  auto vault = json::Decode<protocol::Vault>(plaintext);
-  if (!vault) return BadRequest("Malformed vault.");
-  if (!isIdentifier(vault->UUID) || vault->Type != kUserVault || !vault->EncAttrs || vault->EncAttrs->data.empty())
+  QZ_ASSIGN_OR_RETURN(auto vault, DecodeBody<protocol::Vault>(plaintext, "Malformed vault."));
+  if (!isIdentifier(vault.UUID) || vault.Type != kUserVault || !vault.EncAttrs || vault.EncAttrs->data.empty())
     return BadRequest("Malformed vault.");
-  QZ_RETURN_IF_ERROR(checkEntries(ctx, caller.user, *vault));
+  QZ_RETURN_IF_ERROR(checkEntries(ctx, caller.user, vault));
   QZ_ASSIGN_OR_RETURN(int64_t held, ctx.tx.CountVaultAccessOf(protocol::kAccessorUser, caller.user.uuid));
   if (held >= ctx.settings.maxVaultsPerUser)
     return Refuse(403, "You hold " + std::to_string(held) + " vaults, the most this server allows.");
-  QZ_ASSIGN_OR_RETURN(auto existing, ctx.tx.FindVault(vault->UUID));
+  QZ_ASSIGN_OR_RETURN(auto existing, ctx.tx.FindVault(vault.UUID));
   if (existing) return Refuse(409, "A vault with this UUID exists.");
 
   store::VaultRecord record;
-  record.uuid = vault->UUID;
+  record.uuid = vault.UUID;
   record.accountUUID = caller.user.accountUUID;
-  record.type = vault->Type;
+  record.type = vault.Type;
   record.createdAt = record.updatedAt = ctx.now;
-  record.encAttrsJson = json::Encode(*vault->EncAttrs);
-  record.clientAccess = vault->ClientAccess;
+  record.encAttrsJson = json::Encode(*vault.EncAttrs);
+  record.clientAccess = vault.ClientAccess;
   QZ_RETURN_IF_ERROR(ctx.tx.InsertVault(record));
-  for (const auto& entry : vault->Access) QZ_RETURN_IF_ERROR(ctx.tx.InsertVaultAccess(records::VaultAccessRecordOf(entry)));
+  for (const auto& entry : vault.Access) QZ_RETURN_IF_ERROR(ctx.tx.InsertVaultAccess(records::VaultAccessRecordOf(entry)));
   QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid, {audit::kCreate, audit::kVault, record.uuid}));
   json::Writer reply;
   reply.BeginObject().Member("uuid", record.uuid).EndObject();

@@ -1,7 +1,5 @@
 #include "qzd/api/request.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -16,10 +14,6 @@ bool HeaderNameLess::operator()(std::string_view a, std::string_view b) const {
 std::string Request::Header(std::string_view name) const {
   auto it = headers.find(name);
   return it == headers.end() ? std::string() : it->second;
-}
-
-FileBody::~FileBody() {
-  if (fd_ >= 0) close(fd_);
 }
 
 }  // namespace qz::qzd::api

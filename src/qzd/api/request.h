@@ -2,11 +2,12 @@
 // of the HTTP library, so that handlers can be driven directly in tests.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "qzd/files/file_folder.h"
 
 namespace qz::qzd::api {
 
@@ -35,22 +36,9 @@ struct Request {
   bool HasHeader(std::string_view name) const { return headers.find(name) != headers.end(); }
 };
 
-// A reply body read from an open file (a download), sent as
-// "application/octet-stream" a piece at a time. Closes the file.
-class FileBody {
- public:
-  FileBody(int fd, uint64_t size) : fd_(fd), size_(size) {}
-  ~FileBody();
-  FileBody(const FileBody&) = delete;
-  FileBody& operator=(const FileBody&) = delete;
-
-  int Fd() const { return fd_; }
-  uint64_t Size() const { return size_; }
-
- private:
-  int fd_;
-  uint64_t size_;
-};
+// A download's reply body: a stored file, open, sent as
+// "application/octet-stream" a piece at a time.
+using files::FileBody;
 
 struct Response {
   int status = 200;

@@ -22,6 +22,10 @@ std::unexpected<Error> fileError(std::string_view what, std::string_view id) {
 
 }  // namespace
 
+FileBody::~FileBody() {
+  if (fd_ >= 0) close(fd_);
+}
+
 bool IsFileID(std::string_view text) {
   if (text.size() != 26) return false;
   for (char c : text)
@@ -73,7 +77,7 @@ Status FileFolder::Write(std::string_view id, std::string_view bytes) const {
   return {};
 }
 
-Result<std::shared_ptr<const api::FileBody>> FileFolder::OpenFile(std::string_view id) const {
+Result<std::shared_ptr<const FileBody>> FileFolder::OpenFile(std::string_view id) const {
   QZ_ASSIGN_OR_RETURN(std::string path, pathOf(id));
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fileError("open", id);
@@ -83,7 +87,7 @@ Result<std::shared_ptr<const api::FileBody>> FileFolder::OpenFile(std::string_vi
     close(fd);
     return error;
   }
-  return std::make_shared<const api::FileBody>(fd, static_cast<uint64_t>(info.st_size));
+  return std::make_shared<const FileBody>(fd, static_cast<uint64_t>(info.st_size));
 }
 
 void FileFolder::Remove(std::string_view id) const {

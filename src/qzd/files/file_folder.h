@@ -11,9 +11,25 @@
 #include <string_view>
 
 #include "qz/error.h"
-#include "qzd/api/request.h"
 
 namespace qz::qzd::files {
+
+// A stored file open for reading, with its size: what a download sends, a
+// piece at a time. Closes the file.
+class FileBody {
+ public:
+  FileBody(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~FileBody();
+  FileBody(const FileBody&) = delete;
+  FileBody& operator=(const FileBody&) = delete;
+
+  int Fd() const { return fd_; }
+  uint64_t Size() const { return size_; }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
 
 class FileFolder {
  public:
@@ -28,7 +44,7 @@ class FileFolder {
   // Writes bytes as the file `id` (an upload that arrived in memory).
   Status Write(std::string_view id, std::string_view bytes) const;
   // The file `id` open for reading, with its size.
-  Result<std::shared_ptr<const api::FileBody>> OpenFile(std::string_view id) const;
+  Result<std::shared_ptr<const FileBody>> OpenFile(std::string_view id) const;
   // Removes the file `id`; a missing one is no error.
   void Remove(std::string_view id) const;
 

@@ -4,6 +4,7 @@
 
 #include "vault_api_fixture.h"
 #include "qzd/admin/second_factors.h"
+#include "qzd/api/body.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -71,6 +72,33 @@ TEST_F(VaultsTest, OnlyWellFormedVaultsAreStored) {
   ASSERT_EQ(post(owner, newVault("once")).status, 200);
   EXPECT_EQ(post(owner, newVault("once")).status, 409);
   EXPECT_EQ(storedVaults(), before + 1);
+}
+
+TEST_F(VaultsTest, AMalformedBodyIsRefusedNamingWhatWasExpected) {
+  // A body that is not the record, or that nests deeper than any request
+  // does, is refused before anything is read or stored.
+  ASSERT_EQ(post(owner, newVault("shared")).status, 200);
+  const size_t before = storedVaults();
+  nlohmann::json deep = newVault("deep");
+  deep["x"] = nlohmann::json::parse(std::string(kMaxBodyDepth, '[') + std::string(kMaxBodyDepth, ']'));
+  struct Case {
+    const char* method;
+    std::string target;
+    std::string body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"POST", "/api/v1/vault", "[1]", "Malformed vault."},
+      {"POST", "/api/v1/vault", deep.dump(), "Malformed vault."},
+      {"POST", "/api/v1/group", "[1]", "Malformed group."},
+      {"PATCH", "/api/v1/vault/shared/vaultaccess", "[1]", "Malformed vault access."},
+  };
+  for (const auto& c : cases) {
+    Response r = h.SessionCall(owner, c.method, c.target, c.body);
+    EXPECT_EQ(r.status, 400) << c.target;
+    EXPECT_EQ(parse(r)["errorMessage"], c.message) << c.target;
+  }
+  EXPECT_EQ(storedVaults(), before);
 }
 
 TEST_F(VaultsTest, DeletingNeedsTheGrantToManage) {
