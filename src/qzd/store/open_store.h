@@ -10,8 +10,9 @@
 namespace qz::qzd::store {
 
 // "sqlite:PATH" opens (and creates or migrates) the SQLite file at PATH;
-// "postgres://..." and "postgresql://..." are recognised but not supported
-// by this build yet.
+// "postgres://...", "postgresql://..." or libpq's key=value pairs
+// ("host=db.example dbname=qzd") connect to a PostgreSQL server and migrate
+// its schema. Errors never repeat the value, which may hold a password.
 Result<std::unique_ptr<Store>> OpenStore(std::string_view spec);
 
 }  // namespace qz::qzd::store
