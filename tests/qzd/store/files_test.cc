@@ -7,7 +7,7 @@ FileRecord file(std::string id, std::string account) {
   return FileRecord{std::move(id), std::move(account), "u1", 4294967295u, R"({"kid":"k"})", 1700000000};
 }
 
-TEST_F(StoreTest, AFileIsFoundWholeOnlyInItsAccount) {
+TEST_P(StoreTest, AFileIsFoundWholeOnlyInItsAccount) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
@@ -18,7 +18,7 @@ TEST_F(StoreTest, AFileIsFoundWholeOnlyInItsAccount) {
   });
 }
 
-TEST_F(StoreTest, AFileIDIsTakenOnce) {
+TEST_P(StoreTest, AFileIDIsTakenOnce) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertFile(file("f1", "acct")));

@@ -33,7 +33,7 @@ class VaultStoreTest : public StoreTest {
   }
 };
 
-TEST_F(VaultStoreTest, AccessOfOneAccessorInStoredOrder) {
+TEST_P(VaultStoreTest, AccessOfOneAccessorInStoredOrder) {
   tx([](Tx& t) {
     storeSharedVaults(t);
     auto ofUser = *t.ListVaultAccessOf("user", "u");
@@ -45,7 +45,7 @@ TEST_F(VaultStoreTest, AccessOfOneAccessorInStoredOrder) {
   });
 }
 
-TEST_F(VaultStoreTest, DeletingAnAccessorsEntriesAndAVault) {
+TEST_P(VaultStoreTest, DeletingAnAccessorsEntriesAndAVault) {
   tx([](Tx& t) {
     storeSharedVaults(t);
     ASSERT_TRUE(t.DeleteVaultAccessOf("group", "g"));
@@ -63,7 +63,7 @@ TEST_F(VaultStoreTest, DeletingAnAccessorsEntriesAndAVault) {
   });
 }
 
-TEST_F(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
+TEST_P(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
   tx([](Tx& t) {
     storeSharedVaults(t);
     ASSERT_TRUE(t.DeleteVaultAccess("v1", "user", "u"));
@@ -79,6 +79,8 @@ TEST_F(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
     EXPECT_EQ(t.ListVaultAccess("v1")->size(), 2u);
   });
 }
+
+QZ_ON_EVERY_ENGINE(VaultStoreTest);
 
 }  // namespace
 }  // namespace qz::qzd::store

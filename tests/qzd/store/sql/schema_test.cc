@@ -53,7 +53,7 @@ class SchemaTest : public StoreTest {
     ASSERT_TRUE(filled.status) << filled.status.error().Text();
     StoreTest::SetUp();  // opens and migrates the file
   }
-  std::string path() const { return dir_.path() + "/qzd.sqlite"; }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
 };
 
 TEST_F(SchemaTest, OrderKeysKeepEveryRowAndItsOrder) {
