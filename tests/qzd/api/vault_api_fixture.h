@@ -11,9 +11,10 @@
 
 namespace qz::qzd::api {
 
-class VaultApiTest : public ::testing::Test {
+class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
  protected:
   void SetUp() override {
+    if (!h.Ready()) return;
     SigninAttempt a = h.SignInOwner();
     ASSERT_EQ(a.verify.status, 200) << a.verify.body;
     owner = a.session;
@@ -120,7 +121,7 @@ class VaultApiTest : public ::testing::Test {
   }
 
   ::qz::testing::TempDir files_;
-  Harness h{withFiles(files_.path() + "/files")};
+  Harness h{withFiles(files_.path() + "/files"), ::qz::testing::EngineOf(*this)};
   ClientSession owner, robin, stranger;
   std::string robinUUID, personal;
 };

@@ -67,7 +67,7 @@ class VaultsTest : public VaultApiTest {
   }
 };
 
-TEST_F(VaultsTest, EachUserSeesTheVaultsItCanOpen) {
+TEST_P(VaultsTest, EachUserSeesTheVaultsItCanOpen) {
   EXPECT_EQ(vaultsSeenBy(owner), std::vector<std::string>{personal});
   EXPECT_EQ(vaultsSeenBy(robin), std::vector<std::string>{personalVaultOf(robinUUID)});
   EXPECT_EQ(vaultsSeenBy(stranger).size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(VaultsTest, EachUserSeesTheVaultsItCanOpen) {
   EXPECT_EQ(auditEvents("create", "vault"), 1);
 }
 
-TEST_F(VaultsTest, OnlyWellFormedVaultsAreStored) {
+TEST_P(VaultsTest, OnlyWellFormedVaultsAreStored) {
   const size_t before = storedVaults();
   auto without = [&](auto change) {
     nlohmann::json v = newVault("bad");
@@ -117,7 +117,7 @@ TEST_F(VaultsTest, OnlyWellFormedVaultsAreStored) {
   EXPECT_EQ(storedVaults(), before + 1);
 }
 
-TEST_F(VaultsTest, DeletingNeedsTheGrantToManage) {
+TEST_P(VaultsTest, DeletingNeedsTheGrantToManage) {
   ASSERT_EQ(post(owner, newVault("doomed")).status, 200);
   grant("doomed", robinUUID, protocol::kAclAll & ~protocol::kAclManage);
   for (ClientSession* s : {&robin, &stranger})
@@ -130,7 +130,7 @@ TEST_F(VaultsTest, DeletingNeedsTheGrantToManage) {
   EXPECT_EQ(auditEvents("delete", "vault"), 1);
 }
 
-TEST_F(VaultsTest, NothingBeforeTheSecondFactor) {
+TEST_P(VaultsTest, NothingBeforeTheSecondFactor) {
   ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
@@ -140,6 +140,8 @@ TEST_F(VaultsTest, NothingBeforeTheSecondFactor) {
   EXPECT_EQ(h.SessionCall(a.session, "DELETE", "/api/v1/vault/" + personal).status, 401);
   EXPECT_EQ(storedVaults(), before);
 }
+
+QZ_ON_EVERY_ENGINE(VaultsTest);
 
 }  // namespace
 }  // namespace qz::qzd::api
