@@ -110,9 +110,13 @@ TEST(QzdServeTest, UsageErrorsExitWithTwo) {
 
 TEST(QzdServeTest, OperationalErrorsExitWithOne) {
   testing::TempDir dir;
-  RunResult postgres = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db", "postgres://db/qzd"});
+  // A database that does not answer: one line, without the password.
+  RunResult postgres = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db",
+                                                           "postgres://qzd:s3cret@127.0.0.1:1/qzd", "--files", dir.path()});
   EXPECT_EQ(postgres.status, 1);
-  EXPECT_EQ(postgres.err, "qzd: PostgreSQL is not supported in this build yet\n");
+  EXPECT_TRUE(postgres.err.starts_with("qzd: postgres: cannot connect: ")) << postgres.err;
+  EXPECT_EQ(postgres.err.find('\n'), postgres.err.size() - 1) << postgres.err;
+  EXPECT_EQ(postgres.err.find("s3cret"), std::string::npos) << postgres.err;
   RunResult badTls = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db", "sqlite:" + dir.path() + "/d",
                                                 "--tls-cert", dir.path() + "/none.pem", "--tls-key", dir.path() + "/none.key"});
   EXPECT_EQ(badTls.status, 1);

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "qz/url/escape.h"
 
 namespace qz::testing {
 namespace {
@@ -28,21 +29,6 @@ std::string hostOf(const std::string& address) {
   start += key.size();
   size_t end = address.find('\'', start);
   return end == std::string::npos ? "" : address.substr(start, end - start);
-}
-
-std::string percentEncoded(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string keyValueAddress(const std::string& host, const std::string& database) {
@@ -112,7 +98,7 @@ PostgresDatabase::~PostgresDatabase() {
 std::string PostgresDatabase::Address() const { return keyValueAddress(host_, name_); }
 
 std::string PostgresDatabase::Uri() const {
-  return "postgresql://postgres@/" + name_ + "?host=" + percentEncoded(host_);
+  return "postgresql://postgres@/" + name_ + "?host=" + url::PathEscape(host_);
 }
 
 std::string PostgresDatabase::Query(const std::string& sql) const { return run(Address(), sql); }
