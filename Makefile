@@ -11,12 +11,22 @@ all: build
 deps:
 	./scripts/install-deps
 
+# Ninja when it is there (it starts the next compile sooner and rebuilds
+# less), Make otherwise; a build folder keeps the generator it was made with.
+configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja)) $(2)
+
+# The programs, their manual pages and completions: what demo, install and
+# package need. The tests are built only by "make test".
+PROGRAMS = qz qzd qz_docs_files
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j$(JOBS)
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j$(JOBS) --target $(PROGRAMS)
 
 # Builds everything and runs every test through CTest.
-test: build
+test: deps
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(BUILD) -j$(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 # Installs what the build made: the programs, manual pages, completions and
@@ -37,13 +47,13 @@ demo: build
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON
+	$(call configure,build-sanitize,-DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON)
 	cmake --build build-sanitize -j$(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
 
 bench:
 	./scripts/install-deps --bench
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCH=ON
+	$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_BENCH=ON)
 	cmake --build build-bench -j$(JOBS)
 	./scripts/bench build-bench
 

@@ -17,10 +17,13 @@ using qz::qzd::admin::Flags;
 using qz::qzd::admin::FlagSpec;
 
 constexpr char kUsage[] = R"(Usage:
-  qzd serve --listen HOST:PORT --db STORE [--tls-cert FILE --tls-key FILE]
+  qzd serve --listen HOST:PORT --db STORE [--key-file FILE]
+            [--tls-cert FILE --tls-key FILE]
             [--update-version V] [--update-url URL] [--session-idle SECONDS]
             [--session-lifetime SECONDS] [--signin-failure-limit N]
             [--signin-failure-window SECONDS] [--files FOLDER] [--max-upload-bytes N]
+            [--file-quota-bytes N] [--max-spool-bytes N]
+            [--max-vaults-per-user N]
   qzd account create --db STORE --email E [--name N] [--iterations N]
                                                   (master password on stdin)
   qzd user add --db STORE --account UUID --email E [--name N] [--admin]
@@ -39,6 +42,8 @@ constexpr char kUsage[] = R"(Usage:
   qzd device remove --db STORE --email E --device UUID
 STORE is sqlite:PATH, or a PostgreSQL server as postgres://USER@HOST/DB
 (postgresql://...) or key=value pairs ("host=HOST dbname=DB").
+Every verb takes --key-file FILE: the key that seals the database's secrets,
+by default (with SQLite only) the database's path followed by ".key".
 )";
 
 struct Verb {

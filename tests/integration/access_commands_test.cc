@@ -116,6 +116,58 @@ TEST_F(AccessCommandsTest, AGroupMemberReadsTheGroupsVaultUntilRemoved) {
   EXPECT_TRUE(Holds(VaultsOf(ownerQz, ownerToken), plans));
 }
 
+TEST_F(AccessCommandsTest, AnAdministratorGetsTheOwnersKeysFromAnOwner) {
+  const std::string team = NewVault("Team");
+  QzdUser ada;
+  std::string printed;
+  ASSERT_TRUE(NewUser(owner, "Ada Admin", true, &ada, "", &printed));
+  const std::vector<std::string> ownersCommand = OwnersCommand(printed);
+  ASSERT_EQ(ownersCommand.size(), 3u) << printed;
+  QzUser adaQz;
+  const std::string adaToken = SignIn(adaQz, ada);
+  auto Ada = [&](std::vector<std::string> args) { return As(adaQz, adaToken, std::move(args)); };
+
+  // Until an owner hands it the owners group's keys it is a member like any
+  // other: it neither manages people nor sees the vaults the group manages.
+  ExpectFailure(Ada({"suspend", robin.email}), 403 & 0xFF, "403: Only administrators of the account can do this.");
+  ExpectFailure(Ada({"add", robin.email, team}), 1, "No vault or group found with query " + team);
+
+  ExpectSuccess(Owner(ownersCommand));
+  ExpectSuccess(Ada({"add", robin.email, team}));
+  EXPECT_TRUE(Holds(RobinsVaults(), team));
+  ExpectSuccess(Ada({"remove", robin.email, team}));
+  EXPECT_FALSE(Holds(RobinsVaults(), team));
+  ExpectFailure(Ada({"add", ada.email, team}), 403 & 0xFF, "403: Nobody can grant access to themselves.");
+  ExpectSuccess(Ada({"suspend", robin.email}));
+}
+
+TEST_F(AccessCommandsTest, AVaultsManagerWhoIsNoAdministratorSharesIt) {
+  const std::string payroll = NewVault("Payroll");
+  QzdUser tess;
+  ASSERT_TRUE(NewUser(owner, "Tess Third", false, &tess));
+  QzUser tessQz;
+  const std::string tessToken = SignIn(tessQz, tess);
+  ExpectSuccess(Owner({"add", robin.email, payroll}));  // every permission, managing included
+
+  ExpectSuccess(Robin({"add", tess.email, payroll}));
+  EXPECT_TRUE(Holds(VaultsOf(tessQz, tessToken), payroll));
+  ExpectFailure(Robin({"add", tess.email, payroll}), 1, tess.email + " already has access to vault " + payroll);
+  ExpectSuccess(Robin({"remove", tess.email, payroll}));
+  EXPECT_FALSE(Holds(VaultsOf(tessQz, tessToken), payroll));
+}
+
+TEST_F(AccessCommandsTest, APersonalVaultSharedInFullStaysItsOwners) {
+  const std::vector<std::string> ownersVaults = VaultsOf(ownerQz, ownerToken);
+  ASSERT_EQ(ownersVaults.size(), 1u);
+  const std::string personal = ownersVaults[0];
+  ExpectSuccess(Owner({"add", robin.email, personal}));
+  EXPECT_TRUE(Holds(RobinsVaults(), personal));
+  const std::string before = Snapshot();
+  ExpectFailure(Robin({"delete", "vault", personal}), 403 & 0xFF, "403: Only its owner manages a personal vault.");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(VaultsOf(ownerQz, ownerToken), ownersVaults);
+}
+
 TEST_F(AccessCommandsTest, AmbiguousQueriesChangeNothing) {
   QzdUser second;
   ASSERT_TRUE(NewUser(owner, "Robin Lee", false, &second));
@@ -209,7 +261,7 @@ TEST_F(AccessCommandsTest, AUserWithoutAPublicKeyGetsNothing) {
 TEST_F(AccessCommandsTest, WhatCannotBeFoundOrDone) {
   NewVault("Payroll");
   QzdUser admin;
-  ASSERT_TRUE(NewUser(owner, "Ada Admin", true, &admin));
+  ASSERT_TRUE(NewAdministrator(owner, "Ada Admin", &admin));
   QzUser adminQz;
   const std::string adminToken = SignIn(adminQz, admin);
   // A group whose key set the owner does not hold.

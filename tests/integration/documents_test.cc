@@ -1,7 +1,8 @@
 // Documents with the real qz and qzd: files up and down with their exact
 // bytes, the integrity check, the listing, the vault a document goes to,
 // who may fetch a file, which file references an item may carry, files too
-// large for a document, and document details written by someone else.
+// large for a document or for the account's quota, and document details
+// written by someone else.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -351,6 +352,40 @@ TEST_F(DocumentsTest, DocumentDetailsFromSomeoneElseAreHandledSafely) {
     EXPECT_EQ(trashed.status, 0) << trashed.err;
   }
   EXPECT_EQ(Qz({"list", "items"}).out, "[]\n");
+}
+
+class DocumentQuotaTest : public SigninTest {
+ protected:
+  QzdOptions Options() const override {
+    QzdOptions options;
+    options.serveArgs = {"--file-quota-bytes", "1000"};
+    return options;
+  }
+};
+
+// The files of an account fit in its quota; an upload beyond it fails with
+// the server's error, which says how much room is left, and leaves nothing.
+TEST_F(DocumentQuotaTest, AnUploadBeyondTheQuotaFailsWithAClearError) {
+  const std::string token = SignedIn(qz());
+  ASSERT_FALSE(token.empty());
+  TempDir files;
+  WritePattern(files.path() + "/small", 500);
+  WritePattern(files.path() + "/large", 2000);
+  RunResult small = qz()({"create", "document", files.path() + "/small", "--session=" + token});
+  ASSERT_EQ(small.status, 0) << small.err;
+
+  RunResult large = qz()({"create", "document", files.path() + "/large", "--session=" + token});
+  EXPECT_EQ(large.status, 413 & 0xFF);
+  EXPECT_EQ(large.out, "");
+  EXPECT_TRUE(IsErrorLine(large.err, "413: The account's file storage is full: a file of 2016 bytes does not fit "
+                                     "in the 484 bytes left of 1000."))
+      << large.err;
+  RunResult listed = qz()({"list", "documents", "--session=" + token});
+  EXPECT_EQ(nlohmann::json::parse(listed.out).size(), 1u) << listed.out;
+  EXPECT_TRUE(fs::is_empty(qzd().DbPath() + ".files/incoming"));
+  size_t kept = 0;
+  for (const auto& entry : fs::directory_iterator(qzd().DbPath() + ".files")) kept += entry.is_regular_file();
+  EXPECT_EQ(kept, 1u);
 }
 
 }  // namespace

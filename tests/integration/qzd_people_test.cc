@@ -19,7 +19,7 @@ class QzdPeopleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testing::NewAccount("Acme", &owner));
-    ASSERT_TRUE(testing::NewUser(owner, "Ada Admin", true, &admin));
+    ASSERT_TRUE(testing::NewAdministrator(owner, "Ada Admin", &admin));
     ASSERT_TRUE(testing::NewUser(owner, "Robin Lee", false, &member));
     client = std::make_unique<Client>(SharedQzd().Url());
     ownerSession = testing::SignedInSession(*client, owner);

@@ -28,7 +28,8 @@ TEST(QzdOnPostgresTest, ServersStartedTogetherMakeOneSchemaAndAllServe) {
   for (int i = 0; i < 4; ++i) {
     servers.push_back(std::make_unique<testing::BackgroundProcess>(
         testing::QzdBinary(),
-        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--db", database.Uri(), "--files", files.path()},
+        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--db", database.Uri(), "--key-file",
+                                 files.path() + "/qzd.key", "--files", files.path()},
         testing::EnvWith({})));
   }
   std::set<std::string> salts;

@@ -1,9 +1,11 @@
-// The qzd process itself: its address line, request log, clean stops,
-// usage errors and TLS.
+// The qzd process itself: its address line, request log, clean stops, an
+// upload refused from its head, usage errors and TLS.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
+#include "qzd/http/peer.h"
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
 
@@ -87,6 +89,21 @@ TEST(QzdServeTest, RepliesAreWholeJsonWhateverTheRequestAsks) {
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
+// A stranger's upload is refused from its head: the refusal comes while
+// the announced body is still on its way, and nothing of it is written.
+TEST(QzdServeTest, AnUploadWithoutASessionIsRefusedBeforeItsBody) {
+  QzdServer server;
+  ASSERT_TRUE(server.Start());
+  qzd::http::Peer peer(std::stoi(server.Url().substr(server.Url().rfind(':') + 1)));
+  ASSERT_TRUE(peer.Send("POST /api/v2/file HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n"
+                        "Content-Length: 4000000000\r\n\r\n" +
+                        std::string(1 << 20, 'x')));
+  std::string reply = peer.ReadReply();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 401 ")) << reply;
+  EXPECT_TRUE(std::filesystem::is_empty(server.DbPath() + ".files/incoming"));
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
 TEST(QzdServeTest, UsageErrorsExitWithTwo) {
   struct Case {
     std::vector<std::string> args;
@@ -110,17 +127,34 @@ TEST(QzdServeTest, UsageErrorsExitWithTwo) {
 
 TEST(QzdServeTest, OperationalErrorsExitWithOne) {
   testing::TempDir dir;
-  // A database that does not answer: one line, without the password.
-  RunResult postgres = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db",
-                                                           "postgres://qzd:s3cret@127.0.0.1:1/qzd", "--files", dir.path()});
-  EXPECT_EQ(postgres.status, 1);
-  EXPECT_TRUE(postgres.err.starts_with("qzd: postgres: cannot connect: ")) << postgres.err;
-  EXPECT_EQ(postgres.err.find('\n'), postgres.err.size() - 1) << postgres.err;
-  EXPECT_EQ(postgres.err.find("s3cret"), std::string::npos) << postgres.err;
+  // A database that does not answer, and one without the key that seals
+  // its secrets: one line, without the password.
+  struct PostgresCase {
+    std::vector<std::string> keyFile;
+    const char* message;
+  };
+  for (const PostgresCase& c :
+       {PostgresCase{{"--key-file", dir.path() + "/qzd.key"}, "qzd: postgres: cannot connect: "},
+        PostgresCase{{}, "qzd: --db with a PostgreSQL server needs --key-file FILE: "}}) {
+    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--db", "postgres://qzd:s3cret@127.0.0.1:1/qzd",
+                                  "--files", dir.path()};
+    args.insert(args.end(), c.keyFile.begin(), c.keyFile.end());
+    RunResult postgres = testing::Run(testing::QzdBinary(), args);
+    EXPECT_EQ(postgres.status, 1);
+    EXPECT_TRUE(postgres.err.starts_with(c.message)) << postgres.err;
+    EXPECT_EQ(postgres.err.find('\n'), postgres.err.size() - 1) << postgres.err;
+    EXPECT_EQ(postgres.err.find("s3cret"), std::string::npos) << postgres.err;
+  }
   RunResult badTls = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db", "sqlite:" + dir.path() + "/d",
                                                 "--tls-cert", dir.path() + "/none.pem", "--tls-key", dir.path() + "/none.key"});
   EXPECT_EQ(badTls.status, 1);
   EXPECT_EQ(badTls.err, "qzd: cannot use the TLS certificate and key\n");
+  // An upload that the limit allows must fit in the space of uploads at once.
+  RunResult smallSpool = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db",
+                                                             "sqlite:" + dir.path() + "/d", "--max-upload-bytes",
+                                                             "2000", "--max-spool-bytes", "1999"});
+  EXPECT_EQ(smallSpool.status, 1);
+  EXPECT_EQ(smallSpool.err, "qzd: --max-spool-bytes must be at least the largest upload (--max-upload-bytes, 2000)\n");
 }
 
 TEST(QzdServeTest, ServesHttpsWithASelfSignedCertificate) {

@@ -2,12 +2,14 @@
 // request goes on to qzd as it came and qzd's reply comes back as it was,
 // except the replies of one path, whose decrypted JSON an edit changes
 // before they are sealed again under the session's key. Everything else a
-// command meets is qzd's own doing.
+// command meets is qzd's own doing. It keeps the requests that pass, as
+// whoever watches the wire could, to send them again.
 #pragma once
 
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +22,14 @@ namespace qz::testing {
 class ReplyEditingProxy {
  public:
   using Edit = std::function<void(nlohmann::json&)>;
+
+  // A request as it went on to qzd.
+  struct Passed {
+    std::string method;
+    std::string target;
+    httplib::Headers headers;
+    std::string body;
+  };
 
   explicit ReplyEditingProxy(std::string qzdUrl) : qzdUrl_(std::move(qzdUrl)) {
     server_.Start([this](const httplib::Request& req, httplib::Response& res) { forward(req, res); });
@@ -36,6 +46,12 @@ class ReplyEditingProxy {
     edit_ = std::move(edit);
   }
 
+  // The requests that passed so far, oldest first.
+  std::vector<Passed> Requests() {
+    std::lock_guard lock(mutex_);
+    return passed_;
+  }
+
  private:
   void forward(const httplib::Request& req, httplib::Response& res) {
     httplib::Client qzd(qzdUrl_);
@@ -48,6 +64,10 @@ class ReplyEditingProxy {
       if (name != "Host" && name != "Content-Length" && name != "REMOTE_ADDR" && name != "REMOTE_PORT" &&
           name != "LOCAL_ADDR" && name != "LOCAL_PORT")
         out.headers.emplace(name, value);
+    {
+      std::lock_guard lock(mutex_);
+      passed_.push_back({out.method, out.path, out.headers, out.body});
+    }
     httplib::Result reply = qzd.send(out);
     if (!reply) {
       res.status = 502;
@@ -71,6 +91,7 @@ class ReplyEditingProxy {
   std::string path_;
   qzdtest::Session session_;
   Edit edit_;
+  std::vector<Passed> passed_;
   LocalHttpServer server_;  // last: it stops before the state it uses goes
 };
 

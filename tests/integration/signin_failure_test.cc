@@ -29,6 +29,29 @@ TEST_F(SigninFailureTest, WrongPasswordOrSecretKey) {
   }
 }
 
+// Any member knows the owner's e-mail address and key ID. Its failures
+// from its own computer make that computer wait, never the owner's: the
+// owner, on the computer it signed in from before, gets in at once.
+TEST_F(SigninFailureTest, AStrangersFailuresDoNotKeepTheOwnerOut) {
+  ASSERT_FALSE(SignedIn(qz()).empty());
+  std::string key = Owner().secretKey;
+  std::string sameID = key.substr(0, key.size() - 1) + (key.back() == '2' ? "3" : "2");
+  QzUser stranger;
+  for (int i = 0; i < 5; ++i) {
+    RunResult r = stranger({"signin", qzd().Url(), Owner().email, sameID}, "guess " + std::to_string(i) + "\n");
+    EXPECT_EQ(r.status, 401 & 0xFF) << r.err;
+  }
+  RunResult waiting = stranger({"signin", qzd().Url(), Owner().email, sameID}, "guess 5\n");
+  EXPECT_EQ(waiting.status, 429 & 0xFF);
+  EXPECT_TRUE(std::regex_match(waiting.err, std::regex(kLogHeader + R"(\(ERROR\) 429: Too many failed sign-in )"
+                                                                    R"(attempts\. Try again in [0-9]+ seconds\.\n)")))
+      << waiting.err;
+
+  RunResult owner = qz()(FirstSignin({"--output=raw"}), Owner().password + "\n");
+  EXPECT_EQ(owner.status, 0) << owner.err;
+  EXPECT_EQ(owner.out.size(), 44u);
+}
+
 TEST_F(SigninFailureTest, UnreachableServer) {
   RunResult r = qz()({"signin", "http://127.0.0.1:1", Owner().email, Owner().secretKey}, Owner().password + "\n");
   EXPECT_EQ(r.status, 1);

@@ -43,9 +43,16 @@ QzdServer::~QzdServer() {
   if (Running()) Stop(SIGTERM);
 }
 
+std::vector<std::string> QzdServer::storeArgs() const {
+  std::vector<std::string> args{"--db", DbSpec()};
+  // A PostgreSQL database has no path beside which its key file would be
+  // looked for.
+  if (!DbSpec().starts_with("sqlite:")) args.insert(args.end(), {"--key-file", DbPath() + ".key"});
+  return args;
+}
+
 RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& input) const {
-  args.push_back("--db");
-  args.push_back(DbSpec());
+  for (std::string& arg : storeArgs()) args.push_back(std::move(arg));
   RunOptions run;
   run.input = input;
   run.timeoutSeconds = 60;
@@ -81,7 +88,8 @@ RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& inp
   if (!options_.shareWith) {
     if (auto provisioned = provision(); !provisioned) return provisioned;
   }
-  std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--db", DbSpec()};
+  std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0"};
+  for (std::string& arg : storeArgs()) args.push_back(std::move(arg));
   // Only SQLite has a default place for files.
   if (!DbSpec().starts_with("sqlite:")) args.insert(args.end(), {"--files", DbPath() + ".files"});
   if (!options_.tlsCert.empty()) {

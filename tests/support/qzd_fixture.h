@@ -76,8 +76,9 @@ class QzdServer {
   // The base URL, e.g. "http://127.0.0.1:41234" (no trailing slash).
   const std::string& Url() const { return url_; }
   const QzdUser& Owner() const { return options_.shareWith ? options_.shareWith->Owner() : owner_; }
-  // The SQLite file (on PostgreSQL, where it would be: the files folder is
-  // its path followed by ".files" either way) and the --db value.
+  // The SQLite file (on PostgreSQL, where it would be: the files folder and
+  // the key file are its path followed by ".files" and ".key" either way)
+  // and the --db value.
   std::string DbPath() const;
   std::string DbSpec() const;
   // The server's own temporary folder (removed with the server).
@@ -98,6 +99,9 @@ class QzdServer {
 
  private:
   ::testing::AssertionResult provision();
+
+  // --db, and on PostgreSQL --key-file.
+  std::vector<std::string> storeArgs() const;
 
   QzdOptions options_;
   TempDir dir_;

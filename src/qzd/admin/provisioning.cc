@@ -215,7 +215,7 @@ Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int
     QZ_RETURN_IF_ERROR(audit::Record(tx, account.uuid, keys.user.uuid, now, {audit::kCreate, audit::kAccount, account.uuid}));
     return audit::Record(tx, account.uuid, keys.user.uuid, now, {audit::kCreate, audit::kUser, keys.user.uuid});
   }));
-  return Provisioned{account.uuid, keys.user.uuid, owner.email, keys.secretKey};
+  return Provisioned{account.uuid, keys.user.uuid, owner.email, keys.secretKey, ""};
 }
 
 Result<Provisioned> AddUser(store::Store& store, std::string_view accountUUID, const NewUser& input,
@@ -223,23 +223,20 @@ Result<Provisioned> AddUser(store::Store& store, std::string_view accountUUID, c
   QZ_RETURN_IF_ERROR(validateInput(input));
   const char* type = input.admin ? store::kUserTypeAdmin : store::kUserTypeRegular;
   QZ_ASSIGN_OR_RETURN(UserKeys keys, makeUserKeys(accountUUID, input, type, now));
+  Provisioned made{std::string(accountUUID), keys.user.uuid, input.email, keys.secretKey, ""};
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(accountUUID));
     if (!account) return Fail("no account " + std::string(accountUUID));
     QZ_RETURN_IF_ERROR(requireUnusedEmail(tx, input.email));
     QZ_RETURN_IF_ERROR(storeUserKeys(tx, keys));
     if (input.admin) {
-      // The server cannot open the owners group's key set, so the
-      // membership waits until a member who can encrypts the set to the
-      // new administrator.
       QZ_ASSIGN_OR_RETURN(auto owners, tx.FindGroupByType(accountUUID, store::kGroupTypeOwners));
       if (!owners) return Fail("the account has no owners group");
-      QZ_RETURN_IF_ERROR(tx.InsertMembership(store::MembershipRecord{
-          owners->uuid, keys.user.uuid, "A", store::kMembershipPending, 0, "", now, now}));
+      made.ownersGroupUUID = owners->uuid;
     }
     return audit::Record(tx, accountUUID, keys.user.uuid, now, {audit::kCreate, audit::kUser, keys.user.uuid});
   }));
-  return Provisioned{std::string(accountUUID), keys.user.uuid, input.email, keys.secretKey};
+  return made;
 }
 
 }  // namespace qz::qzd::admin

@@ -18,7 +18,10 @@ struct NewUser {
   std::string name;      // "first last"; may be empty
   std::string password;  // the master password
   uint32_t iterations = 0;
-  bool admin = false;    // joins the owners group (new users only)
+  // Recorded as an administrator (new users only). The rights come with the
+  // owners group's key set, which the server cannot open: an owner's client
+  // hands it on (qz add), as to any new member of a group.
+  bool admin = false;
 };
 
 // What the verbs print once: the new identifiers and the secret key.
@@ -27,6 +30,7 @@ struct Provisioned {
   std::string userUUID;
   std::string email;
   std::string secretKey;  // display form, A3-...
+  std::string ownersGroupUUID;  // the group an administrator is to join
 };
 
 // A new account (type "B") owned by the user.

@@ -1,6 +1,7 @@
 #include "qzd/admin/verbs.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 
@@ -83,34 +84,42 @@ std::vector<std::string> splitCommas(std::string_view text) {
   return out;
 }
 
+// Every verb opens the store: its --db, and --key-file when the key that
+// seals its secrets is not beside it.
+std::vector<FlagSpec> storeFlags(std::initializer_list<FlagSpec> more) {
+  std::vector<FlagSpec> flags{required("db"), optional("key-file")};
+  flags.insert(flags.end(), more);
+  return flags;
+}
+
 }  // namespace
 
 std::vector<FlagSpec> AccountCreateFlags() {
-  return {required("db"), required("email"), optional("name"), optional("iterations")};
+  return storeFlags({required("email"), optional("name"), optional("iterations")});
 }
 std::vector<FlagSpec> UserAddFlags() {
-  return {required("db"), required("account"), required("email"), optional("name"), toggle("admin"),
-          optional("iterations")};
+  return storeFlags({required("account"), required("email"), optional("name"), toggle("admin"),
+                     optional("iterations")});
 }
-std::vector<FlagSpec> UserSetEmailFlags() { return {required("db"), required("email"), required("new-email")}; }
-std::vector<FlagSpec> MfaTotpFlags() { return {required("db"), required("email")}; }
+std::vector<FlagSpec> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
+std::vector<FlagSpec> MfaTotpFlags() { return storeFlags({required("email")}); }
 std::vector<FlagSpec> MfaDuoFlags() {
-  return {required("db"), required("email"), required("name"), required("number"), required("capabilities"),
-          required("decision")};
+  return storeFlags({required("email"), required("name"), required("number"), required("capabilities"),
+                     required("decision")});
 }
 std::vector<FlagSpec> MfaDuoDecisionFlags() {
-  return {required("db"), required("email"), required("device"), required("decision")};
+  return storeFlags({required("email"), required("device"), required("decision")});
 }
-std::vector<FlagSpec> DeviceListFlags() { return {required("db"), required("email")}; }
-std::vector<FlagSpec> DeviceRemoveFlags() { return {required("db"), required("email"), required("device")}; }
-std::vector<FlagSpec> UserListFlags() { return {required("db"), optional("account")}; }
-std::vector<FlagSpec> UserStateFlags() { return {required("db"), required("email")}; }
-std::vector<FlagSpec> EventsFlags() { return {required("db"), required("account"), optional("limit")}; }
+std::vector<FlagSpec> DeviceListFlags() { return storeFlags({required("email")}); }
+std::vector<FlagSpec> DeviceRemoveFlags() { return storeFlags({required("email"), required("device")}); }
+std::vector<FlagSpec> UserListFlags() { return storeFlags({optional("account")}); }
+std::vector<FlagSpec> UserStateFlags() { return storeFlags({required("email")}); }
+std::vector<FlagSpec> EventsFlags() { return storeFlags({required("account"), optional("limit")}); }
 
 int RunAccountCreate(const Flags& flags, VerbIo io) {
   auto user = newUserFrom(flags, io);
   if (!user) return failed(io, user.error());
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto made = CreateAccount(**store, *user, now());
   if (!made) return failed(io, made.error());
@@ -121,11 +130,14 @@ int RunAccountCreate(const Flags& flags, VerbIo io) {
 int RunUserAdd(const Flags& flags, VerbIo io) {
   auto user = newUserFrom(flags, io);
   if (!user) return failed(io, user.error());
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto made = AddUser(**store, flags.Get("account"), *user, now());
   if (!made) return failed(io, made.error());
   printProvisioned(io, *made);
+  // Only an owner's client can hand on the owners group's keys.
+  if (user->admin)
+    io.out << "administrator once an owner runs: qz add " << made->email << " " << made->ownersGroupUUID << "\n";
   return 0;
 }
 
@@ -134,7 +146,7 @@ int RunUserSetEmail(const Flags& flags, VerbIo io) {
   if (!password) return failed(io, password.error());
   auto secretKey = readLine(io.in, "secret key");
   if (!secretKey) return failed(io, secretKey.error());
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   std::string oldEmail = flags.Get("email"), newEmail = flags.Get("new-email");
   Status changed = ChangeEmail(**store, EmailChange{oldEmail, newEmail, *password, *secretKey}, now());
@@ -144,7 +156,7 @@ int RunUserSetEmail(const Flags& flags, VerbIo io) {
 }
 
 int RunMfaTotp(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto address = EnableTotp(**store, flags.Get("email"));
   if (!address) return failed(io, address.error());
@@ -153,7 +165,7 @@ int RunMfaTotp(const Flags& flags, VerbIo io) {
 }
 
 int RunMfaDuo(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   NewDuoDevice device{flags.Get("name"), flags.Get("number"), splitCommas(flags.Get("capabilities")),
                       flags.Get("decision")};
@@ -164,7 +176,7 @@ int RunMfaDuo(const Flags& flags, VerbIo io) {
 }
 
 int RunMfaDuoDecision(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status set = SetDuoDecision(**store, flags.Get("email"), flags.Get("device"), flags.Get("decision"));
   if (!set) return failed(io, set.error());
@@ -172,7 +184,7 @@ int RunMfaDuoDecision(const Flags& flags, VerbIo io) {
 }
 
 int RunDeviceList(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto devices = ListDevices(**store, flags.Get("email"));
   if (!devices) return failed(io, devices.error());
@@ -181,7 +193,7 @@ int RunDeviceList(const Flags& flags, VerbIo io) {
 }
 
 int RunDeviceRemove(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status removed = RemoveDevice(**store, flags.Get("email"), flags.Get("device"), now());
   if (!removed) return failed(io, removed.error());
@@ -189,7 +201,7 @@ int RunDeviceRemove(const Flags& flags, VerbIo io) {
 }
 
 int RunUserList(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto users = ListUsers(**store, flags.Get("account"));
   if (!users) return failed(io, users.error());
@@ -200,7 +212,7 @@ int RunUserList(const Flags& flags, VerbIo io) {
 }
 
 int RunUserSuspend(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status suspended = SuspendUser(**store, flags.Get("email"), now());
   if (!suspended) return failed(io, suspended.error());
@@ -208,7 +220,7 @@ int RunUserSuspend(const Flags& flags, VerbIo io) {
 }
 
 int RunUserReactivate(const Flags& flags, VerbIo io) {
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status reactivated = ReactivateUser(**store, flags.Get("email"), now());
   if (!reactivated) return failed(io, reactivated.error());
@@ -222,7 +234,7 @@ int RunEvents(const Flags& flags, VerbIo io) {
     if (!n) return failed(io, n.error());
     limit = static_cast<int>(*n);
   }
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto events = NewestEvents(**store, flags.Get("account"), limit);
   if (!events) return failed(io, events.error());

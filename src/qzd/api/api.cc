@@ -23,9 +23,14 @@ struct Access {
 constexpr Access Reads(ReadHandler handler) { return Access{handler, nullptr}; }
 constexpr Access Writes(WriteHandler handler) { return Access{nullptr, handler}; }
 
+// Checks a request's head before its body is received (VetHead).
+using HeadCheck = Status (*)(ReadContext&, const Request& head, uint64_t bodyBytes);
+
 struct Route {
   const protocol::Endpoint& endpoint;
   Access access;
+  RequestBody body = RequestBody::kNone;
+  HeadCheck head = nullptr;  // none: any head may send its body
 };
 
 // One row per endpoint served; the endpoints' methods and paths are the
@@ -33,13 +38,13 @@ struct Route {
 const Route kRoutes[] = {
     {protocol::kLookup, Writes(HandleLookup)},
     {protocol::kLookupForUser, Writes(HandleLookup)},
-    {protocol::kDevice, Writes(HandleRegisterDevice)},
+    {protocol::kDevice, Writes(HandleRegisterDevice), RequestBody::kJson},
     {protocol::kReauthorize, Writes(HandleReauthorizeDevice)},
-    {protocol::kAuth, Reads(HandleSrpExchange)},
-    {protocol::kVerify, Writes(HandleVerify)},
-    {protocol::kMFA, Writes(HandleTotp)},
-    {protocol::kDuo, Writes(HandleDuoPush)},
-    {protocol::kCheckDuo, Writes(HandleDuoCheck)},
+    {protocol::kAuth, Reads(HandleSrpExchange), RequestBody::kJson},
+    {protocol::kVerify, Writes(HandleVerify), RequestBody::kSealed},
+    {protocol::kMFA, Writes(HandleTotp), RequestBody::kSealed},
+    {protocol::kDuo, Writes(HandleDuoPush), RequestBody::kSealed},
+    {protocol::kCheckDuo, Writes(HandleDuoCheck), RequestBody::kSealed},
     {protocol::kSignout, Writes(HandleSignout)},
     {protocol::kKeySets, Reads(HandleKeySets)},
     {protocol::kAccountInfo, Reads(HandleAccountInfo)},
@@ -51,20 +56,20 @@ const Route kRoutes[] = {
     {protocol::kSuspend, Writes(HandleSuspend)},
     {protocol::kReactivate, Writes(HandleReactivate)},
     {protocol::kPerson, Writes(HandleDeletePerson)},
-    {protocol::kCreateGroup, Writes(HandleCreateGroup)},
+    {protocol::kCreateGroup, Writes(HandleCreateGroup), RequestBody::kSealed},
     {protocol::kDeleteGroup, Writes(HandleDeleteGroup)},
-    {protocol::kAddMemberToGroup, Writes(HandleAddMemberToGroup)},
+    {protocol::kAddMemberToGroup, Writes(HandleAddMemberToGroup), RequestBody::kSealed},
     {protocol::kRemoveMemberFromGroup, Writes(HandleRemoveMemberFromGroup)},
-    {protocol::kUpload, Writes(HandleUpload)},
+    {protocol::kUpload, Writes(HandleUpload), RequestBody::kRaw, VetUploadHead},
     {protocol::kDownload, Reads(HandleDownload)},
     {protocol::kGetVaults, Reads(HandleGetVaults)},
-    {protocol::kPostVault, Writes(HandlePostVault)},
+    {protocol::kPostVault, Writes(HandlePostVault), RequestBody::kSealed},
     {protocol::kDeleteVault, Writes(HandleDeleteVault)},
-    {protocol::kAddUserVaultAccess, Writes(HandleAddUserVaultAccess)},
+    {protocol::kAddUserVaultAccess, Writes(HandleAddUserVaultAccess), RequestBody::kSealed},
     {protocol::kRemoveUserVaultAccess, Writes(HandleRemoveUserVaultAccess)},
     {protocol::kOverviews, Reads(HandleOverviews)},
     {protocol::kItem, Reads(HandleItem)},
-    {protocol::kUpdateVaultItems, Writes(HandleUpdateVaultItems)},
+    {protocol::kUpdateVaultItems, Writes(HandleUpdateVaultItems), RequestBody::kSealed},
     {protocol::kTemplates, Reads(HandleTemplates)},
     {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
 };
@@ -106,6 +111,13 @@ Status runLater(store::Tx& tx, const std::vector<LaterWrite>& later, Response& r
   return {};
 }
 
+// The route that serves the request; none when no route does.
+const Route* routeOf(const Request& request, const Segments& segments) {
+  for (const Route& r : kRoutes)
+    if (protocol::Matches(r.endpoint, request.method, segments)) return &r;
+  return nullptr;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings) {
@@ -122,13 +134,16 @@ Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings)
 Response Api::Handle(const Request& request) const {
   auto segments = PathSegments(request.rawPath);
   if (!segments) return ErrorReply(400, "Malformed request path.");
-  const Route* route = nullptr;
-  for (const Route& r : kRoutes)
-    if (!route && protocol::Matches(r.endpoint, request.method, *segments)) route = &r;
+  const Route* route = routeOf(request, *segments);
   if (!route) return ErrorReply(404, "Not found.");
-  // Every body but an upload's is JSON (or an envelope of it); one nested
-  // too deeply is refused here, before it is parsed inside the transaction.
-  bool jsonBody = &route->endpoint != &protocol::kUpload;
+  // A body where none belongs is refused: nothing reads it, and what the
+  // request MAC does not sign must not make a request look new.
+  bool hasBody = !request.body.empty() || !request.bodyFile.empty();
+  if (route->body == RequestBody::kNone && hasBody) return ErrorReply(400, "This request takes no body.");
+  // Every other body but an upload's is JSON (or an envelope of it); one
+  // nested too deeply is refused here, before it is parsed inside the
+  // transaction.
+  bool jsonBody = route->body != RequestBody::kRaw;
   if (jsonBody && !json::NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
 
   // Each run of a transaction starts afresh: the store runs one again
@@ -145,7 +160,7 @@ Response Api::Handle(const Request& request) const {
   if (route->access.reads) {
     status = store_.Read([&](store::ReadTx& tx) -> Status {
       later.clear();
-      ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files()};
+      ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body};
       return settle(route->access.reads(ctx, request, *segments), response);
     });
     if (status && !later.empty()) {
@@ -159,7 +174,7 @@ Response Api::Handle(const Request& request) const {
     status = store_.Transact([&](store::Tx& tx) -> Status {
       undoRun();
       later.clear();
-      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files()}, tx, undo};
+      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body}, tx, undo};
       QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, *segments), response));
       return runLater(tx, later, response);
     });
@@ -170,6 +185,29 @@ Response Api::Handle(const Request& request) const {
     return ReplyForError(status.error());
   }
   return response;
+}
+
+std::optional<Response> Api::VetHead(const Request& head, uint64_t bodyBytes) const {
+  auto segments = PathSegments(head.rawPath);
+  const Route* route = segments ? routeOf(head, *segments) : nullptr;
+  // Handle answers what no route checks, once the body is there.
+  if (!route || !route->head) return std::nullopt;
+  std::optional<Response> refusal;
+  // The writes a check asks for (a session's last use, a request ID to
+  // remember) are the request's own, made when it is handled.
+  std::vector<LaterWrite> later;
+  Status status = store_.Read([&](store::ReadTx& tx) -> Status {
+    ReadContext ctx{tx, settings_, secret_, decoyVerifier_, settings_.Now(), later, files(), route->body};
+    Status passed = route->head(ctx, head, bodyBytes);
+    if (passed || !passed.error().IsQzError()) return passed;
+    refusal = ReplyForError(passed.error());
+    return {};
+  });
+  if (!status) {
+    if (errorSink_) errorSink_(status.error().Text());
+    return ReplyForError(status.error());
+  }
+  return refusal;
 }
 
 }  // namespace qz::qzd::api

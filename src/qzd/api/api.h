@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ class Api {
 
   // Never fails: refusals and internal failures become error replies.
   Response Handle(const Request& request) const;
+
+  // Checks the head of a request whose body of `bodyBytes` has not been
+  // received yet (an upload's), in a read transaction: the reply that
+  // refuses it, or none when its body may come. Writes nothing; Handle
+  // checks the whole request again.
+  std::optional<Response> VetHead(const Request& head, uint64_t bodyBytes) const;
 
   // Receives the text of internal failures (store errors and the like),
   // which the reply does not reveal. Silent when not set.

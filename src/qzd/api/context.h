@@ -1,6 +1,6 @@
 // What a handler works with: the request's transaction, the settings, the
-// server secret, the decoy verifier, the time the request arrived and the
-// file folder.
+// server secret, the decoy verifier, the time the request arrived, the file
+// folder and the kind of body its route takes.
 //
 // A route either only reads, and its handler gets a ReadContext in a read
 // transaction that runs beside the writer, or writes, and its handler gets
@@ -33,6 +33,14 @@ namespace qz::qzd::api {
 using LaterWrite = std::function<Status(store::Tx&)>;
 using Undo = std::function<void()>;
 
+// What a route takes as its request body.
+enum class RequestBody {
+  kNone,    // nothing: a request that carries a body is refused
+  kJson,    // plain JSON, sent before a session exists
+  kSealed,  // a JwkMessage under the session's (or the sign-in's SRP) key
+  kRaw,     // bytes kept as they came: an upload
+};
+
 struct ReadContext {
   store::ReadTx& tx;
   const Settings& settings;
@@ -41,6 +49,7 @@ struct ReadContext {
   int64_t now;                // Unix seconds
   std::vector<LaterWrite>& later;
   const files::FileFolder* files = nullptr;  // none when the server keeps no files
+  RequestBody body = RequestBody::kNone;
 
   void Later(LaterWrite write) { later.push_back(std::move(write)); }
 };

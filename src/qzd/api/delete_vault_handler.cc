@@ -1,6 +1,6 @@
-// Deleting a vault, with its items and access entries, by a user whose
-// grant lets it manage the vault.
-#include "qz/protocol/vault_acl.h"
+// Deleting a vault, with its items and access entries, by a user who may
+// manage it (VaultToManage): a grant of its own, never another user's
+// personal vault.
 #include "qzd/api/audit.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/session_request.h"
@@ -11,9 +11,9 @@ namespace qz::qzd::api {
 
 Result<Response> HandleDeleteVault(Context& ctx, const Request& request, const Segments& segments) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, segments[3], protocol::kAclManage));
-  QZ_RETURN_IF_ERROR(ctx.tx.DeleteVault(vault.vault.uuid));
-  QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid, {audit::kDelete, audit::kVault, vault.vault.uuid}));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, segments[3]));
+  QZ_RETURN_IF_ERROR(ctx.tx.DeleteVault(vault.uuid));
+  QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid, {audit::kDelete, audit::kVault, vault.uuid}));
   return EncryptedReply(caller.session, "{}");
 }
 

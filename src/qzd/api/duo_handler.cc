@@ -61,7 +61,7 @@ Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segm
   if (!device) return BadRequest("Unknown Duo device.");
 
   if (device->decision == store::kDuoAllow) {
-    if (session.state == store::SessionState::kMfaPending) QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
+    if (session.state == store::SessionState::kMfaPending) QZ_RETURN_IF_ERROR(CompleteSignin(ctx, request, session));
     return statusReply(session, "allow", "Success. Logging you in...");
   }
   if (device->decision == store::kDuoDeny) return statusReply(session, "deny", "Login request denied.");

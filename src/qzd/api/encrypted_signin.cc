@@ -10,9 +10,10 @@ namespace qz::qzd::api {
 
 constexpr char kWrongSecrets[] = "Incorrect master password or secret key.";
 
-std::unexpected<Error> RefuseSignin(Context& ctx, store::SessionRecord& session, bool end,
+std::unexpected<Error> RefuseSignin(Context& ctx, const Request& request, store::SessionRecord& session, bool end,
                                     std::string_view message) {
-  if (Status recorded = RecordSigninFailure(ctx, session.owner); !recorded) return Fail(recorded.error());
+  if (Status recorded = RecordSigninFailure(ctx, SourceOf(session, request)); !recorded)
+    return Fail(recorded.error());
   if (end) {
     session.state = store::SessionState::kEnded;
     if (Status updated = ctx.tx.UpdateSession(session); !updated) return Fail(updated.error());
@@ -28,11 +29,10 @@ Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, s
   if (sessionID.empty()) sessionID = message->kid;
   QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, sessionID, expected));
   if (session.key.empty()) return Unauthenticated("The SRP exchange has not run.");
-  QZ_ASSIGN_OR_RETURN(bool locked, IsLockedOut(ctx, session.owner));
-  if (locked) return TooManyAttempts();
+  QZ_RETURN_IF_ERROR(RefuseWhileWaiting(ctx, SourceOf(session, request)));
 
   auto plaintext = SessionKey(session).Decrypt(*message);
-  if (!plaintext) return RefuseSignin(ctx, session, endOnFailure, kWrongSecrets);
+  if (!plaintext) return RefuseSignin(ctx, request, session, endOnFailure, kWrongSecrets);
   return OpenedSignin{std::move(session), std::move(*plaintext)};
 }
 

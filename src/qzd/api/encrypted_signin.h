@@ -17,16 +17,17 @@ struct OpenedSignin {
 };
 
 // Finds the sign-in session (the session header, else the message's key
-// ID) in the expected state, refuses a locked-out user with 429, and
-// decrypts the body. A body that does not decrypt under the SRP key means
-// a wrong password or secret key: the failure is counted and the reply is
-// 401; `endOnFailure` also ends the session.
+// ID) in the expected state, refuses with 429 while failures make its
+// source wait (signin_failures.h), and decrypts the body. A body that does
+// not decrypt under the SRP key means a wrong password or secret key: the
+// failure is counted and the reply is 401; `endOnFailure` also ends the
+// session.
 Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, store::SessionState expected,
                                          bool endOnFailure);
 
-// Counts a failed attempt for the session's owner and refuses with 401;
+// Counts a failed attempt of the request's source and refuses with 401;
 // with `end` the session is ended too.
-std::unexpected<Error> RefuseSignin(Context& ctx, store::SessionRecord& session, bool end,
+std::unexpected<Error> RefuseSignin(Context& ctx, const Request& request, store::SessionRecord& session, bool end,
                                     std::string_view message);
 
 }  // namespace qz::qzd::api

@@ -26,8 +26,5 @@ std::unexpected<Error> Refuse(int status, std::string_view message) {
 
 std::unexpected<Error> BadRequest(std::string_view message) { return Refuse(400, message); }
 std::unexpected<Error> Unauthenticated(std::string_view message) { return Refuse(401, message); }
-std::unexpected<Error> TooManyAttempts() {
-  return Refuse(429, "Too many failed sign-in attempts. Try again later.");
-}
 
 }  // namespace qz::qzd::api

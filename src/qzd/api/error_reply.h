@@ -26,6 +26,5 @@ std::unexpected<Error> Refuse(int status, std::string_view message);
 inline constexpr char kNotAuthenticated[] = "Not authenticated.";
 std::unexpected<Error> BadRequest(std::string_view message);
 std::unexpected<Error> Unauthenticated(std::string_view message = kNotAuthenticated);
-std::unexpected<Error> TooManyAttempts();
 
 }  // namespace qz::qzd::api

@@ -20,4 +20,10 @@ Status CheckFileReferences(store::ReadTx& tx, std::string_view accountUUID, cons
   return {};
 }
 
+Status RecordFileReferences(store::Tx& tx, std::string_view vaultUUID, const protocol::VaultItem& item) {
+  std::vector<std::string> fileIDs;
+  for (const auto& reference : item.FileReferences) fileIDs.push_back(reference.FileID);
+  return tx.SetItemFileReferences(vaultUUID, item.UUID, fileIDs);
+}
+
 }  // namespace qz::qzd::api

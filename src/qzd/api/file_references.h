@@ -19,4 +19,10 @@ namespace qz::qzd::api {
 // accounts' files.
 Status CheckFileReferences(store::ReadTx& tx, std::string_view accountUUID, const protocol::VaultItem& item);
 
+// Records the files that the item, stored in the vault, refers to, in place
+// of those it referred to before; a file it no longer refers to is
+// collected once no other item does. The references must have passed
+// CheckFileReferences.
+Status RecordFileReferences(store::Tx& tx, std::string_view vaultUUID, const protocol::VaultItem& item);
+
 }  // namespace qz::qzd::api

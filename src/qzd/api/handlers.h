@@ -65,6 +65,11 @@ Result<Response> HandleRemoveMemberFromGroup(Context& ctx, const Request& reques
 // protocol::kUpload: the body (or the file it was spooled to) is the
 // client-encrypted file.
 Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments& segments);
+// The checks of an upload that its head (the request without its body)
+// allows, before any of its `bodyBytes` is kept: a signed-in session, a
+// valid MAC and request ID, and room for the file. Refuses as HandleUpload
+// would; remembers nothing.
+Status VetUploadHead(ReadContext& ctx, const Request& head, uint64_t bodyBytes);
 // protocol::kDownload: the vault is segment 3, the item segment 4, the
 // file segment 5. The reply's body is the file.
 Result<Response> HandleDownload(ReadContext& ctx, const Request& request, const Segments& segments);

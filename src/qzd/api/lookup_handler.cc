@@ -48,7 +48,7 @@ Response redirectToEmail(std::string_view newEmail) {
 
 }  // namespace
 
-Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segments) {
+Result<Response> HandleLookup(Context& ctx, const Request& request, const Segments& segments) {
   const std::string& email = segments[3];
   const std::string& format = segments[4];
   const std::string& keyID = segments[5];
@@ -70,8 +70,7 @@ Result<Response> HandleLookup(Context& ctx, const Request&, const Segments& segm
   std::string owner = real ? user->uuid : DecoyOwner(ctx.serverSecret, email);
 
   QZ_RETURN_IF_ERROR(sweep(ctx));
-  QZ_ASSIGN_OR_RETURN(bool locked, IsLockedOut(ctx, owner));
-  if (locked) return TooManyAttempts();
+  QZ_RETURN_IF_ERROR(RefuseWhileWaiting(ctx, SigninSource{owner, deviceUUID, request.remoteAddress}));
   QZ_ASSIGN_OR_RETURN(LookupStatus status, deviceStatus(ctx, owner, deviceUUID));
   QZ_ASSIGN_OR_RETURN(std::string sessionID, NewSessionID());
   store::SessionRecord session;

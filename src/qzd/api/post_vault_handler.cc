@@ -2,9 +2,11 @@
 // formed: its key reaches its creator through an entry that names the
 // signed-in user and is encrypted by a key set of that user, and any other
 // entry hands the key to the account's owners or recovery group under that
-// group's key.
+// group's key. A user who holds the most vaults the server allows
+// (Settings::maxVaultsPerUser) makes no more.
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
@@ -72,6 +74,9 @@ Result<Response> HandlePostVault(Context& ctx, const Request& request, const Seg
   if (!isIdentifier(vault->UUID) || vault->Type != kUserVault || !vault->EncAttrs || vault->EncAttrs->data.empty())
     return BadRequest("Malformed vault.");
   QZ_RETURN_IF_ERROR(checkEntries(ctx, caller.user, *vault));
+  QZ_ASSIGN_OR_RETURN(int64_t held, ctx.tx.CountVaultAccessOf(protocol::kAccessorUser, caller.user.uuid));
+  if (held >= ctx.settings.maxVaultsPerUser)
+    return Refuse(403, "You hold " + std::to_string(held) + " vaults, the most this server allows.");
   QZ_ASSIGN_OR_RETURN(auto existing, ctx.tx.FindVault(vault->UUID));
   if (existing) return Refuse(409, "A vault with this UUID exists.");
 

@@ -26,6 +26,9 @@ struct Request {
   // A large body (an upload) is not in `body` but in this file, which the
   // handler may move away; whatever is left there is removed after it.
   std::string bodyFile;
+  // The address the request came from ("127.0.0.1", "::1"); empty when
+  // unknown.
+  std::string remoteAddress;
 
   // The header's value, or empty text when absent.
   std::string Header(std::string_view name) const;

@@ -39,11 +39,11 @@ Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(ReadContext& ctx,
   return std::optional<protocol::MFAResponse>(std::move(offer));
 }
 
-Status CompleteSignin(Context& ctx, store::SessionRecord& session) {
+Status CompleteSignin(Context& ctx, const Request& request, store::SessionRecord& session) {
   session.state = store::SessionState::kActive;
   session.lastUsedAt = ctx.now;
   QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
-  QZ_RETURN_IF_ERROR(ForgetSigninFailures(ctx, session.owner));
+  QZ_RETURN_IF_ERROR(ForgetSigninFailures(ctx, SourceOf(session, request)));
   QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (user) {
     user->lastAuthAt = ctx.now;

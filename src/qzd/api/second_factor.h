@@ -8,6 +8,7 @@
 #include "qz/error.h"
 #include "qz/protocol/verify.h"
 #include "qzd/api/context.h"
+#include "qzd/api/request.h"
 #include "qzd/store/accounts.h"
 #include "qzd/store/signin.h"
 
@@ -19,8 +20,9 @@ namespace qz::qzd::api {
 Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(ReadContext& ctx, const store::UserRecord& user,
                                                                const store::SessionRecord& session);
 
-// Marks the session signed in: active, failures forgotten, the user's last
-// sign-in time set, an audit event written.
-Status CompleteSignin(Context& ctx, store::SessionRecord& session);
+// Marks the session signed in: active, the failures of the request's
+// source forgotten, the user's last sign-in time set, an audit event
+// written.
+Status CompleteSignin(Context& ctx, const Request& request, store::SessionRecord& session);
 
 }  // namespace qz::qzd::api

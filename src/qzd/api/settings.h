@@ -15,17 +15,33 @@ inline constexpr uint32_t kDefaultIterations = 650000;
 // The largest upload by default: what the documents' unsigned 32-bit size
 // member can describe.
 inline constexpr uint64_t kDefaultMaxUploadBytes = 0xFFFFFFFF;
+// What the files of one account may take together by default: 1 GiB, room
+// for many documents of the sizes people keep with their passwords, and
+// little enough that a few accounts cannot fill a small server's disk.
+inline constexpr uint64_t kDefaultFileQuotaBytes = uint64_t{1} << 30;
+
+// The most vaults a user may hold through its own access entries (its
+// personal vault, those it made and those given to it) and still create
+// another: far above what a person or a team uses, low enough that one
+// member cannot fill the store with vaults.
+inline constexpr int kDefaultMaxVaultsPerUser = 1000;
 
 struct Settings {
   // A session unused for this long has expired.
   int64_t sessionIdleSeconds = 30 * 60;
   // A session this old has expired, however busy it is.
   int64_t sessionLifetimeSeconds = 12 * 60 * 60;
-  // This many failed sign-ins of one user within the window make further
-  // lookups and verifications for that user answer 429 until the oldest
-  // failure leaves the window.
+  // Failed sign-ins slow down where they came from (signin_failures.h): of
+  // the failures within the window, the first `signinFailureLimit` cost
+  // nothing; after each further one the source waits before it may try
+  // again, from the first wait, twice as long each time, up to the longest
+  // wait. The window is far longer than the longest wait, so that a
+  // guesser who keeps going stays at the longest wait (24 guesses a day
+  // per source) while a person who mistyped a few times waits a minute.
   int signinFailureLimit = 5;
-  int64_t signinFailureWindowSeconds = 15 * 60;
+  int64_t signinFailureWindowSeconds = 24 * 60 * 60;
+  int64_t signinFirstWaitSeconds = 60;
+  int64_t signinLongestWaitSeconds = 60 * 60;
   // The iteration count that decoy lookups announce: what real users get.
   uint32_t decoyIterations = kDefaultIterations;
   // The newest client version the update check offers (empty: none), and
@@ -33,9 +49,13 @@ struct Settings {
   std::string updateVersion;
   std::string updateUrl;
   // Where uploaded files are kept (files/file_folder.h); without one the
-  // server takes no uploads. Larger uploads are refused with 413.
+  // server takes no uploads. Larger uploads, and those that do not fit in
+  // what is left of the account's quota, are refused with 413.
   std::string filesFolder;
   uint64_t maxUploadBytes = kDefaultMaxUploadBytes;
+  uint64_t fileQuotaBytes = kDefaultFileQuotaBytes;
+  // A user who holds this many vaults cannot create another (403).
+  int maxVaultsPerUser = kDefaultMaxVaultsPerUser;
   // Unix seconds; the system clock when empty. Tests move time here.
   std::function<int64_t()> clock;
 

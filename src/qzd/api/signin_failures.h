@@ -1,19 +1,54 @@
-// Failed sign-ins per user (or decoy owner), and the lock-out they cause.
+// Failed sign-ins, and the waits they cost. There is no lock: a lock per
+// user is a lock that anyone who knows a user's address and key ID can
+// throw, and that is every member of the account.
+//
+// A failure counts against where it came from. From a device that has
+// signed in to the user's account before (an active device of the owner),
+// it counts against that device at that address; from any other device,
+// against the owner's new devices at that address, so that naming a fresh
+// device for each guess gains nothing. A stranger elsewhere therefore never
+// slows the owner's own device, which with the right password always gets
+// in. Within the window the first few failures of a source cost nothing;
+// after each further one the source waits before its next attempt, twice
+// as long each time up to a longest wait (settings.h), and a sign-in that
+// completes from it forgets them. A decoy owner (an address without a user)
+// has no active device, so it is treated like a real user's new device.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "qz/error.h"
 #include "qzd/api/context.h"
+#include "qzd/api/request.h"
+#include "qzd/api/settings.h"
+#include "qzd/store/signin.h"
 
 namespace qz::qzd::api {
 
-// Whether the owner has reached the failure limit within the window.
-Result<bool> IsLockedOut(ReadContext& ctx, std::string_view owner);
+// Who is signing in: the owner (a user or decoy owner), the device that the
+// lookup named and the address the request came from.
+struct SigninSource {
+  std::string owner;
+  std::string device;
+  std::string address;
+};
 
-Status RecordSigninFailure(Context& ctx, std::string_view owner);
+SigninSource SourceOf(const store::SessionRecord& session, const Request& request);
 
-// A completed sign-in forgets the earlier failures.
-Status ForgetSigninFailures(Context& ctx, std::string_view owner);
+// How long a source waits after its `failures`-th failure within the
+// window: nothing for the first few, then doubling up to the longest wait.
+int64_t SigninWait(const Settings& settings, int failures);
+
+// A 429 refusal, saying how long to wait, while the source's failures make
+// it wait; otherwise nothing.
+Status RefuseWhileWaiting(ReadContext& ctx, const SigninSource& source);
+
+Status RecordSigninFailure(Context& ctx, const SigninSource& source);
+
+// A completed sign-in forgets the failures at its address, of its device
+// and of new devices.
+Status ForgetSigninFailures(Context& ctx, const SigninSource& source);
 
 }  // namespace qz::qzd::api

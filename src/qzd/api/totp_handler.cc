@@ -25,9 +25,9 @@ Result<Response> HandleTotp(Context& ctx, const Request& request, const Segments
 
   TotpCheck check{ctx.now, totp->period, totp->digits, totp->lastStep};
   std::optional<int64_t> step = MatchTotp(totp->secret, input.TOTP->Code, check);
-  if (!step) return RefuseSignin(ctx, session, false, "Incorrect one-time password.");
+  if (!step) return RefuseSignin(ctx, request, session, false, "Incorrect one-time password.");
   QZ_RETURN_IF_ERROR(ctx.tx.SetTotpLastStep(session.userUUID, *step));
-  QZ_RETURN_IF_ERROR(CompleteSignin(ctx, session));
+  QZ_RETURN_IF_ERROR(CompleteSignin(ctx, request, session));
 
   // A device secret the client may keep; this client does not use it.
   QZ_ASSIGN_OR_RETURN(Bytes dsecret, crypto::RandomBytes(32));

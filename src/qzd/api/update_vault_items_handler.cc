@@ -82,6 +82,7 @@ Result<Response> HandleUpdateVaultItems(Context& ctx, const Request& request, co
     record.changerUUID = caller.user.uuid;
     if (record.trashed.empty()) record.trashed = protocol::kTrashedNo;
     QZ_RETURN_IF_ERROR(before ? ctx.tx.UpdateItem(record) : ctx.tx.InsertItem(record));
+    QZ_RETURN_IF_ERROR(RecordFileReferences(ctx.tx, vault.vault.uuid, item));
     QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid,
                                    {actionOf(before, record), audit::kItem, record.uuid, {}, vault.vault.uuid}));
     const bool wasActive = before && before->trashed != protocol::kTrashedYes;

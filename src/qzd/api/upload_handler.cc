@@ -1,5 +1,7 @@
 // A file upload: the bytes are kept as they came, under a new ID, with a
-// new key that signs the references of items to the file.
+// new key that signs the references of items to the file. The upload's
+// head is checked before its body arrives (VetUploadHead), and the whole
+// request again once it has.
 #include <sys/stat.h>
 
 #include "qz/crypto/symmetric_key.h"
@@ -21,6 +23,31 @@ Result<uint64_t> uploadSize(const Request& request) {
   return static_cast<uint64_t>(info.st_size);
 }
 
+// The signed-in user, on a server that keeps files.
+Result<store::UserRecord> uploader(ReadContext& ctx, const store::SessionRecord& session) {
+  if (!ctx.files) return Refuse(503, "This server does not keep files.");
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
+  if (!user) return Fail("signed-in user " + session.userUUID + " is missing");
+  return std::move(*user);
+}
+
+// A 413 refusal for a file above the server's limit or beyond what is left
+// of the account's quota; the files no item refers to count until they are
+// collected.
+Status checkRoom(ReadContext& ctx, std::string_view accountUUID, uint64_t size) {
+  if (size > ctx.settings.maxUploadBytes)
+    return Refuse(413, "The file is too large: this server accepts files of at most " +
+                           std::to_string(ctx.settings.maxUploadBytes) + " bytes.");
+  QZ_ASSIGN_OR_RETURN(uint64_t kept, ctx.tx.AccountFileBytes(accountUUID));
+  const uint64_t quota = ctx.settings.fileQuotaBytes;
+  const uint64_t left = kept < quota ? quota - kept : 0;
+  if (size > left)
+    return Refuse(413, "The account's file storage is full: a file of " + std::to_string(size) +
+                           " bytes does not fit in the " + std::to_string(left) + " bytes left of " +
+                           std::to_string(quota) + ".");
+  return {};
+}
+
 // Records the file and its event; the bytes are in place already.
 Result<Response> recordUpload(Context& ctx, const store::SessionRecord& session, store::FileRecord file,
                               const crypto::SymmetricKey& signingKey) {
@@ -32,19 +59,23 @@ Result<Response> recordUpload(Context& ctx, const store::SessionRecord& session,
 
 }  // namespace
 
+Status VetUploadHead(ReadContext& ctx, const Request& head, uint64_t bodyBytes) {
+  QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, head, SessionUse::kSignedIn));
+  QZ_ASSIGN_OR_RETURN(auto user, uploader(ctx, session));
+  return checkRoom(ctx, user.accountUUID, bodyBytes);
+}
+
 Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
-  if (!ctx.files) return Refuse(503, "This server does not keep files.");
-  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
-  if (!user) return Fail("signed-in user " + session.userUUID + " is missing");
+  QZ_ASSIGN_OR_RETURN(auto user, uploader(ctx, session));
   QZ_ASSIGN_OR_RETURN(uint64_t size, uploadSize(request));
-  if (size > ctx.settings.maxUploadBytes)
-    return Refuse(413, "The file is too large: this server accepts files of at most " +
-                           std::to_string(ctx.settings.maxUploadBytes) + " bytes.");
+  // In the write transaction, so that uploads side by side cannot together
+  // pass the quota.
+  QZ_RETURN_IF_ERROR(checkRoom(ctx, user.accountUUID, size));
 
   QZ_ASSIGN_OR_RETURN(uuid::UUID id, uuid::New());
   QZ_ASSIGN_OR_RETURN(crypto::SymmetricKey signingKey, crypto::NewRandomSymmetricKey());
-  store::FileRecord file{id.Short(), user->accountUUID, user->uuid, size, signingKey.Bytes(), ctx.now};
+  store::FileRecord file{id.Short(), user.accountUUID, user.uuid, size, signingKey.Bytes(), ctx.now};
   if (request.bodyFile.empty()) {
     QZ_RETURN_IF_ERROR(ctx.files->Write(file.id, request.body));
   } else {

@@ -1,6 +1,7 @@
 // What a user may do with a vault it can open (people::VisibleVaults): every
 // permission bit (vault_acl.h) of the entries that concern it, its own and
-// its groups', together.
+// those of the groups whose keys it holds, together. Being an administrator
+// adds nothing here.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +28,14 @@ Result<std::vector<OpenableVault>> VaultsOpenableBy(store::ReadTx& tx, const sto
 Result<OpenableVault> VaultForUse(store::ReadTx& tx, const store::UserRecord& user, std::string_view vaultUUID,
                                   uint64_t needed);
 
-// The vault, when the user may grant and revoke access to it: an
-// administrator of its account, or a user who holds kAclManage on it.
-// Otherwise a 403 refusal, as VaultForUse gives.
+// The vault, when the user may grant and revoke access to it and delete
+// it: it holds kAclManage through its own entry or a group's whose keys it
+// holds, and the vault is not another user's personal vault. Otherwise a
+// 403 refusal, as VaultForUse gives.
 Result<store::VaultRecord> VaultToManage(store::ReadTx& tx, const store::UserRecord& user,
                                          std::string_view vaultUUID);
+
+// Whether VaultToManage would give the vault.
+Result<bool> MayManage(store::ReadTx& tx, const store::UserRecord& user, std::string_view vaultUUID);
 
 }  // namespace qz::qzd::api

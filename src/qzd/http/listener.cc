@@ -1,5 +1,6 @@
 #include "qzd/http/listener.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -73,6 +74,18 @@ Listener& Listener::operator=(Listener&& other) noexcept {
 
 Listener::~Listener() {
   if (fd_ >= 0) close(fd_);
+}
+
+std::string PeerAddress(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "";
+  const void* ip = nullptr;
+  if (address.ss_family == AF_INET) ip = &reinterpret_cast<sockaddr_in*>(&address)->sin_addr;
+  if (address.ss_family == AF_INET6) ip = &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr;
+  char text[INET6_ADDRSTRLEN] = "";
+  if (!ip || !inet_ntop(address.ss_family, ip, text, sizeof text)) return "";
+  return text;
 }
 
 int Listener::Accept() const {

@@ -40,4 +40,8 @@ class Listener {
   int port_ = 0;
 };
 
+// The address of a connected socket's peer as text ("127.0.0.1", "::1");
+// empty when it cannot be told.
+std::string PeerAddress(int fd);
+
 }  // namespace qz::qzd::http

@@ -1,5 +1,7 @@
 #include "qzd/http/request_head.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +58,17 @@ bool listsToken(std::string_view list, std::string_view token) {
     list.remove_prefix(comma + 1);
   }
   return false;
+}
+
+// A Content-Length value: decimal digits only, of a number that fits 64
+// bits. A longer one is refused rather than read modulo 2^64, which would
+// take the rest of the body for the next request.
+std::optional<uint64_t> parseLength(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  uint64_t length = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return length;
 }
 
 struct HeadLines {
@@ -117,6 +130,7 @@ std::variant<NeedMore, RequestHead, HeadRefusal> ParseRequestHead(std::string_vi
   head.target = std::string(target);
 
   std::optional<std::string_view> contentLength;
+  bool transferEncoding = false;
   std::string_view connection;
   for (size_t i = 1; i < lines.lines.size(); ++i) {
     std::string_view line = lines.lines[i];
@@ -129,22 +143,20 @@ std::variant<NeedMore, RequestHead, HeadRefusal> ParseRequestHead(std::string_vi
       if (contentLength && *contentLength != value) return kBad;
       contentLength = value;
     } else if (equalsIgnoreCase(name, "Transfer-Encoding")) {
-      return HeadRefusal{501};  // bodies come with their length
+      transferEncoding = true;
     } else if (equalsIgnoreCase(name, "Connection")) {
       connection = value;
     }
     head.headers.emplace(std::string(name), std::string(value));
   }
+  // Bodies come with their length; one framed both ways, which a proxy in
+  // front may read the other way, is malformed.
+  if (transferEncoding) return contentLength ? kBad : HeadRefusal{501};
   if (contentLength) {
-    if (contentLength->empty()) return kBad;
-    size_t length = 0;
-    for (char c : *contentLength) {
-      if (c < '0' || c > '9') return kBad;
-      if (length > limits.maxBodyBytes) return HeadRefusal{413};
-      length = length * 10 + static_cast<size_t>(c - '0');
-    }
-    if (length > limits.maxBodyBytes) return HeadRefusal{413};
-    head.contentLength = length;
+    std::optional<uint64_t> length = parseLength(*contentLength);
+    if (!length) return kBad;
+    if (*length > limits.maxBodyBytes) return HeadRefusal{413};
+    head.contentLength = static_cast<size_t>(*length);
   }
   head.keepAlive = http10 ? listsToken(connection, "keep-alive") : !listsToken(connection, "close");
   return head;

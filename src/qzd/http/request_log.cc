@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qz/protocol/endpoints.h"
+#include "qzd/api/path.h"
 
 namespace qz::qzd::http {
 namespace {
@@ -33,8 +34,21 @@ std::vector<std::string_view> split(std::string_view path) {
 constexpr const protocol::Endpoint* kNamingEndpoints[] = {&protocol::kLookup, &protocol::kLookupForUser,
                                                           &protocol::kReauthorize};
 
-// Whether the path's segment i fills a placeholder of a naming endpoint.
-std::vector<bool> namingSegments(const std::vector<std::string_view>& segments) {
+// The segments as the API reads them, each percent-decoded on its own; a
+// segment that does not decode stays as it came (the API refuses it).
+std::vector<std::string> decoded(const std::vector<std::string_view>& segments) {
+  std::vector<std::string> out;
+  for (std::string_view segment : segments) {
+    auto text = api::PercentDecode(segment);
+    out.push_back(text ? std::move(*text) : std::string(segment));
+  }
+  return out;
+}
+
+// Whether the path's segment i fills a placeholder of a naming endpoint,
+// matched against the decoded segments as the API routes them (whatever
+// the method, so that a lookup sent with another one is masked too).
+std::vector<bool> namingSegments(const std::vector<std::string>& segments) {
   std::vector<bool> naming(segments.size(), false);
   for (const protocol::Endpoint* endpoint : kNamingEndpoints) {
     auto pattern = split(endpoint->path);
@@ -47,23 +61,18 @@ std::vector<bool> namingSegments(const std::vector<std::string_view>& segments) 
   return naming;
 }
 
-bool looksLikeEmail(std::string_view segment) {
-  if (segment.find('@') != std::string_view::npos) return true;
-  for (size_t i = 0; i + 2 < segment.size(); ++i)
-    if (segment[i] == '%' && segment[i + 1] == '4' && segment[i + 2] == '0') return true;
-  return false;
-}
-
 }  // namespace
 
 std::string LoggedPath(std::string_view target) {
-  auto segments = split(target.substr(0, target.find_first_of("?#")));
+  auto raw = split(target.substr(0, target.find_first_of("?#")));
+  auto segments = decoded(raw);
   std::vector<bool> naming = namingSegments(segments);
   std::string path;
-  for (size_t i = 0; i < segments.size(); ++i) {
+  for (size_t i = 0; i < raw.size(); ++i) {
     if (i > 0) path += '/';
-    bool names = naming[i] || looksLikeEmail(segments[i]);
-    path += names ? std::string("*") : printable(segments[i]);
+    // Anything like an e-mail address, escaped or not, is masked wherever it is.
+    bool names = naming[i] || segments[i].find('@') != std::string::npos || raw[i].find("%40") != std::string::npos;
+    path += names ? std::string("*") : printable(raw[i]);
   }
   return path;
 }

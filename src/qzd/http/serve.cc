@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
 #include "qz/protocol/endpoints.h"
 #include "qzd/api/api.h"
+#include "qzd/files/file_collector.h"
 #include "qzd/http/http_server.h"
 #include "qzd/store/open_store.h"
 
@@ -18,6 +20,15 @@ namespace qz::qzd::http {
 namespace {
 
 constexpr char kSqlitePrefix[] = "sqlite:";
+constexpr uint64_t kLargestByteFlag = uint64_t{1} << 62;
+
+// What uploads being received may take on disk at once by default: room
+// for the largest document, or for four uploads that each fill a default
+// quota, however many connections send them.
+constexpr uint64_t kDefaultMaxSpoolBytes = uint64_t{4} << 30;
+
+// How often files that no item needs are looked for.
+constexpr std::chrono::minutes kFileCollectionInterval{10};
 
 int failed(const Error& error) {
   std::fprintf(stderr, "qzd: %s\n", error.Text().c_str());
@@ -51,6 +62,15 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
     QZ_ASSIGN_OR_RETURN(settings.maxUploadBytes,
                         admin::PositiveNumber("max-upload-bytes", flags.Get("max-upload-bytes"), api::kDefaultMaxUploadBytes));
   }
+  if (flags.Has("file-quota-bytes")) {
+    QZ_ASSIGN_OR_RETURN(settings.fileQuotaBytes,
+                        admin::PositiveNumber("file-quota-bytes", flags.Get("file-quota-bytes"), kLargestByteFlag));
+  }
+  if (flags.Has("max-vaults-per-user")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("max-vaults-per-user", flags.Get("max-vaults-per-user"),
+                                                          1u << 30));
+    settings.maxVaultsPerUser = static_cast<int>(v);
+  }
   // By default uploads lie beside an SQLite file; other stores name a
   // folder (checked once the store has opened).
   settings.filesFolder = flags.Get("files");
@@ -60,14 +80,25 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
   return settings;
 }
 
-// Uploads go to the file folder as they arrive, within their own limit.
-SpooledBodies uploadSpool(const api::Settings& settings, const files::FileFolder& files) {
+// Uploads go to the file folder as they arrive, within their own limits,
+// once the api has checked their heads.
+Result<SpooledBodies> uploadSpool(const admin::Flags& flags, const api::Api& api) {
   SpooledBodies spooled;
   spooled.applies = [](std::string_view method, std::string_view path) {
     return method == protocol::kUpload.method && path == protocol::kUpload.path;
   };
-  spooled.maxBytes = settings.maxUploadBytes;
-  spooled.folder = files.Incoming();
+  spooled.vetHead = [&api](const api::Request& head, uint64_t bodyBytes) { return api.VetHead(head, bodyBytes); };
+  spooled.maxBytes = api.settings().maxUploadBytes;
+  spooled.maxTotalBytes = kDefaultMaxSpoolBytes;
+  if (flags.Has("max-spool-bytes")) {
+    QZ_ASSIGN_OR_RETURN(spooled.maxTotalBytes,
+                        admin::PositiveNumber("max-spool-bytes", flags.Get("max-spool-bytes"), kLargestByteFlag));
+  }
+  // Else an upload the limit allows could never be received.
+  if (spooled.maxTotalBytes < spooled.maxBytes)
+    return Fail("--max-spool-bytes must be at least the largest upload (--max-upload-bytes, " +
+                std::to_string(spooled.maxBytes) + ")");
+  spooled.folder = api.files()->Incoming();
   return spooled;
 }
 
@@ -91,12 +122,14 @@ void raiseOpenFileLimit() {
 }  // namespace
 
 std::vector<admin::FlagSpec> ServeFlags() {
-  return {{"listen", true, true},       {"db", true, true},
+  return {{"listen", true, true},       {"db", true, true},           {"key-file", true, false},
           {"tls-cert", true, false},    {"tls-key", true, false},
           {"update-version", true, false}, {"update-url", true, false},
           {"session-idle", true, false}, {"session-lifetime", true, false},
           {"signin-failure-limit", true, false}, {"signin-failure-window", true, false},
-          {"files", true, false},       {"max-upload-bytes", true, false}};
+          {"files", true, false},       {"max-upload-bytes", true, false},
+          {"file-quota-bytes", true, false}, {"max-spool-bytes", true, false},
+          {"max-vaults-per-user", true, false}};
 }
 
 int RunServe(const admin::Flags& flags) {
@@ -115,7 +148,7 @@ int RunServe(const admin::Flags& flags) {
   if (!settings) return failed(settings.error());
   auto tls = tlsFrom(flags);
   if (!tls) return failed(tls.error());
-  auto store = store::OpenStore(flags.Get("db"));
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(store.error());
   if (settings->filesFolder.empty()) return failed(Error("--files is needed with this --db"));
   auto api = api::Api::Create(**store, *settings);
@@ -128,7 +161,9 @@ int RunServe(const admin::Flags& flags) {
   raiseOpenFileLimit();
   const api::Api& handler = **api;
   ServerLimits limits;
-  limits.spooled = uploadSpool(handler.settings(), *handler.files());
+  auto spooled = uploadSpool(flags, handler);
+  if (!spooled) return failed(spooled.error());
+  limits.spooled = std::move(*spooled);
   auto server =
       HttpServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls, limits);
   if (!server) return failed(server.error());
@@ -139,6 +174,15 @@ int RunServe(const admin::Flags& flags) {
   (*api)->SetDefaultUpdateUrl(baseUrl);
   std::printf("%s\n", baseUrl.c_str());
   std::fflush(stdout);
+
+  auto collect = [&] {
+    auto removed = files::CollectUnreferencedFiles(**store, *handler.files(), handler.settings().Now());
+    if (!removed)
+      std::fprintf(stderr, "qzd: collecting unused files: %s\n", removed.error().Text().c_str());
+    else if (*removed > 0)
+      std::fprintf(stderr, "qzd: removed %zu files that no item uses\n", *removed);
+  };
+  files::FileCollector collector(collect, kFileCollectionInterval);
 
   std::atomic<bool> done{false};
   std::thread waiter([&] {

@@ -45,6 +45,7 @@ size_t connectionLimit(size_t wanted) {
 struct ServerLoop::Connection {
   uint64_t id;
   std::unique_ptr<ServerStream> stream;
+  std::string peer;  // the peer's address
   Phase phase;
   Clock::time_point since;     // when the current wait began: the eviction order
   Clock::time_point deadline;  // none while a worker has the request
@@ -53,6 +54,7 @@ struct ServerLoop::Connection {
   std::string received;        // not yet taken as a request
   std::optional<RequestHead> head;
   std::unique_ptr<BodySpool> spool;  // the body of a spooled request so far
+  uint64_t spoolSpace = 0;           // held of the total for that body
   std::string reply;
   size_t sent = 0;
   std::shared_ptr<const api::FileBody> file;  // a reply body still to send after `reply`
@@ -139,7 +141,14 @@ Status ServerLoop::Run(const Listener& listener) {
       if (polled[i + 2].revents && !polledConnections[i]->done) advance(*polledConnections[i], now);
     if (polled[1].revents && !stopping_) accept(listener, now);
     expire(now);
-    std::erase_if(connections_, [](const auto& entry) { return entry.second.done; });
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (!it->second.done) {
+        ++it;
+        continue;
+      }
+      releaseSpoolSpace(it->second);
+      it = connections_.erase(it);
+    }
   }
   pool_ = nullptr;
   return {};
@@ -183,6 +192,7 @@ void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
     Connection& c = connections_[id];
     c.id = id;
     c.stream = std::move(stream);
+    c.peer = PeerAddress(fd);
     c.phase = tls_ ? Phase::kHandshake : Phase::kReading;
     c.since = now;
     c.deadline = now + limits_.requestTimeout;
@@ -295,14 +305,11 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
                    std::to_string(limits_.spooled.maxBytes) + " bytes.");
         return true;
       }
-      auto spool = BodySpool::Create(limits_.spooled.folder);
-      if (!spool) {
-        refuse(c, 500, now);
+      if (limits_.spooled.vetHead) {
+        vetHead(c);
         return true;
       }
-      c.spool = std::move(*spool);
-      c.received.erase(0, c.head->headBytes);
-      c.head->headBytes = 0;
+      if (!openSpool(c, now)) return true;
     } else if (c.head->contentLength > limits_.request.maxBodyBytes) {
       refuse(c, 413, now);
       return true;
@@ -316,6 +323,7 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
 
   size_t whole = c.head->headBytes + (c.spool ? 0 : c.head->contentLength);
   api::Request request = ToApiRequest(*c.head, c.received.substr(c.head->headBytes, whole - c.head->headBytes));
+  request.remoteAddress = c.peer;
   c.received.erase(0, whole);
   if (c.spool) {
     auto path = c.spool->Finish();
@@ -327,7 +335,7 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
     request.bodyFile = std::move(*path);
   }
   c.phase = Phase::kWorking;
-  pool_->Post([this, id = c.id, request = std::move(request)] {
+  postToWorker([this, id = c.id, request = std::move(request)] {
     Clock::time_point start = Clock::now();
     api::Response response;
     try {
@@ -338,19 +346,84 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
     // A spooled body the handler did not take is not kept.
     if (!request.bodyFile.empty()) unlink(request.bodyFile.c_str());
     auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    return Finished{id, false, std::move(response), duration};
+  });
+  return true;
+}
+
+// Runs the work on a worker and hands what it finished to the loop.
+void ServerLoop::postToWorker(std::function<Finished()> work) {
+  pool_->Post([this, work = std::move(work)] {
+    Finished finished = work();
     {
       std::lock_guard lock(finishedMutex_);
-      finished_.push_back({id, std::move(response), duration});
+      finished_.push_back(std::move(finished));
     }
     wake();
   });
-  return true;
 }
 
 bool ServerLoop::spools(const RequestHead& head) const {
   if (!limits_.spooled.applies) return false;
   std::string_view target = head.target;
   return limits_.spooled.applies(head.method, target.substr(0, target.find('?')));
+}
+
+// Hands the head of a spooled request to a worker to check (it may read
+// the store); the connection waits, unread, until afterVetting.
+void ServerLoop::vetHead(Connection& c) {
+  c.phase = Phase::kWorking;
+  postToWorker([this, id = c.id, head = ToApiRequest(*c.head, ""), length = c.head->contentLength] {
+    std::optional<api::Response> refusal;
+    try {
+      refusal = limits_.spooled.vetHead(head, length);
+    } catch (const std::exception&) {
+      refusal = api::ErrorReply(500, "Internal server error.");
+    }
+    return Finished{id, true, std::move(refusal), std::chrono::microseconds(0)};
+  });
+}
+
+void ServerLoop::afterVetting(Connection& c, std::optional<api::Response> refusal, Clock::time_point now) {
+  if (refusal) {
+    refuse(c, *refusal, now);
+    return;
+  }
+  if (stopping_) {
+    c.done = true;
+    return;
+  }
+  if (!openSpool(c, now)) return;
+  c.phase = Phase::kReading;
+  c.events = POLLIN;
+  c.deadline = now + limits_.requestTimeout;
+  readRequest(c, now);
+}
+
+// Holds the body's announced length of the spool space and makes its file;
+// false when refused for want of either.
+bool ServerLoop::openSpool(Connection& c, Clock::time_point now) {
+  uint64_t length = c.head->contentLength;
+  if (length > limits_.spooled.maxTotalBytes - spoolSpaceHeld_) {
+    refuse(c, 503, now, "The server is receiving too many files at once; try again later.");
+    return false;
+  }
+  auto spool = BodySpool::Create(limits_.spooled.folder);
+  if (!spool) {
+    refuse(c, 500, now);
+    return false;
+  }
+  c.spool = std::move(*spool);
+  c.spoolSpace = length;
+  spoolSpaceHeld_ += length;
+  c.received.erase(0, c.head->headBytes);
+  c.head->headBytes = 0;
+  return true;
+}
+
+void ServerLoop::releaseSpoolSpace(Connection& c) {
+  spoolSpaceHeld_ -= c.spoolSpace;
+  c.spoolSpace = 0;
 }
 
 // Moves what has arrived of a spooled body to its file; true once the body
@@ -369,11 +442,16 @@ bool ServerLoop::spoolBody(Connection& c, Clock::time_point now) {
   return c.spool->Size() == c.head->contentLength;
 }
 
-void ServerLoop::refuse(Connection& c, int status, Clock::time_point now, std::string_view message) {
-  log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", status,
+void ServerLoop::refuse(Connection& c, const api::Response& reply, Clock::time_point now) {
+  log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", reply.status,
         std::chrono::microseconds(0)});
   c.spool.reset();
-  startReply(c, ReplyBytes(status, api::ErrorReply(status, std::string(message)).body, true, true), true, now);
+  releaseSpoolSpace(c);
+  startReply(c, ReplyBytes(reply.status, reply.body, true, true), true, now);
+}
+
+void ServerLoop::refuse(Connection& c, int status, Clock::time_point now, std::string_view message) {
+  refuse(c, api::ErrorReply(status, std::string(message)), now);
 }
 
 void ServerLoop::collectFinished(Clock::time_point now) {
@@ -386,16 +464,23 @@ void ServerLoop::collectFinished(Clock::time_point now) {
     auto found = connections_.find(f.id);
     if (found == connections_.end()) continue;
     Connection& c = found->second;
-    log_({c.head->method, c.head->target, f.response.status, f.duration});
+    if (f.headOnly) {
+      afterVetting(c, std::move(f.response), now);
+      continue;
+    }
+    // The handler has kept or dropped the spooled body by now.
+    releaseSpoolSpace(c);
+    api::Response& response = *f.response;
+    log_({c.head->method, c.head->target, response.status, f.duration});
     bool close = !c.head->keepAlive || stopping_;
     bool withBody = c.head->method != "HEAD";
-    if (f.response.file) {
-      uint64_t size = f.response.file->Size();
-      c.file = withBody ? std::move(f.response.file) : nullptr;
+    if (response.file) {
+      uint64_t size = response.file->Size();
+      c.file = withBody ? std::move(response.file) : nullptr;
       c.fileSent = 0;
       startReply(c, FileReplyHead(size, close), close, now);
     } else {
-      startReply(c, ReplyBytes(f.response.status, f.response.body, withBody, close), close, now);
+      startReply(c, ReplyBytes(response.status, response.body, withBody, close), close, now);
     }
   }
 }

@@ -1,7 +1,8 @@
 // The server's connections, all on one thread that waits on every socket at
 // once (poll). It reads each request whole, under one deadline for its TLS
 // handshake, head and body, and only then hands it to a worker; the worker
-// runs the handler and the loop writes the reply. A slow or idle peer so
+// runs the handler and the loop writes the reply. (The head of an upload
+// goes to a worker first, to be checked before any of its body is read.) A slow or idle peer so
 // holds its own socket and a little memory, never a worker, and when
 // connections run out the one that has waited longest is closed.
 #pragma once
@@ -32,11 +33,25 @@ class WorkerPool;
 class BodySpool;
 
 // Request bodies written to a file as they arrive instead of being held in
-// memory (uploads): which requests, their own size limit, which a 413
-// refusal names, and the folder of the files.
+// memory (uploads): which requests, the check of their heads, their own
+// size limit, which a 413 refusal names, the space all of them may take at
+// once, and the folder of the files.
+//
+// No byte of such a body is written before its head has passed `vetHead`
+// (the session, say), which runs on a worker. Each body then holds its
+// announced length of the total from its head until its request has been
+// answered; a connection spools one body at a time and never more than it
+// announced, so one connection takes at most `maxBytes`.
 struct SpooledBodies {
+  using HeadCheck = std::function<std::optional<api::Response>(const api::Request& head, uint64_t bodyBytes)>;
+
   std::function<bool(std::string_view method, std::string_view path)> applies;  // none when empty
+  // The reply that refuses the request, or none to read its body. The head
+  // is the request without its body. Every head passes when empty.
+  HeadCheck vetHead;
   uint64_t maxBytes = 0;
+  // A body that would take the total above this is refused with 503.
+  uint64_t maxTotalBytes = UINT64_MAX;
   std::string folder;
 };
 
@@ -87,9 +102,12 @@ class ServerLoop {
   using Clock = std::chrono::steady_clock;
   enum class Phase { kHandshake, kReading, kWorking, kWriting, kDraining };
   struct Connection;
+  // What a worker hands back: the reply to a request, or the outcome of
+  // vetting a head (a refusal, or none when its body may come).
   struct Finished {
     uint64_t id;
-    api::Response response;
+    bool headOnly;
+    std::optional<api::Response> response;
     std::chrono::microseconds duration;
   };
 
@@ -101,7 +119,13 @@ class ServerLoop {
   void readRequest(Connection& c, Clock::time_point now);
   bool takeRequest(Connection& c, Clock::time_point now);
   bool spools(const RequestHead& head) const;
+  void vetHead(Connection& c);
+  void afterVetting(Connection& c, std::optional<api::Response> refusal, Clock::time_point now);
+  bool openSpool(Connection& c, Clock::time_point now);
+  void releaseSpoolSpace(Connection& c);
   bool spoolBody(Connection& c, Clock::time_point now);
+  void postToWorker(std::function<Finished()> work);
+  void refuse(Connection& c, const api::Response& reply, Clock::time_point now);
   void refuse(Connection& c, int status, Clock::time_point now, std::string_view message = "");
   void startReply(Connection& c, std::string bytes, bool close, Clock::time_point now);
   void writeReply(Connection& c, Clock::time_point now);
@@ -122,6 +146,7 @@ class ServerLoop {
   std::map<uint64_t, Connection> connections_;
   uint64_t nextId_ = 1;
   std::optional<Clock::time_point> acceptPausedUntil_;
+  uint64_t spoolSpaceHeld_ = 0;  // by the spooled bodies of all connections
   WorkerPool* pool_ = nullptr;  // while running
 
   std::atomic<bool> stopRequested_{false};

@@ -8,7 +8,7 @@ Result<bool> IsAdministrator(store::ReadTx& tx, const store::UserRecord& user) {
   if (!owners) return false;
   QZ_ASSIGN_OR_RETURN(auto memberships, tx.ListMemberships(user.uuid));
   for (const auto& m : memberships)
-    if (m.groupUUID == owners->uuid) return true;
+    if (m.groupUUID == owners->uuid && m.HoldsKeys()) return true;
   return false;
 }
 

@@ -130,6 +130,7 @@ Status AddMembers(store::Tx& tx, const Actor& actor, std::string_view groupUUID,
   // A refusal keeps what was stored before it: check every membership first.
   for (size_t i = 0; i < memberships.size(); ++i) {
     QZ_RETURN_IF_ERROR(checkNewMember(tx, group, groupKey.kid, memberships[i]));
+    if (actor.Is(memberships[i].MemberUUID)) return Forbidden("Nobody can add themselves to a group.");
     for (size_t j = 0; j < i; ++j)
       if (memberships[j].MemberUUID == memberships[i].MemberUUID) return Conflict("A change names each member once.");
   }
@@ -152,11 +153,10 @@ Status RemoveMember(store::Tx& tx, const Actor& actor, std::string_view groupUUI
   int keyHolders = 0;
   for (const auto& m : members) {
     if (m.memberUUID == memberUUID) leaving = &m;
-    if (m.state == store::kMembershipActive && !m.keysetUUID.empty()) ++keyHolders;
+    if (m.HoldsKeys()) ++keyHolders;
   }
   if (!leaving) return NotFound("The user is not a member of the group.");
-  const bool holdsKeys = leaving->state == store::kMembershipActive && !leaving->keysetUUID.empty();
-  if (holdsKeys && keyHolders == 1)
+  if (leaving->HoldsKeys() && keyHolders == 1)
     return Conflict("The group's last member who holds its keys cannot be removed.");
   QZ_RETURN_IF_ERROR(tx.DeleteMembership(group.uuid, leaving->memberUUID));
   if (!leaving->keysetUUID.empty()) QZ_RETURN_IF_ERROR(tx.DeleteKeySet(leaving->memberUUID, leaving->keysetUUID));

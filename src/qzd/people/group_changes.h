@@ -33,8 +33,10 @@ Status DeleteGroup(store::Tx& tx, const Actor& actor, std::string_view groupUUID
 // built them: each of this group, of an active user of the account who is
 // no member yet (409), active, as a regular member or the group's
 // administrator, and with the group's key set encrypted to the user's own
-// key set. Anything else is refused with 403, as is a group outside the
-// actor's account; an empty list with 400.
+// key set. Nobody adds themselves: the server cannot tell a key set copy
+// from junk, and the membership would carry the group's rights. Anything
+// else is refused with 403, as is a group outside the actor's account; an
+// empty list with 400.
 Status AddMembers(store::Tx& tx, const Actor& actor, std::string_view groupUUID,
                   const std::vector<protocol::GroupMembership>& memberships, int64_t now);
 

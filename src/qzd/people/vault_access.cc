@@ -1,11 +1,13 @@
 #include "qzd/people/vault_access.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "qz/protocol/vault_acl.h"
 #include "qzd/audit/audit_log.h"
 #include "qzd/people/actor.h"
+#include "qzd/people/visible_vaults.h"
 #include "qzd/records/key_sets.h"
 #include "qzd/records/vaults.h"
 
@@ -39,6 +41,27 @@ Result<bool> hasEntry(store::ReadTx& tx, std::string_view vaultUUID, std::string
   return false;
 }
 
+// Whether the entry would give the granter rights it does not hold: an
+// entry of its own, or a group's it belongs to with bits beyond `held`,
+// what the granter's entries give it.
+bool enlargesGranter(const store::UserRecord& granter, const std::vector<store::MembershipRecord>& memberships,
+                     uint64_t held, const protocol::VaultAccess& entry) {
+  if (entry.AccessorType == protocol::kAccessorUser) return entry.AccessorUUID == granter.uuid;
+  if (entry.AccessorType != protocol::kAccessorGroup) return false;
+  bool member = std::any_of(memberships.begin(), memberships.end(),
+                            [&](const auto& m) { return m.groupUUID == entry.AccessorUUID; });
+  return member && (entry.ACL & ~held) != 0;
+}
+
+// The permission bits that the user holds on the vault (people::VisibleVaults).
+Result<uint64_t> heldBy(store::ReadTx& tx, const store::UserRecord& user, std::string_view vaultUUID) {
+  QZ_ASSIGN_OR_RETURN(auto visible, FindVisibleVault(tx, user, vaultUUID));
+  uint64_t held = 0;
+  if (visible)
+    for (const auto& entry : visible->seen) held |= entry.acl;
+  return held;
+}
+
 Status checkGrant(store::ReadTx& tx, const store::VaultRecord& vault, const protocol::VaultAccess& entry) {
   if (entry.VaultUUID != vault.uuid) return Forbidden("A grant must be for the vault it is sent to.");
   QZ_ASSIGN_OR_RETURN(auto keyID, currentKeyID(tx, vault.accountUUID, entry));
@@ -57,8 +80,12 @@ Status checkGrant(store::ReadTx& tx, const store::VaultRecord& vault, const prot
 Status GrantVaultAccess(store::Tx& tx, const store::UserRecord& granter, const store::VaultRecord& vault,
                         const std::vector<protocol::VaultAccess>& entries, int64_t now) {
   if (entries.empty()) return Malformed("A grant needs an access entry.");
+  QZ_ASSIGN_OR_RETURN(auto memberships, tx.ListMemberships(granter.uuid));
+  QZ_ASSIGN_OR_RETURN(uint64_t held, heldBy(tx, granter, vault.uuid));
   // A refusal keeps what was stored before it: check every entry first.
   for (size_t i = 0; i < entries.size(); ++i) {
+    if (enlargesGranter(granter, memberships, held, entries[i]))
+      return Forbidden("Nobody can grant access to themselves.");
     QZ_RETURN_IF_ERROR(checkGrant(tx, vault, entries[i]));
     for (size_t j = 0; j < i; ++j)
       if (entries[j].AccessorType == entries[i].AccessorType && entries[j].AccessorUUID == entries[i].AccessorUUID)
@@ -75,6 +102,7 @@ Status GrantVaultAccess(store::Tx& tx, const store::UserRecord& granter, const s
 
 Status RevokeUserVaultAccess(store::Tx& tx, const store::UserRecord& revoker, const store::VaultRecord& vault,
                              std::string_view userUUID, int64_t now) {
+  if (userUUID == revoker.uuid) return Forbidden("Nobody can revoke their own access.");
   QZ_ASSIGN_OR_RETURN(auto entries, tx.ListVaultAccess(vault.uuid));
   bool found = false;
   for (const auto& e : entries) found = found || (e.accessorType == protocol::kAccessorUser && e.accessorUUID == userUUID);

@@ -20,14 +20,17 @@ namespace qz::qzd::people {
 // (409), hold no permission outside kAclAll, and carry the vault key
 // encrypted to the accessor's current public key: a user's primary key
 // set, a group's key ("encryptedBy" and the message's "kid" name it).
-// Anything else is refused with 403; an empty list with 400.
+// Nobody grants to themselves, nor to a group they belong to more than
+// they hold: the server cannot tell a vault key from junk, so such a grant
+// would give the granter rights over items it may not touch. Anything else
+// is refused with 403; an empty list with 400.
 Status GrantVaultAccess(store::Tx& tx, const store::UserRecord& granter, const store::VaultRecord& vault,
                         const std::vector<protocol::VaultAccess>& entries, int64_t now);
 
 // Deletes the user's own entry of the vault, for `revoker`, whom the caller
-// has found to manage the vault's access. 404 when the user has none; 409
-// when it is the vault's last entry, since nobody could open the vault
-// any more.
+// has found to manage the vault's access. 403 for the revoker's own entry;
+// 404 when the user has none; 409 when it is the vault's last entry, since
+// nobody could open the vault any more.
 Status RevokeUserVaultAccess(store::Tx& tx, const store::UserRecord& revoker, const store::VaultRecord& vault,
                              std::string_view userUUID, int64_t now);
 

@@ -48,6 +48,10 @@ struct MembershipRecord {
   std::string keysetUUID;  // the member's copy in the key-set table; empty when pending
   int64_t createdAt = 0;
   int64_t updatedAt = 0;
+
+  // Whether the member holds the group's keys, and with them the group's
+  // rights: a pending membership gives nothing.
+  bool HoldsKeys() const { return state == kMembershipActive && !keysetUUID.empty(); }
 };
 
 class GroupReads {

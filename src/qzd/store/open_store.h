@@ -13,6 +13,12 @@ namespace qz::qzd::store {
 // "postgres://...", "postgresql://..." or libpq's key=value pairs
 // ("host=db.example dbname=qzd") connect to a PostgreSQL server and migrate
 // its schema. Errors never repeat the value, which may hold a password.
-Result<std::unique_ptr<Store>> OpenStore(std::string_view spec);
+//
+// The store's secrets are sealed with the key in `keyFile`
+// (store/secrets_key.h). With SQLite it is by default the database's path
+// followed by ".key"; a PostgreSQL database has no path, so there it must be
+// named, and every qzd serving the database needs a copy of the same file. A
+// database whose secrets were never sealed gets a new key.
+Result<std::unique_ptr<Store>> OpenStore(std::string_view spec, std::string_view keyFile = {});
 
 }  // namespace qz::qzd::store

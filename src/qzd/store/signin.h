@@ -94,6 +94,13 @@ struct DuoTransactionRecord {
   int64_t createdAt = 0;
 };
 
+// An owner's failed sign-ins from one source: where they came from, in
+// words that api/signin_failures.cc chooses.
+struct SigninFailureTally {
+  int count = 0;
+  int64_t latest = 0;  // the time of the newest; 0 when there is none
+};
+
 class SigninReads {
  public:
   virtual ~SigninReads() = default;
@@ -107,13 +114,16 @@ class SigninReads {
   // A user's Duo devices in the order they were stored.
   virtual Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) = 0;
   virtual Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) = 0;
-  // Failed sign-ins of the owner at or after `since`.
-  virtual Result<int> CountSigninFailures(std::string_view owner, int64_t since) = 0;
+  // The owner's failed sign-ins from `source` at or after `since`.
+  virtual Result<SigninFailureTally> TallySigninFailures(std::string_view owner, std::string_view source,
+                                                         int64_t since) = 0;
   // The highest request ID remembered for the session; none when none is.
   virtual Result<std::optional<int64_t>> NewestSessionRequest(std::string_view sessionID) = 0;
   // Whether the session's request with this ID and fingerprint is remembered.
   virtual Result<bool> HasSessionRequest(std::string_view sessionID, int64_t requestID,
                                          std::string_view fingerprint) = 0;
+  // Whether the session has sent a sealed body with this fingerprint.
+  virtual Result<bool> HasSessionBody(std::string_view sessionID, std::string_view fingerprint) = 0;
 };
 
 class SigninWrites {
@@ -138,6 +148,9 @@ class SigninWrites {
                                             std::string_view fingerprint) = 0;
   // Forgets the session's requests with IDs below `requestID`.
   virtual Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) = 0;
+  // Remembers a sealed body of the session for as long as the session is
+  // kept; false, and no change, when it is remembered already.
+  virtual Result<bool> RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) = 0;
   // Ends the live sessions that signed in from a device; returns how many.
   virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
   // Ends every live session of a user; returns how many.
@@ -163,8 +176,9 @@ class SigninWrites {
                                 std::string_view decision) = 0;
   virtual Status InsertDuoTransaction(const DuoTransactionRecord& tx) = 0;
 
-  virtual Status AddSigninFailure(std::string_view owner, int64_t time) = 0;
-  virtual Status ClearSigninFailures(std::string_view owner) = 0;
+  virtual Status AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) = 0;
+  // Forgets the owner's failed sign-ins from `source`.
+  virtual Status ClearSigninFailures(std::string_view owner, std::string_view source) = 0;
   // Deletes every owner's failed sign-ins from before `time`.
   virtual Status DeleteSigninFailuresBefore(int64_t time) = 0;
 

@@ -54,6 +54,13 @@ class VaultReads {
   // order they were stored.
   virtual Result<std::vector<VaultAccessRecord>> ListVaultAccessOf(std::string_view accessorType,
                                                                   std::string_view accessorUUID) = 0;
+  // How many access entries one user or group holds.
+  virtual Result<int64_t> CountVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) = 0;
+  // The account's vaults that have an access entry for the user or for a
+  // group it has a membership of, in any state, in the order they were
+  // stored. Only those vaults are read, found through the entries.
+  virtual Result<std::vector<VaultRecord>> ListVaultsReachedBy(std::string_view accountUUID,
+                                                               std::string_view userUUID) = 0;
 };
 
 class VaultWrites {

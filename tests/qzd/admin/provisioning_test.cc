@@ -128,7 +128,9 @@ TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
   });
 }
 
-TEST_F(ProvisioningTest, AddedAdministratorWaitsForTheOwnersKeySet) {
+// The server cannot open the owners group's key set: an administrator
+// joins no group here, and is told which group an owner adds it to.
+TEST_F(ProvisioningTest, AddedAdministratorWaitsForAnOwnerToAddIt) {
   auto added = AddUser(*store_, owner_.accountUUID, NewUser{"admin@example.com", "", kPassword, 1000, true}, 200);
   ASSERT_TRUE(added) << added.error().Text();
   auto regular = AddUser(*store_, owner_.accountUUID, NewUser{"member@example.com", "", kPassword, 1000, false}, 200);
@@ -136,12 +138,11 @@ TEST_F(ProvisioningTest, AddedAdministratorWaitsForTheOwnersKeySet) {
   tx([&](store::Tx& t) {
     EXPECT_EQ((*t.FindUserByUUID(added->userUUID))->type, store::kUserTypeAdmin);
     openPrimary(t, added->userUUID, "admin@example.com", added->secretKey);
-    auto memberships = *t.ListMemberships(added->userUUID);
-    ASSERT_EQ(memberships.size(), 1u);
-    EXPECT_EQ(memberships[0].groupUUID, (*t.FindGroupByType(owner_.accountUUID, "O"))->uuid);
-    EXPECT_EQ(memberships[0].state, store::kMembershipPending);
+    EXPECT_EQ(added->ownersGroupUUID, (*t.FindGroupByType(owner_.accountUUID, "O"))->uuid);
+    EXPECT_TRUE(t.ListMemberships(added->userUUID)->empty());
     EXPECT_EQ(t.ListKeySets(added->userUUID)->size(), 1u);
     EXPECT_TRUE(t.ListMemberships(regular->userUUID)->empty());
+    EXPECT_EQ(regular->ownersGroupUUID, "");
     EXPECT_EQ(t.ListVaults(owner_.accountUUID)->size(), 3u);  // a personal vault each
   });
 }
@@ -190,6 +191,25 @@ TEST(VerbsTest, AccountCreatePrintsTheCredentialsOnce) {
   EXPECT_EQ(RunAccountCreate(flags, VerbIo{empty, out2, err2}), 1);
   EXPECT_EQ(err2.str(), "qzd: expected the master password on standard input\n");
   EXPECT_EQ(out2.str(), "");
+}
+
+TEST(VerbsTest, UserAddTellsWhatMakesAnAdministrator) {
+  testing::TempDir dir;
+  std::string db = "sqlite:" + dir.path() + "/db.sqlite";
+  auto made = CreateAccount(**store::OpenStore(db), NewUser{"owner@example.com", "", kPassword, 100, false}, 100);
+  ASSERT_TRUE(made) << made.error().Text();
+  for (bool admin : {false, true}) {
+    std::string email = admin ? "ada@example.com" : "robin@example.com";
+    std::vector<std::string> args{"--db", db, "--account", made->accountUUID, "--email", email, "--iterations", "100"};
+    if (admin) args.push_back("--admin");
+    std::istringstream in("the password\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(RunUserAdd(*ParseFlags(args, UserAddFlags()), VerbIo{in, out, err}), 0) << err.str();
+    std::string credentials = "account: [a-z2-7]{26}\nuser: [a-z2-7]{26}\nemail: " + email +
+                              "\nsecret key: A3-[A-Z0-9-]{37}\n";
+    std::string owners = "administrator once an owner runs: qz add " + email + " [a-z2-7]{26}\n";
+    EXPECT_TRUE(std::regex_match(out.str(), std::regex(credentials + (admin ? owners : "")))) << out.str();
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class Harness {
   explicit Harness(Settings settings = {}, ::qz::testing::Engine engine = ::qz::testing::Engine::kSqlite)
       : location_(engine) {
     if (!location_.Ready()) return;
-    auto store = store::OpenStore(location_.Spec());
+    auto store = store::OpenStore(location_.Spec(), location_.KeyFile());
     EXPECT_TRUE(store) << store.error().Text();
     store_ = std::move(*store);
     settings.clock = [this] { return now; };
@@ -98,6 +98,8 @@ class Harness {
 
   bool Ready() const { return api_ != nullptr; }
   store::Store& Store() { return *store_; }
+  // The SQLite file (where it would be, on PostgreSQL).
+  std::string DbPath() const { return location_.Folder() + "/qzd.sqlite"; }
   const Api& api() const { return *api_; }
   // Serves the requests from now on through `store`, which passes on to
   // Store() (a test's seam for faults).
@@ -117,6 +119,7 @@ class Harness {
     r.headers["Host"] = kHost;
     for (auto& [name, value] : headers) r.headers[name] = value;
     r.body = std::move(body);
+    r.remoteAddress = remoteAddress;
     return api_->Handle(r);
   }
 
@@ -218,6 +221,8 @@ class Harness {
   admin::Provisioned account;
   // Whether sign-ins register an unknown device as the lookup asks.
   bool registerDevices = true;
+  // The address that requests come from.
+  std::string remoteAddress = "192.0.2.1";
 
  private:
   ::qz::testing::StoreLocation location_;

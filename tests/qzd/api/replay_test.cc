@@ -5,6 +5,7 @@
 #include "api_harness.h"
 #include "qzd/admin/second_factors.h"
 #include "qzd/api/replay.h"
+#include "vault_api_fixture.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -74,6 +75,143 @@ TEST_P(ReplayTest, AMalformedRequestIDIsRefused) {
     EXPECT_EQ(r.status, 401) << id;
   }
   EXPECT_EQ(keySets(s, -3).status, 200);  // "%d" may print a sign
+}
+
+// A request as someone who watched it pass could send it again: its
+// headers and its body.
+struct Captured {
+  std::string method, target, body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The same envelope written another way: members in another order and
+// padded base64, which read as the same message.
+std::string rewritten(const std::string& sealed) {
+  nlohmann::json j = nlohmann::json::parse(sealed);
+  auto pad = [](std::string text) { return text + std::string((4 - text.size() % 4) % 4, '='); };
+  return nlohmann::json{{"data", pad(j["data"])}, {"iv", pad(j["iv"])}, {"kid", j["kid"]}, {"enc", j["enc"]},
+                        {"cty", j["cty"]}}
+      .dump(1);
+}
+
+// Captured requests of an administrator sent again, changed where the MAC
+// does not look, after what they did was undone.
+class CapturedRequestTest : public VaultApiTest {
+ protected:
+  Captured send(ClientSession& s, const std::string& method, const std::string& target,
+                std::optional<std::string> plaintext = std::nullopt) {
+    Captured c{method, target, plaintext ? s.Seal(*plaintext) : "",
+               h.SessionHeaders(s, method, target, std::to_string(++s.requestID))};
+    Response r = h.Call(c.method, c.target, c.body, c.headers);
+    EXPECT_EQ(r.status, 200) << method << " " << target << ": " << r.body;
+    return c;
+  }
+  Response again(const Captured& c, const std::string& body) { return h.Call(c.method, c.target, body, c.headers); }
+
+  std::string robinsState() {
+    std::string state;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto user, tx.FindUserByUUID(robinUUID));
+      state = user->state;
+      return {};
+    }));
+    return state;
+  }
+  std::string robinsKeySet() {
+    std::string id;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto sets, tx.ListKeySets(robinUUID));
+      for (const auto& k : sets)
+        if (k.encryptedBy == "mp") id = k.uuid;
+      return {};
+    }));
+    return id;
+  }
+  bool robinIsGranted(const std::string& vaultUUID) {
+    bool granted = false;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto entries, tx.ListVaultAccess(vaultUUID));
+      for (const auto& e : entries) granted = granted || e.accessorUUID == robinUUID;
+      return {};
+    }));
+    return granted;
+  }
+  // A vault that the owner shares and manages.
+  std::string sharedVault() {
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      store::VaultRecord v;
+      v.uuid = "sharedvaultsharedvaultshar";
+      v.accountUUID = h.account.accountUUID;
+      v.type = "U";
+      QZ_RETURN_IF_ERROR(tx.InsertVault(v));
+      store::VaultAccessRecord a;
+      a.vaultUUID = v.uuid;
+      a.accessorType = "user";
+      a.accessorUUID = h.account.userUUID;
+      a.acl = protocol::kAclAll;
+      return tx.InsertVaultAccess(a);
+    }));
+    return "sharedvaultsharedvaultshar";
+  }
+  std::string grantOfRobin(const std::string& vaultUUID) {
+    std::string keySet = robinsKeySet();
+    nlohmann::json entry = {{"vaultUuid", vaultUUID}, {"accessorType", "user"}, {"accessorUuid", robinUUID},
+                            {"acl", protocol::kAclReadItems}, {"leaseTimeout", 0}, {"vaultKeySN", 1},
+                            {"encryptedBy", keySet},
+                            {"encVaultKey", {{"kid", keySet}, {"enc", "RSA-OAEP-256"}, {"cty", "b5+jwk+json"},
+                                             {"data", "a2V5"}}}};
+    return nlohmann::json{{"vaultaccess", {entry}}}.dump();
+  }
+};
+
+TEST_F(CapturedRequestTest, AReactivationSentAgainAfterASuspensionIsRefused) {
+  const std::string suspend = "/api/v1/people/suspend/" + robinUUID;
+  send(owner, "PUT", suspend);
+  Captured reactivation = send(owner, "PUT", "/api/v1/people/reactivate/" + robinUUID);
+  send(owner, "PUT", suspend);
+  ASSERT_EQ(robinsState(), store::kUserStateSuspended);
+
+  struct Case {
+    const char* what;
+    std::string body;
+    int status;
+  };
+  for (const Case& c : {Case{"as it was", "", 401}, Case{"one byte more", " ", 400},
+                        Case{"a sealed body added", owner.Seal("{}"), 400}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(again(reactivation, c.body).status, c.status);
+    EXPECT_EQ(robinsState(), store::kUserStateSuspended);
+  }
+}
+
+TEST_F(CapturedRequestTest, AGrantSentAgainAfterItsRevocationIsRefused) {
+  const std::string vault = sharedVault();
+  const std::string grants = "/api/v1/vault/" + vault + "/vaultaccess";
+  const std::string revoke = "/api/v1/vault/" + vault + "/person/" + robinUUID;
+  Captured first = send(owner, "PATCH", grants, grantOfRobin(vault));
+  send(owner, "DELETE", revoke);
+  // A second grant of that vault, long enough after the first that the
+  // first's request ID has left the window.
+  owner.requestID += 2 * kReplayWindowMilliseconds;
+  Captured second = send(owner, "PATCH", grants, grantOfRobin(vault));
+  send(owner, "DELETE", revoke);
+  ASSERT_FALSE(robinIsGranted(vault));
+
+  struct Case {
+    const char* what;
+    const Captured& headers;
+    std::string body;
+  };
+  for (const Case& c : {Case{"as it was", second, second.body}, Case{"a space appended", second, second.body + " "},
+                        Case{"its envelope rewritten", second, rewritten(second.body)},
+                        Case{"the first's body under the second's MAC", second, first.body},
+                        Case{"the first's body rewritten", second, rewritten(first.body)},
+                        Case{"the first as it was", first, first.body}}) {
+    SCOPED_TRACE(c.what);
+    Response r = again(c.headers, c.body);
+    EXPECT_EQ(r.status, 401) << r.body;
+    EXPECT_FALSE(robinIsGranted(vault));
+  }
 }
 
 QZ_ON_EVERY_ENGINE(ReplayTest);

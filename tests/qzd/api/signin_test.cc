@@ -59,7 +59,7 @@ TEST_P(SigninTest, WrongPasswordIs401AndGrantsNothing) {
   Status checked = h.Store().Transact([&](store::Tx& tx) -> Status {
     auto session = *tx.FindSession(a.session.id);
     EXPECT_EQ(session->state, store::SessionState::kEnded);
-    EXPECT_EQ(*tx.CountSigninFailures(h.account.userUUID, 0), 1);
+    EXPECT_EQ(tx.TallySigninFailures(h.account.userUUID, "new devices from " + h.remoteAddress, 0)->count, 1);
     return {};
   });
   EXPECT_TRUE(checked);

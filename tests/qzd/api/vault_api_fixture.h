@@ -7,12 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "qz/protocol/group.h"
 #include "qz/protocol/vault_acl.h"
 
 namespace qz::qzd::api {
 
+inline const nlohmann::json kSealed = {
+    {"kid", "k"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "YXR0cnM"}};
+
 class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
  protected:
+  VaultApiTest() = default;
+  explicit VaultApiTest(Settings settings) : h{std::move(settings), ::qz::testing::EngineOf(*this)} {}
+
   void SetUp() override {
     if (!h.Ready()) return;
     SigninAttempt a = h.SignInOwner();
@@ -80,6 +87,84 @@ class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
     return h.SessionCall(s, "PATCH", "/api/v2/vault/" + vaultUUID + "/" + std::to_string(cv) + "/items", body);
   }
 
+  // The key set of the user's own, and the key ID of the account's group.
+  std::string keySetOf(const std::string& userUUID) {
+    std::string id;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto sets, tx.ListKeySets(userUUID));
+      for (const auto& k : sets)
+        if (k.encryptedBy == "mp") id = k.uuid;
+      return {};
+    }));
+    return id;
+  }
+  std::pair<std::string, std::string> group(const std::string& type) {
+    std::pair<std::string, std::string> out;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto g, tx.FindGroupByType(h.account.accountUUID, type));
+      out = {g->uuid, nlohmann::json::parse(g->pubKeyJson)["kid"]};
+      return {};
+    }));
+    return out;
+  }
+  static nlohmann::json entry(const std::string& vault, const std::string& type, const std::string& who,
+                              uint64_t acl, const std::string& encryptedBy) {
+    return {{"vaultUuid", vault}, {"accessorType", type}, {"accessorUuid", who}, {"acl", acl}, {"leaseTimeout", 0},
+            {"vaultKeySN", 1}, {"encryptedBy", encryptedBy},
+            {"encVaultKey", {{"kid", encryptedBy}, {"enc", "RSA-OAEP-256"}, {"cty", "b5+jwk+json"}, {"data", "a2V5"}}}};
+  }
+  // A vault as the owner's "create vault" sends it.
+  nlohmann::json newVault(const std::string& uuid) {
+    auto [owners, ownersKey] = group("O");
+    auto [recovery, recoveryKey] = group("R");
+    return {{"uuid", uuid}, {"type", "U"}, {"attrVersion", 1}, {"contentVersion", 1}, {"encAttrs", kSealed},
+            {"clientAccess", 4294967295u}, {"groupUUIDs", nullptr},
+            {"access", {entry(uuid, "user", h.account.userUUID, protocol::kAclAll, keySetOf(h.account.userUUID)),
+                        entry(uuid, "group", owners, protocol::kAclManage, ownersKey),
+                        entry(uuid, "group", recovery, protocol::kAclRecover, recoveryKey)}}};
+  }
+  Response post(ClientSession& s, const nlohmann::json& vault) {
+    return h.SessionCall(s, "POST", "/api/v1/vault", vault.dump());
+  }
+  std::vector<std::string> vaultsSeenBy(ClientSession& s) {
+    std::vector<std::string> uuids;
+    for (const auto& v : s.Open(h.SessionCall(s, "GET", "/api/v1/vaults"))) uuids.push_back(v["uuid"]);
+    return uuids;
+  }
+
+  // A user added by the admin verb, signed in.
+  ClientSession addUser(const std::string& email, bool admin, std::string* uuid) {
+    auto added = admin::AddUser(h.Store(), h.account.accountUUID,
+                                admin::NewUser{email, "Some One", kPassword, 1000, admin}, h.now);
+    EXPECT_TRUE(added) << added.error().Text();
+    *uuid = added->userUUID;
+    SigninAttempt a = h.SignIn(email, kPassword, added->secretKey);
+    EXPECT_EQ(a.verify.status, 200) << a.verify.body;
+    return a.session;
+  }
+
+  // A membership as a member's client builds it; the server cannot tell
+  // the key set copy from a real one.
+  Response addMember(ClientSession& s, const std::string& groupUUID, const std::string& memberUUID) {
+    std::string groupKey;
+    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto g, tx.FindGroup(groupUUID));
+      groupKey = nlohmann::json::parse(g->pubKeyJson)["kid"];
+      return {};
+    }));
+    protocol::GroupMembership m;
+    m.GroupUUID = groupUUID;
+    m.MemberUUID = memberUUID;
+    m.State = "A";
+    m.Role = "R";
+    m.Keyset.UUID = groupKey;
+    m.Keyset.EncryptedBy = keySetOf(memberUUID);
+    m.Keyset.EncSymKey.kid = m.Keyset.EncryptedBy;
+    m.Keyset.EncSymKey.data = "a2V5";
+    m.Keyset.EncPriKey.kid = groupKey;
+    m.Keyset.EncPriKey.data = "a2V5";
+    return h.SessionCall(s, "PATCH", "/api/v1/group/" + groupUUID + "/membership", json::Encode(std::vector{m}));
+  }
   // Grants the user the bits on the vault.
   void grant(const std::string& vaultUUID, const std::string& userUUID, uint64_t acl) {
     ASSERT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {

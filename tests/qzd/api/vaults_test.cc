@@ -8,54 +8,10 @@
 namespace qz::qzd::api {
 namespace {
 
-const nlohmann::json kSealed = {{"kid", "k"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "YXR0cnM"}};
-
 class VaultsTest : public VaultApiTest {
  protected:
-  // The key set of the user's own, and the key ID of the account's group.
-  std::string keySetOf(const std::string& userUUID) {
-    std::string id;
-    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
-      QZ_ASSIGN_OR_RETURN(auto sets, tx.ListKeySets(userUUID));
-      for (const auto& k : sets)
-        if (k.encryptedBy == "mp") id = k.uuid;
-      return {};
-    }));
-    return id;
-  }
-  std::pair<std::string, std::string> group(const std::string& type) {
-    std::pair<std::string, std::string> out;
-    EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
-      QZ_ASSIGN_OR_RETURN(auto g, tx.FindGroupByType(h.account.accountUUID, type));
-      out = {g->uuid, nlohmann::json::parse(g->pubKeyJson)["kid"]};
-      return {};
-    }));
-    return out;
-  }
-  static nlohmann::json entry(const std::string& vault, const std::string& type, const std::string& who,
-                              uint64_t acl, const std::string& encryptedBy) {
-    return {{"vaultUuid", vault}, {"accessorType", type}, {"accessorUuid", who}, {"acl", acl}, {"leaseTimeout", 0},
-            {"vaultKeySN", 1}, {"encryptedBy", encryptedBy},
-            {"encVaultKey", {{"kid", encryptedBy}, {"enc", "RSA-OAEP-256"}, {"cty", "b5+jwk+json"}, {"data", "a2V5"}}}};
-  }
-  // A vault as the owner's "create vault" sends it.
-  nlohmann::json newVault(const std::string& uuid) {
-    auto [owners, ownersKey] = group("O");
-    auto [recovery, recoveryKey] = group("R");
-    return {{"uuid", uuid}, {"type", "U"}, {"attrVersion", 1}, {"contentVersion", 1}, {"encAttrs", kSealed},
-            {"clientAccess", 4294967295u}, {"groupUUIDs", nullptr},
-            {"access", {entry(uuid, "user", h.account.userUUID, protocol::kAclAll, keySetOf(h.account.userUUID)),
-                        entry(uuid, "group", owners, protocol::kAclManage, ownersKey),
-                        entry(uuid, "group", recovery, protocol::kAclRecover, recoveryKey)}}};
-  }
-  Response post(ClientSession& s, const nlohmann::json& vault) {
-    return h.SessionCall(s, "POST", "/api/v1/vault", vault.dump());
-  }
-  std::vector<std::string> vaultsSeenBy(ClientSession& s) {
-    std::vector<std::string> uuids;
-    for (const auto& v : s.Open(h.SessionCall(s, "GET", "/api/v1/vaults"))) uuids.push_back(v["uuid"]);
-    return uuids;
-  }
+  using VaultApiTest::VaultApiTest;
+
   size_t storedVaults() {
     size_t n = 0;
     EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
@@ -139,6 +95,33 @@ TEST_P(VaultsTest, NothingBeforeTheSecondFactor) {
   EXPECT_EQ(post(a.session, newVault("early")).status, 401);
   EXPECT_EQ(h.SessionCall(a.session, "DELETE", "/api/v1/vault/" + personal).status, 401);
   EXPECT_EQ(storedVaults(), before);
+}
+
+// A server that lets a user hold three vaults.
+class VaultLimitTest : public VaultsTest {
+ protected:
+  static Settings threeVaults() {
+    Settings s;
+    s.maxVaultsPerUser = 3;
+    return s;
+  }
+  VaultLimitTest() : VaultsTest(threeVaults()) {}
+};
+
+TEST_F(VaultLimitTest, AUserCreatesVaultsUpToTheLimit) {
+  // The owner holds its personal vault: two more make three.
+  ASSERT_EQ(post(owner, newVault("second")).status, 200);
+  ASSERT_EQ(post(owner, newVault("third")).status, 200);
+  const size_t before = storedVaults();
+  Response refused = post(owner, newVault("fourth"));
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(parse(refused)["errorMessage"], "You hold 3 vaults, the most this server allows.");
+  EXPECT_EQ(storedVaults(), before);
+  EXPECT_EQ(auditEvents("create", "vault"), 2);
+
+  // A vault deleted makes room again.
+  ASSERT_EQ(h.SessionCall(owner, "DELETE", "/api/v1/vault/second").status, 200);
+  EXPECT_EQ(post(owner, newVault("fourth")).status, 200);
 }
 
 QZ_ON_EVERY_ENGINE(VaultsTest);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "peer.h"
 #include "support/process.h"
 #include "support/self_signed_certificate.h"
 
@@ -65,61 +66,6 @@ class TestServer {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<bool> noDelay_;
-};
-
-// A raw connection, for peers that no HTTP client would play.
-class Peer {
- public:
-  explicit Peer(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  }
-  ~Peer() { close(fd_); }
-
-  bool Send(std::string_view text) { return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
-  // Tells the server that nothing more comes.
-  void FinishSending() { shutdown(fd_, SHUT_WR); }
-
-  // One reply: its head and as many body bytes as it announces.
-  std::string ReadReply() {
-    return read([](const std::string& in) {
-      size_t end = in.find("\r\n\r\n"), length = in.find("Content-Length: ");
-      return end != std::string::npos && length < end && in.size() >= end + 4 + std::stoul(in.substr(length + 16));
-    });
-  }
-
-  // Everything the server sends until it closes.
-  std::string ReadToEnd() {
-    return read([](const std::string&) { return false; });
-  }
-
-  // Whether the server has closed the connection, waiting at most `ms`.
-  bool ClosedWithin(int ms) {
-    pollfd entry{fd_, POLLIN, 0};
-    if (poll(&entry, 1, ms) != 1) return false;
-    char byte;
-    return recv(fd_, &byte, 1, MSG_PEEK) <= 0;
-  }
-
- private:
-  // Reads until `enough` or the end, waiting at most 20 s for each part,
-  // so that a fault fails the test instead of hanging it.
-  std::string read(const std::function<bool(const std::string&)>& enough) {
-    std::string in;
-    char buffer[4096];
-    pollfd entry{fd_, POLLIN, 0};
-    while (!enough(in) && poll(&entry, 1, 20'000) == 1) {
-      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      in.append(buffer, static_cast<size_t>(n));
-    }
-    return in;
-  }
-
-  int fd_;
 };
 
 std::string get(const std::string& url, const std::string& path, const std::string& caCert = "") {
@@ -218,6 +164,31 @@ TEST(HttpServerTest, RefusesRequestsBeyondItsLimits) {
     EXPECT_EQ(reply.substr(0, 13), c.statusLine) << c.name;
     EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << c.name;
     EXPECT_NE(reply.find("\"errorCode\""), std::string::npos) << c.name << ": " << reply;
+  }
+}
+
+// A length that would wrap around 2^64 to a small number would leave the
+// rest of the body to be read as a request of its own, one that a proxy in
+// front never saw. Such a length is refused, and nothing after it is read,
+// whether the body would be spooled (which takes any length that fits) or
+// held in memory.
+TEST(HttpServerTest, ALengthThatDoesNotFitHidesNoRequest) {
+  testing::TempDir spool;
+  ServerLimits limits;
+  limits.spooled.applies = [](std::string_view, std::string_view path) { return path == "/upload"; };
+  limits.spooled.maxBytes = UINT64_MAX;
+  limits.spooled.folder = spool.path();
+  TestServer server(limits);
+  for (const char* path : {"/upload", "/other"}) {
+    for (const char* length : {"18446744073709551616", "18446744073709551617", "36893488147419103233"}) {
+      Peer peer(server.Port());
+      ASSERT_TRUE(peer.Send(std::string("POST ") + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + length +
+                            "\r\n\r\nXGET /hidden HTTP/1.1\r\nHost: x\r\n\r\n"));
+      peer.FinishSending();
+      std::string replies = peer.ReadToEnd();
+      EXPECT_TRUE(replies.starts_with("HTTP/1.1 400 ")) << path << " " << length << ": " << replies;
+      EXPECT_EQ(replies.find("HTTP/1.1 ", 1), std::string::npos) << path << " " << length << ": " << replies;
+    }
   }
 }
 

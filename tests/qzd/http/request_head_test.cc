@@ -74,7 +74,7 @@ TEST(RequestHeadTest, WaitsForTheBlankLineWithinTheLimits) {
       {std::string(65, '\n'), 431},
       {"POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n", 0},
       {"POST / HTTP/1.1\r\nContent-Length: 101\r\n\r\n", 413},
-      {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413},
+      {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},  // fits no 64 bits
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.received, limits), c.outcome) << c.received;
 }
@@ -104,6 +104,50 @@ TEST(RequestHeadTest, RefusesMalformedHeads) {
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.head), c.status) << c.head;
   EXPECT_EQ(outcome("POST / HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n"), 0);
+}
+
+// A length is read whole or refused: one that does not fit 64 bits must not
+// wrap around to a small number, which would leave the rest of the body to
+// be read as a request of its own. The server takes any length that fits
+// when it checks the limit later (as it does for uploads).
+TEST(RequestHeadTest, ReadsContentLengthWholeOrRefusesIt) {
+  RequestLimits anyLength;
+  anyLength.maxBodyBytes = size_t{1} << 62;
+  struct Case {
+    std::string headers;
+    int outcome;
+    size_t length = 0;
+  };
+  const Case cases[] = {
+      {"Content-Length: 0", 0, 0},
+      {"Content-Length: 0000000000000000000000000000017", 0, 17},
+      {"Content-Length: 4611686018427387904", 0, size_t{1} << 62},
+      {"Content-Length: 4611686018427387905", 413},
+      {"Content-Length: 18446744073709551615", 413},  // the largest that fits
+      {"Content-Length: 18446744073709551616", 400},  // 2^64: 0 if it wrapped
+      {"Content-Length: 18446744073709551617", 400},  // 2^64 + 1: 1 if it wrapped
+      {"Content-Length: 36893488147419103233", 400},  // 2^65 + 1
+      {"Content-Length: 184467440737095516160", 400},
+      {"Content-Length: +5", 400},
+      {"Content-Length: 5 5", 400},
+      {"Content-Length: 5,5", 400},
+      {"Content-Length: 5, 5", 400},
+      {"Content-Length: 0x10", 400},
+      {"Content-Length: 5\r\nContent-Length: 6", 400},
+      {"Content-Length: 5\r\nContent-Length: 05", 400},
+      {"Content-Length: 5\r\ncontent-length: 5", 0, 5},
+      {"Content-Length: 5\r\nTransfer-Encoding: chunked", 400},
+      {"Transfer-Encoding: chunked\r\nContent-Length: 5", 400},
+      {"Transfer-Encoding: identity\r\nContent-Length: 5", 400},
+  };
+  for (const auto& c : cases) {
+    std::string received = "POST / HTTP/1.1\r\n" + c.headers + "\r\n\r\n";
+    auto parsed = ParseRequestHead(received, anyLength);
+    EXPECT_EQ(outcome(received, anyLength), c.outcome) << c.headers;
+    if (auto* head = std::get_if<RequestHead>(&parsed)) {
+      EXPECT_EQ(head->contentLength, c.length) << c.headers;
+    }
+  }
 }
 
 }  // namespace

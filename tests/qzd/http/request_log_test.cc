@@ -33,6 +33,12 @@ TEST(RequestLogTest, PathNamesNoAccountOrDevice) {
       {"/api/v1/device", "/api/v1/device"},
       {"/api/v1/x/someone%40example.com/y", "/api/v1/x/*/y"},
       {"/check/1/0/CLI/en/030001/N", "/check/1/0/CLI/en/030001/N"},
+      // Escaped spellings of the routes are routed alike, and masked alike.
+      {"/api/v2/%61uth/robin%2Bx%40b.example/A3/KEYID/DEVICE", "/api/v2/%61uth/*/*/*/*"},
+      {"/api/v2/%41uth/robin/A3/KEYID/DEVICE", "/api/v2/%41uth/robin/A3/KEYID/DEVICE"},  // not a route
+      {"/api/%76%32/auth/someone/A3/KEYID/DEVICE/USER", "/api/%76%32/auth/*/*/*/*/*"},
+      {"/api/v1/devic%65/q4exbxlbfpzjzc7ynb5xxvbb5a/reauthoriz%65", "/api/v1/devic%65/*/reauthoriz%65"},
+      {"/api/v2/auth/a%4/A3/KEYID/DEVICE", "/api/v2/auth/*/*/*/*"},  // refused, still masked
   };
   for (const auto& c : cases) EXPECT_EQ(LoggedPath(c.target), c.logged) << c.target;
 }

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#include "peer.h"
 #include "qzd/http/http_server.h"
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace qz::qzd::http {
 namespace {
@@ -36,13 +36,16 @@ std::string pattern(size_t size) {
 // of each request, and serves the file of GET /file.
 class StreamingServer {
  public:
-  explicit StreamingServer(uint64_t maxUpload) {
+  explicit StreamingServer(uint64_t maxUpload, SpooledBodies::HeadCheck vetHead = nullptr,
+                           uint64_t maxTotal = UINT64_MAX) {
     std::filesystem::create_directory(spoolDir());
     ServerLimits limits;
     limits.spooled.applies = [](std::string_view method, std::string_view path) {
       return method == "POST" && path == "/upload";
     };
+    limits.spooled.vetHead = std::move(vetHead);
     limits.spooled.maxBytes = maxUpload;
+    limits.spooled.maxTotalBytes = maxTotal;
     limits.spooled.folder = spoolDir();
     auto server = HttpServer::Create([this](const api::Request& r) { return handle(r); }, std::nullopt, limits);
     EXPECT_TRUE(server);
@@ -56,6 +59,11 @@ class StreamingServer {
   }
 
   std::string Url() const { return server_->BaseUrl(); }
+  int Port() const { return std::stoi(Url().substr(Url().rfind(':') + 1)); }
+  int Handled() {
+    std::lock_guard lock(mutex_);
+    return handled_;
+  }
   std::string spoolDir() const { return dir_.path() + "/spool"; }
   std::string servedPath() const { return dir_.path() + "/served"; }
   // The body file of the last request and what it held while the handler ran.
@@ -77,6 +85,7 @@ class StreamingServer {
       return {200, "", std::make_shared<const api::FileBody>(fd, static_cast<uint64_t>(info.st_size))};
     }
     std::lock_guard lock(mutex_);
+    ++handled_;
     lastBodyFile_ = r.bodyFile;
     lastSpooled_ = r.bodyFile.empty() ? "" : readFile(r.bodyFile);
     return {200, "{\"inMemory\":" + std::to_string(r.body.size()) + "}"};
@@ -87,6 +96,7 @@ class StreamingServer {
   std::thread thread_;
   std::mutex mutex_;
   std::string lastBodyFile_, lastSpooled_;
+  int handled_ = 0;
 };
 
 TEST(StreamedBodiesTest, AnUploadArrivesInAFileAndTheFileIsRemovedAfterwards) {
@@ -148,19 +158,83 @@ TEST(StreamedBodiesTest, AnUploadCutShortLeavesNoFile) {
   StreamingServer server(8 << 20);
   {
     // A raw request whose announced body never arrives whole.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(std::stoi(server.Url().substr(server.Url().rfind(':') + 1))));
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::string head = "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + pattern(300000);
-    ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
-    close(fd);
+    Peer peer(server.Port());
+    ASSERT_TRUE(peer.Send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + pattern(300000)));
   }
   // The server notices the end and drops the part it spooled.
   for (int i = 0; i < 200 && !std::filesystem::is_empty(server.spoolDir()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::is_empty(server.spoolDir()));
+}
+
+// Nothing of an upload is written before its head has passed the check
+// (a missing session, say, is refused at once), and a refused one reaches
+// no handler.
+TEST(StreamedBodiesTest, NoByteIsSpooledBeforeTheHeadPasses) {
+  std::mutex mutex;
+  std::vector<bool> spoolEmptyWhenVetted;
+  std::string spoolDir;
+  auto vet = [&](const api::Request& head, uint64_t bodyBytes) -> std::optional<api::Response> {
+    std::lock_guard lock(mutex);
+    spoolEmptyWhenVetted.push_back(std::filesystem::is_empty(spoolDir));
+    if (head.Header("X-Session") != "good" || bodyBytes != 300000) return api::Response{401, R"({"errorCode":102})"};
+    return std::nullopt;
+  };
+  StreamingServer server(8 << 20, vet);
+  spoolDir = server.spoolDir();
+  std::string body = pattern(300000);
+  httplib::Client client(server.Url());
+  client.set_read_timeout(20, 0);
+
+  auto refused = client.Post("/upload", body, "application/octet-stream");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_EQ(refused->body, R"({"errorCode":102})");
+  EXPECT_EQ(server.Handled(), 0);
+
+  httplib::Client signedIn(server.Url());
+  signedIn.set_read_timeout(20, 0);
+  signedIn.set_default_headers({{"X-Session", "good"}});
+  auto passed = signedIn.Post("/upload", body, "application/octet-stream");
+  ASSERT_TRUE(passed);
+  EXPECT_EQ(passed->status, 200);
+  EXPECT_TRUE(server.lastSpooled() == body);
+  EXPECT_EQ(server.Handled(), 1);
+  // Requests that spool nothing are not vetted.
+  EXPECT_EQ(client.Post("/other", "{}", "application/json")->status, 200);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(spoolEmptyWhenVetted, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(std::filesystem::is_empty(spoolDir));
+}
+
+// The bodies being spooled share one space: each holds its announced length
+// from its head until its request is answered, and a body that would pass
+// the total is refused before any of it is written.
+TEST(StreamedBodiesTest, SpooledBodiesShareOneSpace) {
+  StreamingServer server(1000, nullptr, 1000);
+  httplib::Client client(server.Url());
+  client.set_read_timeout(20, 0);
+  Peer slow(server.Port());
+  ASSERT_TRUE(slow.Send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 800\r\n\r\n" + pattern(100)));
+  ASSERT_TRUE(testing::WaitFor([&] { return !std::filesystem::is_empty(server.spoolDir()); }, std::chrono::seconds(20),
+                               "the slow upload's spool"));
+
+  auto over = client.Post("/upload", pattern(201), "application/octet-stream");
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->status, 503);
+  EXPECT_NE(over->body.find("try again later"), std::string::npos) << over->body;
+  auto fits = client.Post("/upload", pattern(200), "application/octet-stream");
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->status, 200);
+  EXPECT_EQ(server.Handled(), 1);
+
+  ASSERT_TRUE(slow.Send(pattern(800).substr(100)));
+  std::string reply = slow.ReadReply();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << reply;
+  // Answered, the slow upload gives its space back.
+  auto after = client.Post("/upload", pattern(1000), "application/octet-stream");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
   EXPECT_TRUE(std::filesystem::is_empty(server.spoolDir()));
 }
 

@@ -1,6 +1,7 @@
 // A store with two provisioned accounts: in the first its owner, an
-// administrator and a regular member; in the second its owner alone. They
-// are provisioned once; each test gets its own copy of the database.
+// administrator (holding the owners group's keys) and a regular member; in
+// the second its owner alone. They are provisioned once; each test gets its
+// own copy of the database.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,10 +37,25 @@ class PeopleTest : public ::testing::Test {
     p.admin = provision(admin::AddUser(s, p.owner.accountUUID, newUser("admin@example.com", true), kNow));
     p.member = provision(admin::AddUser(s, p.owner.accountUUID, newUser("member@example.com", false), kNow));
     p.stranger = provision(admin::CreateAccount(s, newUser("stranger@example.com", false), kNow));
+    Status joined = s.Transact([&](store::Tx& t) -> Status {
+      QZ_ASSIGN_OR_RETURN(auto owners, t.FindGroupByType(p.owner.accountUUID, store::kGroupTypeOwners));
+      // The owner's client has handed the administrator the owners group's
+      // key set.
+      store::KeySetRecord copy;
+      copy.ownerUUID = p.admin.userUUID;
+      copy.uuid = "owners-key-set";
+      copy.encryptedBy = "admins-primary-key-set";
+      QZ_RETURN_IF_ERROR(t.InsertKeySet(copy));
+      return t.InsertMembership(store::MembershipRecord{owners->uuid, p.admin.userUUID, "R",
+                                                        store::kMembershipActive, 0, copy.uuid, kNow, kNow});
+    });
+    ASSERT_TRUE(joined) << joined.error().Text();
   }
 
   void SetUp() override {
-    std::filesystem::copy_file(provisioned().path() + "/qzd.sqlite", dir_.path() + "/qzd.sqlite");
+    // A copy of a database is of use only with its key file.
+    for (const char* file : {"/qzd.sqlite", "/qzd.sqlite.key"})
+      std::filesystem::copy_file(provisioned().path() + file, dir_.path() + file);
     auto opened = store::OpenStore(dbSpec());
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);

@@ -36,6 +36,22 @@ TEST_F(PeopleTest, WhoMaySuspendWhom) {
   }
 }
 
+// Earlier versions left an administrator's owners membership pending until
+// an owner handed it the group's keys; such a membership gives nothing.
+TEST_F(PeopleTest, APendingOwnersMembershipGivesNoRights) {
+  tx([&](store::Tx& t) {
+    auto owners = *t.FindGroupByType(owner.accountUUID, store::kGroupTypeOwners);
+    ASSERT_TRUE(t.InsertMembership(store::MembershipRecord{owners->uuid, member.userUUID, "A",
+                                                           store::kMembershipPending, 0, "", kNow, kNow}));
+  });
+  size_t before = events(owner);
+  Status refused = change(SuspendUser, as(member), admin.userUUID);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Code(), 403);
+  EXPECT_EQ(user(admin).state, store::kUserStateActive);
+  EXPECT_EQ(events(owner), before);
+}
+
 TEST_F(PeopleTest, SuspensionEndsSessionsAndIsRecorded) {
   tx([&](store::Tx& t) {
     ASSERT_TRUE(t.InsertSession(store::SessionRecord{"S1", member.userUUID, member.userUUID, "d",

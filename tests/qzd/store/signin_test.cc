@@ -35,11 +35,16 @@ TEST_P(StoreTest, SessionsDevicesAndFailures) {
     ASSERT_TRUE(t.DeleteSessionsIdleSince(21));
     EXPECT_FALSE(*t.FindSession("SID"));
 
-    for (int64_t when : {100, 200, 300}) ASSERT_TRUE(t.AddSigninFailure("owner", when));
-    EXPECT_EQ(*t.CountSigninFailures("owner", 200), 2);
-    EXPECT_EQ(*t.CountSigninFailures("someone", 0), 0);
-    ASSERT_TRUE(t.ClearSigninFailures("owner"));
-    EXPECT_EQ(*t.CountSigninFailures("owner", 0), 0);
+    for (int64_t when : {100, 300, 200}) ASSERT_TRUE(t.AddSigninFailure("owner", "here", when));
+    ASSERT_TRUE(t.AddSigninFailure("owner", "there", 400));
+    auto here = *t.TallySigninFailures("owner", "here", 200);
+    EXPECT_EQ(here.count, 2);
+    EXPECT_EQ(here.latest, 300);
+    EXPECT_EQ(t.TallySigninFailures("someone", "here", 0)->count, 0);
+    EXPECT_EQ(t.TallySigninFailures("someone", "here", 0)->latest, 0);
+    ASSERT_TRUE(t.ClearSigninFailures("owner", "here"));
+    EXPECT_EQ(t.TallySigninFailures("owner", "here", 0)->count, 0);
+    EXPECT_EQ(t.TallySigninFailures("owner", "there", 0)->count, 1);
   });
 }
 
@@ -117,6 +122,24 @@ TEST_P(StoreTest, SessionRequestsAreRememberedUntilForgotten) {
   });
 }
 
+TEST_P(StoreTest, SessionBodiesAreRememberedAsLongAsTheSession) {
+  tx([](Tx& t) {
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kActive, "k", 10, 10}));
+    EXPECT_FALSE(*t.HasSessionBody("SID", "iv-and-data"));
+    EXPECT_TRUE(*t.RecordSessionBody("SID", "iv-and-data"));
+    EXPECT_FALSE(*t.RecordSessionBody("SID", "iv-and-data"));
+    EXPECT_TRUE(*t.HasSessionBody("SID", "iv-and-data"));
+    EXPECT_FALSE(*t.HasSessionBody("OTHER", "iv-and-data"));
+
+    // Forgetting old request IDs keeps the bodies.
+    ASSERT_TRUE(t.RecordSessionRequest("SID", 500, "a"));
+    ASSERT_TRUE(t.ForgetSessionRequestsBefore("SID", 1000));
+    EXPECT_TRUE(*t.HasSessionBody("SID", "iv-and-data"));
+    ASSERT_TRUE(t.DeleteSessionsIdleSince(11));
+    EXPECT_FALSE(*t.HasSessionBody("SID", "iv-and-data"));
+  });
+}
+
 TEST_P(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
   tx([](Tx& t) {
     auto device = [](const char* uuid, const char* state, int64_t seen) {
@@ -139,10 +162,10 @@ TEST_P(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
     EXPECT_EQ(left, (std::vector<std::string>{"new-recent pending", "back-old removed", "active-old active",
                                               "removed-old removed"}));
 
-    for (int64_t when : {100, 200, 300}) ASSERT_TRUE(t.AddSigninFailure(when == 200 ? "other" : "owner", when));
+    for (int64_t when : {100, 200, 300}) ASSERT_TRUE(t.AddSigninFailure(when == 200 ? "other" : "owner", "", when));
     ASSERT_TRUE(t.DeleteSigninFailuresBefore(200));
-    EXPECT_EQ(*t.CountSigninFailures("owner", 0), 1);
-    EXPECT_EQ(*t.CountSigninFailures("other", 0), 1);
+    EXPECT_EQ(t.TallySigninFailures("owner", "", 0)->count, 1);
+    EXPECT_EQ(t.TallySigninFailures("other", "", 0)->count, 1);
   });
 }
 
@@ -182,15 +205,15 @@ TEST_P(StoreTest, AUsersSessionsEndAndItsSigninStateGoes) {
       d.owner = owner;
       d.uuid = "d1";
       ASSERT_TRUE(t.PutDevice(d));
-      ASSERT_TRUE(t.AddSigninFailure(owner, 5));
+      ASSERT_TRUE(t.AddSigninFailure(owner, "", 5));
     }
     ASSERT_TRUE(t.DeleteSigninStateOf("u1"));
     EXPECT_FALSE(*t.FindSession("S1"));
     EXPECT_FALSE(*t.FindDevice("u1", "d1"));
-    EXPECT_EQ(*t.CountSigninFailures("u1", 0), 0);
+    EXPECT_EQ(t.TallySigninFailures("u1", "", 0)->count, 0);
     EXPECT_TRUE(*t.FindSession("S4"));
     EXPECT_TRUE(*t.FindDevice("u2", "d1"));
-    EXPECT_EQ(*t.CountSigninFailures("u2", 0), 1);
+    EXPECT_EQ(t.TallySigninFailures("u2", "", 0)->count, 1);
   });
 }
 

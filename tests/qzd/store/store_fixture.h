@@ -20,7 +20,7 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
     if (!location_.Ready()) return;
-    auto opened = OpenStore(spec());
+    auto opened = OpenStore(spec(), location_.KeyFile());
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);
   }

@@ -13,7 +13,7 @@ namespace {
 TEST_P(StoreTest, NewDatabaseIsAtTheLatestSchema) {
   EXPECT_EQ(*store_->SchemaVersion(), sql::SchemaMigrations().back().version);
   // Opening again applies nothing twice.
-  auto again = OpenStore(spec());
+  auto again = OpenStore(spec(), location_.KeyFile());
   ASSERT_TRUE(again) << again.error().Text();
   EXPECT_EQ(*(*again)->SchemaVersion(), sql::SchemaMigrations().back().version);
 }
@@ -131,15 +131,20 @@ TEST(OpenStoreTest, NamesTheBackend) {
   // is an error that never shows the password.
   for (std::string unreachable : {"postgres://qzd:s3cret@127.0.0.1:1/qzd", "postgresql://qzd:s3cret@127.0.0.1:1/qzd",
                                   "host=127.0.0.1 port=1 dbname=qzd password=s3cret"}) {
-    auto refused = OpenStore(unreachable);
+    auto refused = OpenStore(unreachable, dir.path() + "/x.key");
     ASSERT_FALSE(refused) << unreachable;
     EXPECT_TRUE(refused.error().Text().starts_with("postgres: cannot connect: ")) << refused.error().Text();
     EXPECT_EQ(refused.error().Text().find("s3cret"), std::string::npos) << refused.error().Text();
   }
   // libpq would quote the piece of an address it cannot read.
-  auto unread = OpenStore("postgres://qzd:s3cret%zz@127.0.0.1:1/qzd");
+  auto unread = OpenStore("postgres://qzd:s3cret%zz@127.0.0.1:1/qzd", dir.path() + "/x.key");
   ASSERT_FALSE(unread);
   EXPECT_EQ(unread.error().Text().find("s3cret"), std::string::npos) << unread.error().Text();
+  // A PostgreSQL database has no path to find its key file beside.
+  auto keyless = OpenStore("postgres://qzd@127.0.0.1:1/qzd");
+  ASSERT_FALSE(keyless);
+  EXPECT_TRUE(keyless.error().Text().starts_with("--db with a PostgreSQL server needs --key-file FILE"))
+      << keyless.error().Text();
 }
 
 // What only PostgreSQL does: transactions of many connections run at once,
@@ -149,7 +154,7 @@ class PostgresStoreTest : public ::testing::Test {
   void SetUp() override {
     if (!location_.Ready()) return;
     for (auto* store : {&store_, &other_}) {
-      auto opened = OpenStore(location_.Spec());
+      auto opened = OpenStore(location_.Spec(), location_.KeyFile());
       ASSERT_TRUE(opened) << opened.error().Text();
       *store = std::move(*opened);
     }

@@ -80,6 +80,46 @@ TEST_P(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
   });
 }
 
+TEST_P(VaultStoreTest, VaultsReachedByAUserThroughItsEntriesAndGroups) {
+  tx([](Tx& t) {
+    storeSharedVaults(t);
+    ASSERT_TRUE(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
+    for (const char* uuid : {"u", "w"}) ASSERT_TRUE(t.InsertUser(user(uuid, std::string(uuid) + "@example.com")));
+    for (const char* uuid : {"g", "h"}) {
+      GroupRecord g;
+      g.uuid = uuid;
+      g.accountUUID = "acct";
+      ASSERT_TRUE(t.InsertGroup(g));
+    }
+    // "v3" only through group "h", of which "w" has a pending membership;
+    // "v4" of the account, shared with nobody here; "x" of another
+    // account, naming "w".
+    for (auto [uuid, account] : {std::pair{"v3", "acct"}, {"v4", "acct"}, {"x", "other"}}) {
+      VaultRecord v;
+      v.uuid = uuid;
+      v.accountUUID = account;
+      ASSERT_TRUE(t.InsertVault(v));
+    }
+    ASSERT_TRUE(t.InsertVaultAccess(entry("v3", "group", "h")));
+    ASSERT_TRUE(t.InsertVaultAccess(entry("v4", "user", "nobody")));
+    ASSERT_TRUE(t.InsertVaultAccess(entry("x", "user", "w")));
+    ASSERT_TRUE(t.InsertMembership(MembershipRecord{"h", "w", "R", kMembershipPending, 0, "", 0, 0}));
+    ASSERT_TRUE(t.InsertMembership(MembershipRecord{"g", "w", "R", kMembershipActive, 0, "keys", 0, 0}));
+
+    EXPECT_EQ(KeysOf(*t.ListVaultsReachedBy("acct", "u"), &VaultRecord::uuid), (std::vector<std::string>{"v2", "v1"}));
+    // Its own entry and its group's reach "v1" once; a membership in any
+    // state counts here.
+    EXPECT_EQ(KeysOf(*t.ListVaultsReachedBy("acct", "w"), &VaultRecord::uuid),
+              (std::vector<std::string>{"v2", "v1", "v3"}));
+    EXPECT_EQ(KeysOf(*t.ListVaultsReachedBy("other", "w"), &VaultRecord::uuid), std::vector<std::string>{"x"});
+    EXPECT_TRUE(t.ListVaultsReachedBy("acct", "g")->empty()) << "a group's UUID is not a user's";
+
+    EXPECT_EQ(*t.CountVaultAccessOf("user", "u"), 2);
+    EXPECT_EQ(*t.CountVaultAccessOf("user", "w"), 2);
+    EXPECT_EQ(*t.CountVaultAccessOf("group", "w"), 0);
+  });
+}
+
 QZ_ON_EVERY_ENGINE(VaultStoreTest);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "qzd/store/sql/migrate.h"
 #include "qzd/store/sql/schema.h"
+#include "qzd/store/sql/secrets.h"
 #include "qzd/store/sql/transaction.h"
 
 namespace qz::qzd::store::postgres {
@@ -59,11 +60,15 @@ Status requireUtf8(PostgresConnection& connection) {
 
 }  // namespace
 
-Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(std::string address) {
+Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(std::string address, const std::string& keyPath) {
   std::unique_ptr<PostgresStore> store(new PostgresStore(std::move(address)));
   QZ_ASSIGN_OR_RETURN(auto connection, PostgresConnection::Open(store->address_));
   QZ_RETURN_IF_ERROR(requireUtf8(*connection));
   QZ_RETURN_IF_ERROR(sql::Migrate(*connection, kDialect, sql::SchemaMigrations()));
+  // Under the migration's lock too: of several qzd started at once on a
+  // database not sealed yet, one seals it and the others find it sealed.
+  QZ_ASSIGN_OR_RETURN(sql::OpenedSecrets secrets, sql::OpenSecrets(*connection, kDialect.beginMigration, keyPath));
+  store->secrets_ = std::move(secrets.key);
   store->release(std::move(connection));
   return store;
 }
@@ -98,7 +103,7 @@ Status PostgresStore::run(std::string_view begin, const std::function<Status(Tx&
     QZ_ASSIGN_OR_RETURN(auto connection, acquire(fresh));
     connection->ForgetConflicts();
     bool begun = false;
-    sql::TransactionOutcome outcome = sql::RunTransaction(*connection, begin, [&](Tx& tx) {
+    sql::TransactionOutcome outcome = sql::RunTransaction(*connection, begin, *secrets_, [&](Tx& tx) {
       begun = true;
       return work(tx);
     });

@@ -6,11 +6,13 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "qzd/store/postgres/postgres_connection.h"
+#include "qzd/store/secrets_key.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::store::postgres {
@@ -18,9 +20,10 @@ namespace qz::qzd::store::postgres {
 class PostgresStore final : public Store {
  public:
   // Connects to the server that `address` names (any libpq form) and
-  // migrates the schema, one process at a time. The database must use the
-  // UTF8 encoding.
-  static Result<std::unique_ptr<PostgresStore>> Open(std::string address);
+  // migrates the schema and opens the secrets with the key file at
+  // `keyPath` (sql/secrets.h), one process at a time. The database must use
+  // the UTF8 encoding.
+  static Result<std::unique_ptr<PostgresStore>> Open(std::string address, const std::string& keyPath);
 
   Status Transact(const std::function<Status(Tx&)>& work) override;
   Status Read(const std::function<Status(ReadTx&)>& work) override;
@@ -36,6 +39,7 @@ class PostgresStore final : public Store {
   Status run(std::string_view begin, const std::function<Status(Tx&)>& work);
 
   std::string address_;  // may hold a password: never shown
+  std::optional<SecretsKey> secrets_;  // set once opened
   std::mutex mutex_;
   std::vector<std::unique_ptr<PostgresConnection>> idle_;
 };

@@ -370,6 +370,58 @@ CREATE TABLE vault_items (
 );
 )sql";
 
+// The sealed bodies each session has sent (api/replay.h): unlike its
+// request IDs, they are kept for as long as the session is.
+constexpr char kSessionBodies[] = R"sql(
+CREATE TABLE session_bodies (
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  fingerprint TEXT NOT NULL,
+  PRIMARY KEY (session_id, fingerprint)
+);
+)sql";
+
+// Failed sign-ins are counted per source within their owner (see
+// api/signin_failures.h); those from before have none, and are soon gone.
+constexpr char kSigninFailureSources[] = R"sql(
+ALTER TABLE signin_failures ADD COLUMN source TEXT NOT NULL DEFAULT '';
+DROP INDEX signin_failures_by_owner;
+CREATE INDEX signin_failures_by_source ON signin_failures(owner, source, time);
+)sql";
+
+// Which items refer to which files, so that files no item refers to can be
+// found and removed; a reference goes with its item (and so with its
+// vault). "referenced" is 1 once an item has referred to the file. The
+// references that items already hold are found in their JSON text, where a
+// file's ID stands as "fileId":"<id>".
+constexpr char kFileReferences[] = R"sql(
+CREATE TABLE file_references (
+  file_id TEXT NOT NULL REFERENCES files(id),
+  vault_uuid TEXT NOT NULL,
+  item_uuid TEXT NOT NULL,
+  PRIMARY KEY (vault_uuid, item_uuid, file_id),
+  FOREIGN KEY (vault_uuid, item_uuid) REFERENCES vault_items(vault_uuid, uuid) ON DELETE CASCADE
+);
+CREATE INDEX file_references_by_file ON file_references(file_id);
+ALTER TABLE files ADD COLUMN referenced BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX files_by_account ON files(account_uuid);
+INSERT INTO file_references (file_id, vault_uuid, item_uuid)
+  SELECT f.id, i.vault_uuid, i.uuid
+  FROM files f
+  JOIN vaults v ON v.account_uuid = f.account_uuid
+  JOIN vault_items i ON i.vault_uuid = v.uuid AND i.file_references LIKE '%"fileId":"' || f.id || '"%';
+UPDATE files SET referenced = 1 WHERE id IN (SELECT file_id FROM file_references);
+)sql";
+
+// Who can open what is looked up from the user's side: its own entries and
+// its groups' (memberships are indexed by member already). Memberships
+// left pending by the earlier provisioning of administrators held no key
+// set and give nothing; they go, so that an owner can add those users to
+// the owners group with its keys.
+constexpr char kAccessByAccessor[] = R"sql(
+CREATE INDEX vault_access_by_accessor ON vault_access(accessor_type, accessor_uuid);
+DELETE FROM group_memberships WHERE state = 'P' AND keyset_uuid = '';
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -379,6 +431,10 @@ const std::vector<Migration>& SchemaMigrations() {
       {3, kSessionRequests},
       {4, kFiles},
       {5, kVaultItems},
+      {6, kSessionBodies},
+      {7, kSigninFailureSources},
+      {8, kFileReferences},
+      {9, kAccessByAccessor},
   };
   return migrations;
 }

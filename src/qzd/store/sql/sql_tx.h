@@ -1,9 +1,12 @@
 // The store's operations written once in SQL, over a connection of any
 // engine, inside a transaction that the engine's store began. Every
 // statement binds its values as parameters, and rows are read by column
-// name. The definitions are split by group: sql_tx_<group>.cc.
+// name. Live secrets are sealed with the key file as they are written and
+// opened as they are read (secrets.h). The definitions are split by group:
+// sql_tx_<group>.cc.
 #pragma once
 
+#include "qzd/store/secrets_key.h"
 #include "qzd/store/sql/connection.h"
 #include "qzd/store/store.h"
 
@@ -11,7 +14,7 @@ namespace qz::qzd::store::sql {
 
 class SqlTx final : public Tx {
  public:
-  explicit SqlTx(Connection& connection) : db_(connection) {}
+  SqlTx(Connection& connection, const SecretsKey& secrets) : db_(connection), secrets_(secrets) {}
 
   // Settings
   Result<std::optional<Bytes>> GetSetting(std::string_view key) override;
@@ -53,6 +56,9 @@ class SqlTx final : public Tx {
   Result<std::vector<VaultAccessRecord>> ListVaultAccess(std::string_view vaultUUID) override;
   Result<std::vector<VaultAccessRecord>> ListVaultAccessOf(std::string_view accessorType,
                                                           std::string_view accessorUUID) override;
+  Result<int64_t> CountVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) override;
+  Result<std::vector<VaultRecord>> ListVaultsReachedBy(std::string_view accountUUID,
+                                                       std::string_view userUUID) override;
   Status InsertVault(const VaultRecord& vault) override;
   Status InsertVaultAccess(const VaultAccessRecord& access) override;
   Status DeleteVault(std::string_view uuid) override;
@@ -74,7 +80,8 @@ class SqlTx final : public Tx {
   Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) override;
   Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) override;
   Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) override;
-  Result<int> CountSigninFailures(std::string_view owner, int64_t since) override;
+  Result<SigninFailureTally> TallySigninFailures(std::string_view owner, std::string_view source,
+                                                 int64_t since) override;
   Status InsertSession(const SessionRecord& session) override;
   Status UpdateSession(const SessionRecord& session) override;
   Result<bool> SetSessionKey(std::string_view id, const Bytes& key, int64_t time) override;
@@ -84,6 +91,8 @@ class SqlTx final : public Tx {
   Result<bool> RecordSessionRequest(std::string_view sessionID, int64_t requestID,
                                     std::string_view fingerprint) override;
   Status ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) override;
+  Result<bool> HasSessionBody(std::string_view sessionID, std::string_view fingerprint) override;
+  Result<bool> RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) override;
   Status TouchSession(std::string_view id, int64_t time) override;
   Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
   Result<int> EndSessionsOfUser(std::string_view userUUID) override;
@@ -98,14 +107,19 @@ class SqlTx final : public Tx {
   Status SetDuoDecision(std::string_view userUUID, std::string_view deviceID,
                         std::string_view decision) override;
   Status InsertDuoTransaction(const DuoTransactionRecord& tx) override;
-  Status AddSigninFailure(std::string_view owner, int64_t time) override;
-  Status ClearSigninFailures(std::string_view owner) override;
+  Status AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) override;
+  Status ClearSigninFailures(std::string_view owner, std::string_view source) override;
   Status DeleteSigninFailuresBefore(int64_t time) override;
   Status DeleteSigninStateOf(std::string_view owner) override;
 
   // Files
   Result<std::optional<FileRecord>> FindFile(std::string_view accountUUID, std::string_view id) override;
+  Result<uint64_t> AccountFileBytes(std::string_view accountUUID) override;
+  Result<std::vector<FileRecord>> ListUnreferencedFiles(int64_t uploadedBy, int limit) override;
   Status InsertFile(const FileRecord& file) override;
+  Status SetItemFileReferences(std::string_view vaultUUID, std::string_view itemUUID,
+                               const std::vector<std::string>& fileIDs) override;
+  Result<bool> DeleteUnreferencedFile(std::string_view id) override;
 
   // Audit events
   Result<std::vector<AuditEventRecord>> ListAuditEvents(std::string_view accountUUID) override;
@@ -117,6 +131,7 @@ class SqlTx final : public Tx {
 
  private:
   Connection& db_;
+  const SecretsKey& secrets_;
 };
 
 }  // namespace qz::qzd::store::sql

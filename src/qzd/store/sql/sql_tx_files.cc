@@ -1,8 +1,14 @@
-// Uploaded files.
+// Uploaded files and the items' references to them; the key that signs
+// references to a file is sealed.
+#include <set>
+
+#include "qzd/store/sql/secrets.h"
 #include "qzd/store/sql/sql_tx.h"
 
 namespace qz::qzd::store::sql {
 namespace {
+
+constexpr char kFileColumns[] = "id, account_uuid, uploader_uuid, size, signing_key, created_at";
 
 FileRecord readFile(const Row& row) {
   FileRecord f;
@@ -15,19 +21,61 @@ FileRecord readFile(const Row& row) {
   return f;
 }
 
+uint64_t readBytes(const Row& row) { return row.Uint64("n"); }
+
 }  // namespace
 
 Result<std::optional<FileRecord>> SqlTx::FindFile(std::string_view accountUUID, std::string_view id) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT id, account_uuid, uploader_uuid, size, signing_key, created_at "
-                                          "FROM files WHERE id = ? AND account_uuid = ?"));
-  return One(s->Bind(id, accountUUID), readFile);
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kFileColumns) +
+                                          " FROM files WHERE id = ? AND account_uuid = ?"));
+  QZ_ASSIGN_OR_RETURN(std::optional<FileRecord> file, One(s->Bind(id, accountUUID), readFile));
+  if (file) {
+    QZ_ASSIGN_OR_RETURN(file->signingKeyJson, OpenText(secrets_, file->signingKeyJson));
+  }
+  return file;
 }
 
 Status SqlTx::InsertFile(const FileRecord& f) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO files (id, account_uuid, uploader_uuid, size, signing_key, "
                                           "created_at) VALUES (?, ?, ?, ?, ?, ?)"));
-  return s->Bind(f.id, f.accountUUID, f.uploaderUUID, f.size, f.signingKeyJson, f.createdAt)
-      .Run();
+  QZ_ASSIGN_OR_RETURN(std::string signingKey, SealText(secrets_, f.signingKeyJson));
+  return s->Bind(f.id, f.accountUUID, f.uploaderUUID, f.size, signingKey, f.createdAt).Run();
+}
+
+Result<uint64_t> SqlTx::AccountFileBytes(std::string_view accountUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT CAST(coalesce(sum(size), 0) AS BIGINT) AS n FROM files "
+                                          "WHERE account_uuid = ?"));
+  QZ_ASSIGN_OR_RETURN(auto bytes, One(s->Bind(accountUUID), readBytes));
+  return bytes.value_or(0);
+}
+
+Result<std::vector<FileRecord>> SqlTx::ListUnreferencedFiles(int64_t uploadedBy, int limit) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "SELECT " + std::string(kFileColumns) + " FROM files WHERE (referenced = 1 OR created_at <= ?) "
+      "AND NOT EXISTS (SELECT 1 FROM file_references r WHERE r.file_id = files.id) "
+      "ORDER BY created_at, id LIMIT ?"));
+  return All(s->Bind(uploadedBy, limit), readFile);
+}
+
+Status SqlTx::SetItemFileReferences(std::string_view vaultUUID, std::string_view itemUUID,
+                                    const std::vector<std::string>& fileIDs) {
+  QZ_ASSIGN_OR_RETURN(auto forget, db_.Prepare("DELETE FROM file_references WHERE vault_uuid = ? AND item_uuid = ?"));
+  QZ_RETURN_IF_ERROR(forget->Bind(vaultUUID, itemUUID).Run());
+  for (const std::string& id : std::set<std::string>(fileIDs.begin(), fileIDs.end())) {
+    QZ_ASSIGN_OR_RETURN(auto refer, db_.Prepare("INSERT INTO file_references (file_id, vault_uuid, item_uuid) "
+                                                "VALUES (?, ?, ?)"));
+    QZ_RETURN_IF_ERROR(refer->Bind(id, vaultUUID, itemUUID).Run());
+    QZ_ASSIGN_OR_RETURN(auto mark, db_.Prepare("UPDATE files SET referenced = 1 WHERE id = ?"));
+    QZ_RETURN_IF_ERROR(mark->Bind(id).RunOnExisting("store: no such file"));
+  }
+  return {};
+}
+
+Result<bool> SqlTx::DeleteUnreferencedFile(std::string_view id) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM files WHERE id = ? "
+                                          "AND NOT EXISTS (SELECT 1 FROM file_references r WHERE r.file_id = ?)"));
+  QZ_RETURN_IF_ERROR(s->Bind(id, id).Run());
+  return s->Changes() > 0;
 }
 
 }  // namespace qz::qzd::store::sql

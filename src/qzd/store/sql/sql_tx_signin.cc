@@ -1,4 +1,7 @@
-// Sessions, devices, second factors and failed sign-ins.
+// Sessions, devices, second factors and failed sign-ins. Session keys and
+// one-time-password seeds are sealed; a session before its SRP exchange has
+// an empty key, which stays empty.
+#include "qzd/store/sql/secrets.h"
 #include "qzd/store/sql/sql_tx.h"
 
 namespace qz::qzd::store::sql {
@@ -83,14 +86,26 @@ DuoTransactionRecord readDuoTransaction(const Row& row) {
                               row.Text("method"), row.Int("created_at")};
 }
 
+// No key yet is no secret: it stays empty, so that the exchange can tell.
+Result<Bytes> sealedSessionKey(const SecretsKey& secrets, std::string_view key) {
+  if (key.empty()) return Bytes();
+  return secrets.Seal(key);
+}
+
 int readCount(const Row& row) { return static_cast<int>(row.Int("n")); }
+
+SigninFailureTally readTally(const Row& row) { return SigninFailureTally{readCount(row), row.Int("latest")}; }
 
 }  // namespace
 
 Result<std::optional<SessionRecord>> SqlTx::FindSession(std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kSessionColumns) +
                                           " FROM sessions WHERE id = ?"));
-  return One(s->Bind(id), readSession);
+  QZ_ASSIGN_OR_RETURN(std::optional<SessionRecord> session, One(s->Bind(id), readSession));
+  if (session && !session->key.empty()) {
+    QZ_ASSIGN_OR_RETURN(session->key, secrets_.Open(session->key));
+  }
+  return session;
 }
 
 Result<std::optional<DeviceRecord>> SqlTx::FindDevice(std::string_view owner, std::string_view uuid) {
@@ -108,7 +123,11 @@ Result<std::vector<DeviceRecord>> SqlTx::ListDevices(std::string_view owner) {
 Result<std::optional<TotpRecord>> SqlTx::FindTotp(std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kTotpColumns) +
                                           " FROM totp_secrets WHERE user_uuid = ?"));
-  return One(s->Bind(userUUID), readTotp);
+  QZ_ASSIGN_OR_RETURN(std::optional<TotpRecord> totp, One(s->Bind(userUUID), readTotp));
+  if (totp) {
+    QZ_ASSIGN_OR_RETURN(totp->secret, secrets_.Open(totp->secret));
+  }
+  return totp;
 }
 
 Result<std::vector<DuoDeviceRecord>> SqlTx::ListDuoDevices(std::string_view userUUID) {
@@ -123,17 +142,19 @@ Result<std::optional<DuoTransactionRecord>> SqlTx::FindDuoTransaction(std::strin
   return One(s->Bind(txid), readDuoTransaction);
 }
 
-Result<int> SqlTx::CountSigninFailures(std::string_view owner, int64_t since) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
-      "SELECT count(*) AS n FROM signin_failures WHERE owner = ? AND time >= ?"));
-  QZ_ASSIGN_OR_RETURN(auto count, One(s->Bind(owner, since), readCount));
-  return count.value_or(0);
+Result<SigninFailureTally> SqlTx::TallySigninFailures(std::string_view owner, std::string_view source,
+                                                      int64_t since) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n, coalesce(max(time), 0) AS latest "
+                                          "FROM signin_failures WHERE owner = ? AND source = ? AND time >= ?"));
+  QZ_ASSIGN_OR_RETURN(auto tally, One(s->Bind(owner, source, since), readTally));
+  return tally.value_or(SigninFailureTally{});
 }
 
 Status SqlTx::InsertSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO sessions (" + std::string(kSessionColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-  s->Bind(r.id, r.owner, r.userUUID, r.deviceUUID, SessionStateName(r.state), AsBlob{r.key}, r.createdAt,
+  QZ_ASSIGN_OR_RETURN(Bytes key, sealedSessionKey(secrets_, r.key));
+  s->Bind(r.id, r.owner, r.userUUID, r.deviceUUID, SessionStateName(r.state), AsBlob{key}, r.createdAt,
           r.lastUsedAt);
   return s->Run();
 }
@@ -141,14 +162,16 @@ Status SqlTx::InsertSession(const SessionRecord& r) {
 Status SqlTx::UpdateSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE sessions SET state = ?, key = ?, last_used_at = ? WHERE id = ?"));
-  s->Bind(SessionStateName(r.state), AsBlob{r.key}, r.lastUsedAt, r.id);
+  QZ_ASSIGN_OR_RETURN(Bytes key, sealedSessionKey(secrets_, r.key));
+  s->Bind(SessionStateName(r.state), AsBlob{key}, r.lastUsedAt, r.id);
   return s->RunOnExisting("store: no such session");
 }
 
 Result<bool> SqlTx::SetSessionKey(std::string_view id, const Bytes& key, int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET key = ?, last_used_at = ? "
                                           "WHERE id = ? AND state = ? AND length(key) = 0"));
-  QZ_RETURN_IF_ERROR(s->Bind(AsBlob{key}, time, id, SessionStateName(SessionState::kSrpPending)).Run());
+  QZ_ASSIGN_OR_RETURN(Bytes sealed, sealedSessionKey(secrets_, key));
+  QZ_RETURN_IF_ERROR(s->Bind(AsBlob{sealed}, time, id, SessionStateName(SessionState::kSrpPending)).Run());
   return s->Changes() == 1;
 }
 
@@ -177,6 +200,20 @@ Result<bool> SqlTx::RecordSessionRequest(std::string_view sessionID, int64_t req
 Status SqlTx::ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM session_requests WHERE session_id = ? AND request_id < ?"));
   return s->Bind(sessionID, requestID).Run();
+}
+
+Result<bool> SqlTx::HasSessionBody(std::string_view sessionID, std::string_view fingerprint) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n FROM session_bodies "
+                                          "WHERE session_id = ? AND fingerprint = ?"));
+  QZ_ASSIGN_OR_RETURN(auto count, One(s->Bind(sessionID, fingerprint), readCount));
+  return count.value_or(0) > 0;
+}
+
+Result<bool> SqlTx::RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO session_bodies (session_id, fingerprint) VALUES (?, ?) "
+                                          "ON CONFLICT (session_id, fingerprint) DO NOTHING"));
+  QZ_RETURN_IF_ERROR(s->Bind(sessionID, fingerprint).Run());
+  return s->Changes() == 1;
 }
 
 Status SqlTx::EndSession(std::string_view id) {
@@ -244,7 +281,8 @@ Status SqlTx::PutTotp(const TotpRecord& t) {
       "INSERT INTO totp_secrets (" + std::string(kTotpColumns) + ") VALUES (?, ?, ?, ?, ?) "
       "ON CONFLICT (user_uuid) DO UPDATE SET secret = excluded.secret, digits = excluded.digits, "
       "period = excluded.period, last_step = excluded.last_step"));
-  return s->Bind(t.userUUID, AsBlob{t.secret}, t.digits, t.period, t.lastStep).Run();
+  QZ_ASSIGN_OR_RETURN(Bytes secret, secrets_.Seal(t.secret));
+  return s->Bind(t.userUUID, AsBlob{secret}, t.digits, t.period, t.lastStep).Run();
 }
 
 Status SqlTx::SetTotpLastStep(std::string_view userUUID, int64_t step) {
@@ -271,14 +309,14 @@ Status SqlTx::InsertDuoTransaction(const DuoTransactionRecord& t) {
   return s->Bind(t.txid, t.sessionID, t.deviceID, t.method, t.createdAt).Run();
 }
 
-Status SqlTx::AddSigninFailure(std::string_view owner, int64_t time) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO signin_failures (owner, time) VALUES (?, ?)"));
-  return s->Bind(owner, time).Run();
+Status SqlTx::AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO signin_failures (owner, source, time) VALUES (?, ?, ?)"));
+  return s->Bind(owner, source, time).Run();
 }
 
-Status SqlTx::ClearSigninFailures(std::string_view owner) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ?"));
-  return s->Bind(owner).Run();
+Status SqlTx::ClearSigninFailures(std::string_view owner, std::string_view source) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ? AND source = ?"));
+  return s->Bind(owner, source).Run();
 }
 
 Status SqlTx::DeleteSigninFailuresBefore(int64_t time) {

@@ -41,6 +41,8 @@ VaultAccessRecord readVaultAccess(const Row& row) {
   return a;
 }
 
+int64_t readCount(const Row& row) { return row.Int("n"); }
+
 }  // namespace
 
 Result<std::optional<VaultRecord>> SqlTx::FindVault(std::string_view uuid) {
@@ -66,6 +68,27 @@ Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccessOf(std::string_view
                                           " FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ? "
                                           "ORDER BY seq"));
   return All(s->Bind(accessorType, accessorUUID), readVaultAccess);
+}
+
+Result<int64_t> SqlTx::CountVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "SELECT count(*) AS n FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ?"));
+  QZ_ASSIGN_OR_RETURN(auto n, One(s->Bind(accessorType, accessorUUID), readCount));
+  return n.value_or(0);
+}
+
+Result<std::vector<VaultRecord>> SqlTx::ListVaultsReachedBy(std::string_view accountUUID,
+                                                            std::string_view userUUID) {
+  // The entries come first and each finds its vault by key, so that the
+  // account's other vaults are never read ("CROSS JOIN" keeps SQLite's
+  // planner to that order; PostgreSQL reads it as a plain join).
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
+      "SELECT " + std::string(kVaultColumns) + " FROM ("
+      "SELECT vault_uuid FROM vault_access WHERE accessor_type = 'user' AND accessor_uuid = ? "
+      "UNION SELECT a.vault_uuid FROM group_memberships m CROSS JOIN vault_access a "
+      "WHERE m.member_uuid = ? AND a.accessor_type = 'group' AND a.accessor_uuid = m.group_uuid) reached "
+      "CROSS JOIN vaults WHERE vaults.uuid = reached.vault_uuid AND vaults.account_uuid = ? ORDER BY vaults.seq"));
+  return All(s->Bind(userUUID, userUUID, accountUUID), readVault);
 }
 
 Status SqlTx::InsertVault(const VaultRecord& v) {

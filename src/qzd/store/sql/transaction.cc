@@ -6,12 +6,12 @@
 
 namespace qz::qzd::store::sql {
 
-TransactionOutcome RunTransaction(Connection& connection, std::string_view begin,
+TransactionOutcome RunTransaction(Connection& connection, std::string_view begin, const SecretsKey& secrets,
                                   const std::function<Status(Tx&)>& work) {
   if (Status begun = connection.Exec(begin); !begun) return {begun, false};
   Status status;
   try {
-    SqlTx tx(connection);
+    SqlTx tx(connection, secrets);
     status = work(tx);
   } catch (const std::exception& e) {
     status = Fail(std::string("store: unexpected failure: ") + e.what());

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "qz/error.h"
+#include "qzd/store/secrets_key.h"
 #include "qzd/store/sql/connection.h"
 #include "qzd/store/store.h"
 
@@ -18,8 +19,9 @@ struct TransactionOutcome {
 };
 
 // Begins with the engine's `begin` statement, runs `work`, and commits when
-// it succeeds; rolls back when it fails, throws or the commit fails.
-TransactionOutcome RunTransaction(Connection& connection, std::string_view begin,
+// it succeeds; rolls back when it fails, throws or the commit fails. The
+// transaction seals and opens secrets with `secrets`.
+TransactionOutcome RunTransaction(Connection& connection, std::string_view begin, const SecretsKey& secrets,
                                   const std::function<Status(Tx&)>& work);
 
 }  // namespace qz::qzd::store::sql

@@ -83,6 +83,9 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
   QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA foreign_keys = ON"));
   QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA journal_mode = WAL"));
   QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA synchronous = NORMAL"));
+  // Deleted and overwritten rows are zeroed, so that no secret stored in
+  // the clear before secrets were sealed lingers in a free page.
+  QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA secure_delete = ON"));
   return connection;
 }
 

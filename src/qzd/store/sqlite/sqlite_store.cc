@@ -2,6 +2,7 @@
 
 #include "qzd/store/sql/migrate.h"
 #include "qzd/store/sql/schema.h"
+#include "qzd/store/sql/secrets.h"
 #include "qzd/store/sql/transaction.h"
 #include "qzd/store/sqlite/private_file.h"
 
@@ -10,14 +11,20 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kMaxIdleConnections = 16;
+constexpr char kBeginWrite[] = "BEGIN IMMEDIATE";
 
 }  // namespace
 
-Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path) {
+Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path, const std::string& keyPath) {
   QZ_RETURN_IF_ERROR(MakeDatabaseFilePrivate(path));
   std::unique_ptr<SqliteStore> store(new SqliteStore(path));
   QZ_ASSIGN_OR_RETURN(auto connection, SqliteConnection::Open(path, kBusyTimeoutMs));
   QZ_RETURN_IF_ERROR(sql::Migrate(*connection, kDialect, sql::SchemaMigrations()));
+  QZ_ASSIGN_OR_RETURN(sql::OpenedSecrets secrets, sql::OpenSecrets(*connection, kBeginWrite, keyPath));
+  store->secrets_ = std::move(secrets.key);
+  // Secrets sealed just now are still in the clear in the pages of the
+  // database file that the log replaces: copy the log over them.
+  if (secrets.sealedNow) QZ_RETURN_IF_ERROR(connection->Exec("PRAGMA wal_checkpoint(TRUNCATE)"));
   store->release(std::move(connection));
   return store;
 }
@@ -41,12 +48,12 @@ void SqliteStore::release(std::unique_ptr<SqliteConnection> connection) {
 
 Status SqliteStore::run(std::string_view begin, const std::function<Status(Tx&)>& work) {
   QZ_ASSIGN_OR_RETURN(auto connection, acquire());
-  sql::TransactionOutcome outcome = sql::RunTransaction(*connection, begin, work);
+  sql::TransactionOutcome outcome = sql::RunTransaction(*connection, begin, *secrets_, work);
   if (outcome.connectionReusable) release(std::move(connection));
   return outcome.status;
 }
 
-Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) { return run("BEGIN IMMEDIATE", work); }
+Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) { return run(kBeginWrite, work); }
 
 Status SqliteStore::Read(const std::function<Status(ReadTx&)>& work) {
   return run("BEGIN", [&](Tx& tx) { return work(tx); });

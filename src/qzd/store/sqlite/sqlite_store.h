@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <string>
 #include <vector>
 
+#include "qzd/store/secrets_key.h"
 #include "qzd/store/sqlite/sqlite_connection.h"
 #include "qzd/store/store.h"
 
@@ -15,8 +17,9 @@ namespace qz::qzd::store::sqlite {
 
 class SqliteStore final : public Store {
  public:
-  // Opens the file (creating it if needed) and migrates its schema.
-  static Result<std::unique_ptr<SqliteStore>> Open(const std::string& path);
+  // Opens the file (creating it if needed), migrates its schema and opens
+  // its secrets with the key file at `keyPath` (sql/secrets.h).
+  static Result<std::unique_ptr<SqliteStore>> Open(const std::string& path, const std::string& keyPath);
 
   // Each transaction begins IMMEDIATE: it takes the write lock at once, so
   // two requests never deadlock upgrading a read to a write; waiting
@@ -35,6 +38,7 @@ class SqliteStore final : public Store {
   void release(std::unique_ptr<SqliteConnection> connection);
 
   std::string path_;
+  std::optional<SecretsKey> secrets_;  // set once opened
   std::mutex mutex_;
   std::vector<std::unique_ptr<SqliteConnection>> idle_;
 };

@@ -35,6 +35,12 @@ int64_t count(Connection& db, const std::string& sql) {
   return n && *n ? **n : -1;
 }
 
+// The rows these tests write before migrating hold no secret, so any key will do.
+const SecretsKey& unsealedKey() {
+  static const SecretsKey key = *SecretsKey::FromBytes(std::string(32, 'k'));
+  return key;
+}
+
 class SchemaTest : public StoreTest {
  protected:
   // A database at version 1 with rows in every table that version 2 rebuilds.
@@ -43,7 +49,7 @@ class SchemaTest : public StoreTest {
     auto connection = SqliteConnection::Open(path(), 1000);
     ASSERT_TRUE(connection) << connection.error().Text();
     ASSERT_TRUE(Migrate(**connection, kDialect, {SchemaMigrations().at(0)}));
-    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", [](Tx& t) -> Status {
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", unsealedKey(), [](Tx& t) -> Status {
       QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
       QZ_RETURN_IF_ERROR(t.InsertUser(user("u1", "a@example.com")));
       StoreRowsInMixedOrder(t);
@@ -88,6 +94,98 @@ TEST_F(SchemaTest, RebuiltTablesKeepTheirForeignKeys) {
   EXPECT_EQ(count(**db, "group_memberships WHERE group_uuid = 'a'"), 0);
   EXPECT_EQ(count(**db, "group_memberships"), 2);
   EXPECT_EQ(count(**db, "duo_transactions"), 0);
+}
+
+// A database from before the store kept which items refer to which files:
+// the references are in the items' JSON only.
+class FileReferencesMigrationTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sqlite::MakeDatabaseFilePrivate(path()));
+    auto connection = SqliteConnection::Open(path(), 1000);
+    ASSERT_TRUE(connection) << connection.error().Text();
+    const auto& all = SchemaMigrations();
+    std::vector<Migration> before;
+    for (const Migration& m : all) {
+      if (m.sql.find("CREATE TABLE file_references") != std::string::npos) break;
+      before.push_back(m);
+    }
+    ASSERT_TRUE(Migrate(**connection, kDialect, before));
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", unsealedKey(), [](Tx& t) -> Status {
+      QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
+      QZ_RETURN_IF_ERROR(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
+      VaultRecord vault;
+      vault.uuid = "v";
+      vault.accountUUID = "acct";
+      QZ_RETURN_IF_ERROR(t.InsertVault(vault));
+      for (const auto& [id, account] : {std::pair{"used", "acct"}, {"unused", "acct"}, {"theirs", "other"}})
+        QZ_RETURN_IF_ERROR(t.InsertFile(FileRecord{id, account, "u1", 10, "{}", 100}));
+      ItemRecord refers;
+      refers.vaultUUID = "v";
+      refers.uuid = "refers";
+      // An item may only name files of its own account; one that names
+      // another account's file does not keep it.
+      refers.fileReferencesJson = R"([{"fileId":"used","signature":"s"},{"fileId":"theirs","signature":"s"}])";
+      ItemRecord plain = refers;
+      plain.uuid = "plain";
+      plain.fileReferencesJson = "[]";
+      QZ_RETURN_IF_ERROR(t.InsertItem(refers));
+      return t.InsertItem(plain);
+    });
+    ASSERT_TRUE(filled.status) << filled.status.error().Text();
+    StoreTest::SetUp();  // opens and migrates the file
+  }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
+};
+
+TEST_F(FileReferencesMigrationTest, ItemsKeepTheFilesTheyReferredTo) {
+  tx([](Tx& t) {
+    auto unreferenced = [&](int64_t uploadedBy) {
+      return KeysOf(*t.ListUnreferencedFiles(uploadedBy, 10), &FileRecord::id);
+    };
+    EXPECT_EQ(unreferenced(1000), (std::vector<std::string>{"theirs", "unused"}));
+    // The file was referred to: released, it goes at once.
+    ASSERT_TRUE(t.SetItemFileReferences("v", "refers", {}));
+    EXPECT_EQ(unreferenced(0), std::vector<std::string>{"used"});
+  });
+}
+
+// A database made before vault access was looked up by accessor, holding
+// an administrator's membership that earlier provisioning left pending.
+class AccessByAccessorTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sqlite::MakeDatabaseFilePrivate(path()));
+    auto connection = SqliteConnection::Open(path(), 1000);
+    ASSERT_TRUE(connection) << connection.error().Text();
+    std::vector<Migration> before;
+    for (const Migration& m : SchemaMigrations())
+      if (m.sql.find("vault_access_by_accessor") == std::string::npos) before.push_back(m);
+    ASSERT_EQ(before.size() + 1, SchemaMigrations().size());
+    ASSERT_TRUE(Migrate(**connection, kDialect, before));
+    TransactionOutcome filled = RunTransaction(**connection, "BEGIN", unsealedKey(), [](Tx& t) -> Status {
+      QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
+      for (const char* uuid : {"owner", "admin"}) QZ_RETURN_IF_ERROR(t.InsertUser(user(uuid, std::string(uuid) + "@x")));
+      GroupRecord owners;
+      owners.uuid = "owners";
+      owners.accountUUID = "acct";
+      owners.type = kGroupTypeOwners;
+      QZ_RETURN_IF_ERROR(t.InsertGroup(owners));
+      QZ_RETURN_IF_ERROR(t.InsertMembership(MembershipRecord{"owners", "owner", "A", kMembershipActive, 0, "keys", 0, 0}));
+      return t.InsertMembership(MembershipRecord{"owners", "admin", "A", kMembershipPending, 0, "", 0, 0});
+    });
+    ASSERT_TRUE(filled.status) << filled.status.error().Text();
+    StoreTest::SetUp();  // opens and migrates the file
+  }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
+};
+
+TEST_F(AccessByAccessorTest, KeylessPendingMembershipsGoSoThatAnOwnerCanAddThem) {
+  tx([](Tx& t) {
+    auto members = *t.ListGroupMembers("owners");
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].memberUUID, "owner");
+  });
 }
 
 }  // namespace
