@@ -1,7 +1,8 @@
 // Several qzd processes on one PostgreSQL database: started at the same
-// moment against an empty database they make one schema and all serve; and
-// two clients that write one vault at once, each through both servers in
-// turn, lose nothing and never see a version go back.
+// moment against an empty database they make one schema and all serve; any
+// of them serves any request of a session; and two clients that write one
+// vault at once, each through both servers in turn, lose nothing and never
+// see a version go back.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "qzd_test_client.h"
 #include "support/postgres.h"
 #include "support/qzd_fixture.h"
+#include "support/totp.h"
 
 namespace qz::qzdtest {
 namespace {
@@ -60,22 +62,87 @@ nlohmann::json item(const std::string& uuid, uint32_t version) {
           {"encOverview", message}, {"encDetails", message}};
 }
 
+// Two servers on one fresh PostgreSQL database.
+struct TwoServers {
+  TwoServers() {
+    QzdOptions options;
+    options.postgres = true;
+    first = std::make_unique<QzdServer>(options);
+    started = first->Start();
+    if (!started) return;
+    options.shareWith = first.get();
+    second = std::make_unique<QzdServer>(options);
+    started = second->Start();
+  }
+  std::unique_ptr<QzdServer> first, second;
+  ::testing::AssertionResult started = ::testing::AssertionSuccess();
+};
+
+// Every step of a sign-in and every request of its session may land on the
+// other process: what a step needs (the SRP exchange, the second factor
+// awaited, the requests already seen, failed sign-ins) is in the database.
+TEST(QzdOnPostgresTest, EachRequestOfASessionMayGoToTheOtherServer) {
+  TwoServers servers;
+  ASSERT_TRUE(servers.started);
+  QzdServer &first = *servers.first, &second = *servers.second;
+  const auto& owner = first.Owner();
+  auto enabled = first.Admin({"mfa", "totp", "--email", owner.email});
+  ASSERT_EQ(enabled.status, 0) << enabled.err;
+  Client both(std::vector<std::string>{first.Url(), second.Url()});
+
+  auto s = both.SignIn(owner.email, owner.password, owner.secretKey);
+  ASSERT_EQ(s.verify.status, 200) << s.verify.body;
+  Session& session = s.session;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(both.SessionRequest(session, "GET", "/api/v1/account/keysets").status, 401) << "before the code";
+  json::Writer w;
+  w.BeginObject();
+  w.Key("totp").BeginObject().Member("code", testing::Totp(testing::TotpSecret(enabled.out))).EndObject();
+  w.Member("sessionID", session.id).Member("client", "Vantrel CLI/030001").Member("device", DeviceRecord(kDevice));
+  w.EndObject();
+  Reply code = both.Send("POST", "/api/v1/auth/mfa", session.Seal(w.str()), {{kSessionHeader, session.id}});
+  ASSERT_EQ(code.status, 200) << code.body;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(both.SessionRequest(session, "GET", "/api/v1/account/keysets").status, 200);
+
+  // A change that one server made, sent again to the other, is a replay.
+  std::string vault, version;
+  for (const auto& v : session.Open(both.SessionRequest(session, "GET", "/api/v1/vaults")))
+    if (v["type"] == "P") vault = v["uuid"], version = std::to_string(v["contentVersion"].get<uint32_t>());
+  ASSERT_FALSE(vault.empty()) << "the owner has no personal vault";
+  const std::string target = "/api/v2/vault/" + vault + "/" + version + "/items";
+  const httplib::Headers headers = both.SessionHeaders(session, "PATCH", target);
+  const std::string change = session.Seal(nlohmann::json::array({item("replayedreplayedreplayedre", 0)}).dump());
+  Client atFirst(first.Url()), atSecond(second.Url());
+  ASSERT_EQ(atFirst.Send("PATCH", target, change, headers).status, 200);
+  EXPECT_EQ(atSecond.Send("PATCH", target, change, headers).status, 401);
+
+  // A stranger's guesses count against it whichever server they reach.
+  const std::string stranger = "aaaabbbbccccddddeeeeffffgg";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(both.SignIn(owner.email, "guess " + std::to_string(i), owner.secretKey, stranger).verify.status, 401);
+  for (Client* client : {&atFirst, &atSecond}) {
+    auto guess = client->SignIn(owner.email, "guess 5", owner.secretKey, stranger);
+    EXPECT_EQ(guess.lookup.status, 429) << guess.lookup.body;
+  }
+  // The owner's session goes on through either.
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(both.SessionRequest(session, "GET", "/api/v1/account/keysets").status, 200);
+}
+
 // One client: a session of the owner, whose requests go to the two servers
 // in turn, and what it saw acknowledged.
 class Writer {
  public:
   Writer(const std::string& name, QzdServer& first, QzdServer& second, const std::string& device)
-      : name_(name), clients_{std::make_unique<Client>(first.Url()), std::make_unique<Client>(second.Url())} {
+      : name_(name), client_(std::vector<std::string>{first.Url(), second.Url()}) {
     const auto& owner = first.Owner();
-    auto signin = clients_[0]->SignIn(owner.email, owner.password, owner.secretKey, device);
+    auto signin = client_.SignIn(owner.email, owner.password, owner.secretKey, device);
     EXPECT_EQ(signin.verify.status, 200) << signin.verify.body;
     session_ = signin.session;
   }
 
   nlohmann::json Request(const std::string& method, const std::string& target, std::optional<std::string> body = {}) {
-    Client& client = *clients_[turn_++ % 2];
-    Reply r = client.SessionRequest(session_, method, target, body);
-    EXPECT_EQ(r.status, 200) << name_ << " " << method << " " << target << " at " << client.Url() << ": " << r.body;
+    Reply r = client_.SessionRequest(session_, method, target, body);
+    EXPECT_EQ(r.status, 200) << name_ << " " << method << " " << target << ": " << r.body;
     return r.status == 200 ? session_.Open(r) : nlohmann::json();
   }
 
@@ -118,9 +185,8 @@ class Writer {
 
   static constexpr char kShared[] = "sharedsharedsharedsharedsh";
   std::string name_;
-  std::unique_ptr<Client> clients_[2];
+  Client client_;
   Session session_;
-  int turn_ = 0;
   uint32_t contentVersion_ = 0;
   uint32_t sharedVersion_ = 1;
   std::vector<std::string> created_;
@@ -129,13 +195,9 @@ class Writer {
 };
 
 TEST(QzdOnPostgresTest, TwoClientsWriteOneVaultThroughTwoServersAtOnce) {
-  QzdOptions options;
-  options.postgres = true;
-  QzdServer first(options);
-  ASSERT_TRUE(first.Start());
-  options.shareWith = &first;
-  QzdServer second(options);
-  ASSERT_TRUE(second.Start());
+  TwoServers servers;
+  ASSERT_TRUE(servers.started);
+  QzdServer &first = *servers.first, &second = *servers.second;
 
   Writer a("alpha", first, second, "q4exbxlbfpzjzc7ynb5xxvbb5a");
   Writer b("beta", second, first, "aaaabbbbccccddddeeeeffffgg");
