@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "qz/client/account/key_sets.h"
-#include "qz/client/api/encrypted_request.h"
-#include "qz/client/api/qz_url.h"
-#include "qz/client/api/request.h"
-#include "qz/client/item/item_crypto.h"
-#include "qz/client/item/item_requests.h"
-#include "qz/client/session/init.h"
-#include "qz/client/vault/new_vault.h"
-#include "qz/client/vault/vault_requests.h"
+#include "qz/client/api.h"
+#include "qz/client/items.h"
+#include "qz/client/key_sets.h"
+#include "qz/client/session_store.h"
+#include "qz/client/vaults.h"
 #include "qz/flag/flag.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
@@ -42,11 +38,29 @@ int fail(const Error& err) {
   return 1;
 }
 
-Status fill(const log::QZLogger& logger, const client::session::QzSession& session, int vaults, int items) {
-  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, session));
+// Keeps the body of every reply as it came, for the timings of what qz does
+// with it afterwards.
+class RecordingTransport final : public transport::Transport {
+ public:
+  explicit RecordingTransport(transport::Transport& inner) : inner_(inner) {}
+  std::vector<std::string> bodies;
+
+ protected:
+  Result<transport::HttpResponse> Send(const transport::HttpRequest& request, const transport::BodySink*) override {
+    QZ_ASSIGN_OR_RETURN(transport::HttpResponse response, inner_.Do(request));
+    bodies.push_back(response.body);
+    return response;
+  }
+
+ private:
+  transport::Transport& inner_;
+};
+
+Status fill(client::Api& api, int vaults, int items) {
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
   for (int v = 0; v < vaults; ++v) {
-    QZ_ASSIGN_OR_RETURN(auto vault, client::vault::NewVault(logger, session, keySets, "Vault " + std::to_string(v)));
-    QZ_RETURN_IF_ERROR(client::vault::CreateVault(logger, session, vault.Vault));
+    QZ_ASSIGN_OR_RETURN(auto vault, client::NewVault(api, keySets, "Vault " + std::to_string(v)));
+    QZ_RETURN_IF_ERROR(client::CreateVault(api, vault.Vault));
     constexpr int kBatch = 500;  // well within qzd's body limit
     for (int first = 0; first < items; first += kBatch) {
       std::vector<protocol::VaultItem> batch;
@@ -55,21 +69,20 @@ Status fill(const log::QZLogger& logger, const client::session::QzSession& sessi
         QZ_ASSIGN_OR_RETURN(auto id, uuid::New());
         item.UUID = id.Short();
         item.TemplateUuid = "001";
-        item.CreatedAt = item.UpdatedAt = json::Time::Now();
+        item.CreatedAt = item.UpdatedAt = api.Now();
         item.EncryptedBy = vault.Key.kid;
-        client::item::DecOverview overview;
+        client::DecOverview overview;
         overview.Title = "Item " + std::to_string(v) + "-" + std::to_string(i);
         overview.Ainfo = "user" + std::to_string(i) + "@example.com";
         overview.URL = "https://login" + std::to_string(i) + ".example.com/";
         overview.URLs = {{"", overview.URL}};
-        QZ_RETURN_IF_ERROR(client::item::SetOverview(item, vault.Key, overview));
-        QZ_RETURN_IF_ERROR(client::item::SetDetails(
+        QZ_RETURN_IF_ERROR(client::SetOverview(item, vault.Key, overview));
+        QZ_RETURN_IF_ERROR(client::SetDetails(
             item, vault.Key, R"({"fields":[{"designation":"username","value":"robin"},)"
                              R"({"designation":"password","value":"correct horse"}],"notesPlain":"","sections":[]})"));
         batch.push_back(std::move(item));
       }
-      QZ_ASSIGN_OR_RETURN(auto reply, client::item::SendVaultItems(logger, session, vault.Vault.UUID,
-                                                                    vault.Vault.ContentVersion, batch));
+      QZ_ASSIGN_OR_RETURN(auto reply, client::SendVaultItems(api, vault.Vault.UUID, vault.Vault.ContentVersion, batch));
       if (!reply.FailedItems.empty()) return Fail("the server refused items");
       vault.Vault.ContentVersion = reply.ContentVersion;
     }
@@ -77,20 +90,17 @@ Status fill(const log::QZLogger& logger, const client::session::QzSession& sessi
   return {};
 }
 
-Status isolate(const log::QZLogger& logger, const client::session::QzSession& session) {
-  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, session));
-  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, session, keySets.KeySets));
-  QZ_ASSIGN_OR_RETURN(auto url, client::api::QzURL::New(session.RawURL));
+Status isolate(const client::Services& services, const client::QzSession& session) {
+  client::Api api(services, session);
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
   // The replies as they came (encrypted envelopes), fetched as qz fetches them.
-  std::vector<std::string> replies;
+  RecordingTransport recording(services.transport);
+  client::Api recorded({recording, services.clock, services.log}, session);
+  for (const auto& vault : vaults) QZ_RETURN_IF_ERROR(client::GetVaultOverviews(recorded, vault.Vault.UUID));
+  const std::vector<std::string>& replies = recording.bodies;
   size_t received = 0;
-  for (const auto& vault : vaults) {
-    QZ_ASSIGN_OR_RETURN(auto request, client::api::InitRequest(session, transport::HttpMethod::kGet,
-                                                               url.Overviews(vault.Vault.UUID), std::nullopt));
-    QZ_ASSIGN_OR_RETURN(auto body, client::api::SendRequest(request));
-    received += body.size();
-    replies.push_back(std::move(body));
-  }
+  for (const auto& body : replies) received += body.size();
 
   double decrypt = 0, parse = 0, write = 0;
   nlohmann::json rows = nlohmann::json::array();
@@ -131,13 +141,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   flag::SetArgs(args);
   auto logger = log::NewLogger(nullptr, log::LogFlags{});
-  auto restored = client::session::Init(*logger);
+  transport::HttpClient http;
+  client::Services services{http, client::SystemClock(), *logger};
+  client::TokenSources sources{.sessionFlag = flag::CheckFlag("session"), .accountFlag = flag::CheckFlag("account")};
+  auto restored = client::RestoreSession(sources, services.clock.Now(), *logger);
   if (!restored) return fail(restored.error());
+  client::Api api(services, restored->Session);
   const auto positional = flag::ArgsNoFlags(std::vector<std::string>(args.begin() + 1, args.end()));
   Status done = positional.size() == 3 && positional[0] == "fill"
-                    ? fill(*logger, restored->Session, std::stoi(positional[1]), std::stoi(positional[2]))
+                    ? fill(api, std::stoi(positional[1]), std::stoi(positional[2]))
                 : positional.size() == 1 && positional[0] == "isolate"
-                    ? isolate(*logger, restored->Session)
+                    ? isolate(services, restored->Session)
                     : Status(Fail("usage: qz_items_tool fill VAULTS ITEMS | isolate --session=TOKEN"));
   return done ? 0 : fail(done.error());
 }

@@ -1,7 +1,6 @@
 #include "docs/command_docs.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "qz/command/command_table.h"
 #include "qz/command/dispatcher.h"
@@ -11,14 +10,7 @@ namespace qz::docs {
 namespace {
 
 command::Dispatcher dispatcher() {
-  return command::Dispatcher(command::DispatcherConfig{
-      .program = command::kProgramName,
-      .version = command::kProgramVersion,
-      .out = nullptr,
-      .args = {},
-      .commands = command::CommandTable(),
-      .meta = std::make_shared<command::CommandMeta>(),
-  });
+  return command::Dispatcher(command::kProgramName, command::kProgramVersion, command::CommandTable());
 }
 
 }  // namespace
@@ -38,14 +30,13 @@ std::vector<std::string> SplitWords(std::string_view text) {
 
 std::vector<CommandDoc> DescribeCommands() {
   command::Dispatcher d = dispatcher();
-  auto meta = std::make_shared<command::CommandMeta>();
   std::vector<CommandDoc> docs;
-  for (const command::CommandEntry& entry : command::CommandTable()) {
+  for (const command::Command& command : command::CommandTable()) {
     docs.push_back(CommandDoc{
-        .name = std::string(entry.name),
-        .synopsis = entry.factory(meta)->Synopsis(),
-        .help = d.CommandHelp(entry.name),
-        .flags = SplitWords(entry.flags),
+        .name = std::string(command.name),
+        .synopsis = std::string(command.synopsis),
+        .help = d.CommandHelp(command.name),
+        .flags = SplitWords(command.flags),
     });
   }
   std::ranges::sort(docs, {}, &CommandDoc::name);

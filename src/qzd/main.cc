@@ -1,5 +1,6 @@
 // qzd: the reference account server, and the admin verbs that provision it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qz/build_settings.h"
 #include "qzd/admin/command_line.h"
 #include "qzd/admin/verbs.h"
 #include "qzd/http/serve.h"
@@ -23,11 +25,12 @@ constexpr char kUsage[] = R"(Usage:
             [--session-lifetime SECONDS] [--signin-failure-limit N]
             [--signin-failure-window SECONDS] [--files FOLDER] [--max-upload-bytes N]
             [--file-quota-bytes N] [--max-spool-bytes N]
-            [--max-vaults-per-user N]
+            [--max-vaults-per-user N] [--log-file FILE]
   qzd account create --db STORE --email E [--name N] [--iterations N]
-                                                  (master password on stdin)
+                     [--password-file FILE]       (else master password on stdin)
   qzd user add --db STORE --account UUID --email E [--name N] [--admin]
-               [--iterations N]                   (master password on stdin)
+               [--iterations N] [--password-file FILE]
+                                                  (else master password on stdin)
   qzd user set-email --db STORE --email OLD --new-email NEW
                                    (master password, then secret key, on stdin)
   qzd user list --db STORE [--account UUID]
@@ -44,6 +47,7 @@ STORE is sqlite:PATH, or a PostgreSQL server as postgres://USER@HOST/DB
 (postgresql://...) or key=value pairs ("host=HOST dbname=DB").
 Every verb takes --key-file FILE: the key that seals the database's secrets,
 by default (with SQLite only) the database's path followed by ".key".
+--help after a verb prints its usage; qzd --version prints the version.
 )";
 
 struct Verb {
@@ -53,7 +57,8 @@ struct Verb {
 };
 
 int withStdio(int (*verb)(const Flags&, qz::qzd::admin::VerbIo), const Flags& flags) {
-  return verb(flags, qz::qzd::admin::VerbIo{std::cin, std::cout, std::cerr});
+  int terminal = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+  return verb(flags, qz::qzd::admin::VerbIo{std::cin, std::cout, std::cerr, terminal});
 }
 
 const std::vector<Verb>& verbs() {
@@ -82,6 +87,35 @@ const std::vector<Verb>& verbs() {
   return table;
 }
 
+// The lines of the usage that describe the verb with these words, with the
+// note that applies to every verb.
+std::string verbUsage(const std::vector<std::string_view>& words) {
+  std::string_view all(kUsage);
+  std::string name = "qzd";
+  for (std::string_view word : words) name += " " + std::string(word);
+  std::string out = "Usage:\n", note;
+  bool inVerb = false;
+  for (size_t start = all.find('\n') + 1, end; start < all.size(); start = end + 1) {
+    end = all.find('\n', start);
+    std::string_view line = all.substr(start, end - start + 1);
+    if (line.starts_with("  qzd ")) {
+      std::string_view rest = line.substr(2);
+      inVerb = rest.starts_with(name) && (rest[name.size()] == ' ' || rest[name.size()] == '\n');
+    } else if (!line.starts_with("   ")) {
+      inVerb = false;
+      note += line;
+    }
+    if (inVerb) out += line;
+  }
+  return out + note;
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "--help" || arg == "-h") return true;
+  return false;
+}
+
 int usage(std::string_view problem) {
   if (!problem.empty()) std::fprintf(stderr, "qzd: %.*s\n", static_cast<int>(problem.size()), problem.data());
   std::fputs(kUsage, stderr);
@@ -100,12 +134,20 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (args[0] == "--version") {
+    std::printf("%s\n", qz::build::kVersion);
+    return 0;
+  }
   for (const Verb& verb : verbs()) {
     if (args.size() < verb.words.size()) continue;
     bool same = true;
     for (size_t i = 0; i < verb.words.size(); ++i) same = same && args[i] == verb.words[i];
     if (!same) continue;
     std::vector<std::string> rest(args.begin() + static_cast<long>(verb.words.size()), args.end());
+    if (asksForHelp(rest)) {
+      std::fputs(verbUsage(verb.words).c_str(), stdout);
+      return 0;
+    }
     auto flags = qz::qzd::admin::ParseFlags(rest, verb.flags());
     if (!flags) return usage(flags.error().Text());
     return verb.run(*flags);

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "qz/client/session/init.h"
+#include "qz/client/session_store.h"
 #include "qz/command/command_table.h"
+#include "qz/flag/flag.h"
 #include "qz/log/qz_logger.h"
 #include "support/command_listing.h"
-#include "support/stream_contents.h"
 
 namespace qz::command {
 namespace {
@@ -32,7 +30,7 @@ class Scan : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(Scan, FindsCommandAndRequests) {
   const ScanCase& c = GetParam();
-  Invocation inv = ScanArguments(c.args, CommandTable());
+  ScannedArguments inv = ScanArguments(c.args, CommandTable());
   EXPECT_EQ(inv.name, c.command);
   EXPECT_EQ(inv.args, c.commandArgs);
   EXPECT_EQ(inv.help, c.help);
@@ -66,29 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"ThreeWordsText", {"list", "vaults", "vaults"}, "list vaults", {"vaults"}}),
     [](const auto& info) { return info.param.name; });
 
-// Runs the dispatcher with the real table, capturing what it writes.
-struct Dispatch {
-  int status = -1;
-  std::string out;
-  std::vector<Error> errors;
-
-  explicit Dispatch(Args args) {
-    std::FILE* f = std::tmpfile();
-    // A command that runs logs as qz does, to a logger without a file.
-    auto meta = std::make_shared<CommandMeta>(
-        CommandMeta{log::NewLogger(nullptr, log::LogFlags{}),
-                    std::make_shared<CommandCallBack>([this](const Error& e) { errors.push_back(e); })});
-    Dispatcher dispatcher(DispatcherConfig{.program = "qz",
-                                           .version = "0.3",
-                                           .out = f,
-                                           .args = std::move(args),
-                                           .commands = CommandTable(),
-                                           .meta = meta});
-    status = dispatcher.Run();
-    out = qz::testing::StreamContents(f);
-    std::fclose(f);
-  }
-};
+// The dispatcher's answer with the real table.
+Dispatch Decide(Args args) { return Dispatcher("qz", "0.3", CommandTable()).Decide(args); }
 
 const std::string& kListing = qz::testing::kCommandListing;
 
@@ -125,20 +102,39 @@ TEST(Dispatcher, ListingVersionAndHelpAnswers) {
       {{"-x", "list", "groups", "--help"}, "Usage: qz list groups\n"},
   };
   for (const auto& c : cases) {
-    Dispatch d(c.args);
+    Dispatch d = Decide(c.args);
+    EXPECT_EQ(d.command, nullptr);
     EXPECT_EQ(d.status, 1);
-    EXPECT_EQ(d.out, c.out);
-    EXPECT_TRUE(d.errors.empty());
+    EXPECT_EQ(d.text, c.out);
   }
 }
 
+// A transport that must not be reached.
+class NoTransport final : public transport::Transport {
+ protected:
+  Result<transport::HttpResponse> Send(const transport::HttpRequest&, const transport::BodySink*) override {
+    ADD_FAILURE() << "a request was sent";
+    return Fail("no transport");
+  }
+};
+
 TEST(Dispatcher, RunsTheCommandWithItsArguments) {
-  Dispatch d({"delete", "vault", "x", "--", "--help"});
-  EXPECT_EQ(d.status, 1);
-  EXPECT_EQ(d.out, "");
-  ASSERT_EQ(d.errors.size(), 1u);
-  // The command ran: it looked for a session first and found none.
-  EXPECT_EQ(d.errors[0].Text(), client::session::kNotSignedIn);
+  Dispatch d = Decide({"delete", "vault", "x", "--", "--help"});
+  ASSERT_NE(d.command, nullptr);
+  EXPECT_EQ(d.command->name, "delete vault");
+  EXPECT_EQ(d.args, (Args{"x", "--", "--help"}));
+  EXPECT_EQ(d.text, "");
+
+  // The command runs: it looks for a session first and finds none.
+  flag::SetArgs({"qz", "delete", "vault", "x"});
+  flag::SetDeclaredFlags(d.command->flags);
+  NoTransport transport;
+  auto logger = log::NewLogger(nullptr, log::LogFlags{});
+  Invocation inv(d.args, client::Services{transport, client::SystemClock(), *logger});
+  auto outcome = d.command->run(inv);
+  flag::SetArgs({});
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error().Text(), client::kNotSignedIn);
 }
 
 TEST(CommandTable, HoldsTheProgramsNames) {
@@ -154,12 +150,10 @@ TEST(CommandTable, HoldsTheProgramsNames) {
                        "list items",    "list templates", "list users",      "list vaults",
                        "reactivate",    "remove",         "signin",          "signout",
                        "suspend",       "update"}));
-  auto meta = std::make_shared<CommandMeta>();
-  for (const auto& entry : CommandTable()) {
-    auto command = entry.factory(meta);
-    ASSERT_NE(command, nullptr) << entry.name;
-    EXPECT_FALSE(command->Synopsis().empty()) << entry.name;
-    EXPECT_FALSE(command->Help().empty()) << entry.name;
+  for (const auto& command : CommandTable()) {
+    EXPECT_NE(command.run, nullptr) << command.name;
+    EXPECT_FALSE(command.synopsis.empty()) << command.name;
+    EXPECT_FALSE(command.help.empty()) << command.name;
   }
 }
 

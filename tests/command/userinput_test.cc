@@ -16,7 +16,7 @@ namespace qz::command {
 namespace {
 
 using protocol::DuoDevice;
-using client::signin::DuoDeviceMethod;
+using client::DuoDeviceMethod;
 
 // Standard input holding `input` and prompts, each in a temporary file (a
 // pipe could not hold a long input before it is read).

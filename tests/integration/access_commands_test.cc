@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "integration/access_support.h"
-#include "qz/client/account/groups.h"
+#include "qz/client/people.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/vault_acl.h"
 
@@ -34,13 +34,14 @@ class AccessCommandsTest : public AccessTest {
   // Hands a vault's key to a group, as a client would: no command of qz
   // does.
   void GrantToGroup(const std::string& vaultUUID, const std::string& groupUUID) {
-    client::vault::DecryptedVault vault = OpenedVault(vaultUUID);
+    client::DecryptedVault vault = OpenedVault(vaultUUID);
     auto session = OwnerSession();
-    auto group = client::account::GetGroup(*logger, session, groupUUID, protocol::GroupAttrs::kPubKey);
+    SessionApi api(session);
+    auto group = client::GetGroup(*api, groupUUID, protocol::GroupAttrs::kPubKey);
     ASSERT_TRUE(group && group->PubKey);
     auto key = group->PubKey->Key();
     ASSERT_TRUE(key);
-    auto entry = client::vault::NewVaultAccess(vault, protocol::kAccessorGroup, groupUUID, protocol::kAclReadItems, *key);
+    auto entry = client::NewVaultAccess(vault, protocol::kAccessorGroup, groupUUID, protocol::kAclReadItems, *key);
     ASSERT_TRUE(entry);
     qzdtest::Client client(SharedQzd().Url());
     qzdtest::Session raw = Raw(session);
@@ -50,15 +51,15 @@ class AccessCommandsTest : public AccessTest {
   }
   // A vault made as "create vault" makes it, under a UUID of our choice.
   std::string VaultWithUUID(const std::string& uuid, const std::string& name) {
-    auto session = OwnerSession();
-    auto keySets = client::account::GetKeySets(*logger, session);
+    SessionApi api(OwnerSession());
+    auto keySets = client::GetKeySets(*api);
     EXPECT_TRUE(keySets);
-    auto made = client::vault::NewVault(*logger, session, *keySets, name);
+    auto made = client::NewVault(*api, *keySets, name);
     EXPECT_TRUE(made) << made.error().Text();
     made->Vault.UUID = made->Attrs.UUID = uuid;
     for (auto& entry : made->Vault.Access) entry.VaultUUID = uuid;
-    EXPECT_TRUE(client::vault::UpdateAttrsAndEncrypt(*made));
-    auto created = client::vault::CreateVault(*logger, session, made->Vault);
+    EXPECT_TRUE(client::UpdateAttrsAndEncrypt(*made));
+    auto created = client::CreateVault(*api, made->Vault);
     EXPECT_TRUE(created) << created.error().Text();
     return uuid;
   }

@@ -14,10 +14,8 @@
 #include "integration/people_support.h"
 #include "integration/qz_db.h"
 #include "integration/saved_session.h"
-#include "qz/client/account/key_sets.h"
-#include "qz/client/vault/new_vault.h"
-#include "qz/client/vault/vault_requests.h"
-#include "qz/log/qz_logger.h"
+#include "qz/client/key_sets.h"
+#include "qz/client/vaults.h"
 #include "qz/protocol/endpoints.h"
 
 namespace qz::testing {
@@ -72,20 +70,20 @@ class AccessTest : public ::testing::Test {
 
   // The owner's saved session, for the client's own operations, and the
   // same session for raw requests, numbered on as qz numbers them.
-  client::session::QzSession OwnerSession() {
+  client::QzSession OwnerSession() {
     auto saved = SavedSession(ownerQz, ownerToken);
     EXPECT_TRUE(saved) << saved.error().Text();
     return *saved;
   }
-  static qzdtest::Session Raw(const client::session::QzSession& s) {
-    return qzdtest::Session{s.UUID, Bytes(s.RawKey.View()), std::stoull(s.NextRequestID())};
+  static qzdtest::Session Raw(const client::QzSession& s) {
+    return qzdtest::Session{s.UUID, Bytes(s.RawKey.View()), RequestIDNow(s)};
   }
   // The owner's vault of that UUID, opened with the owner's key sets.
-  client::vault::DecryptedVault OpenedVault(const std::string& uuid) {
-    auto session = OwnerSession();
-    auto keySets = client::account::GetKeySets(*logger, session);
+  client::DecryptedVault OpenedVault(const std::string& uuid) {
+    SessionApi api(OwnerSession());
+    auto keySets = client::GetKeySets(*api);
     EXPECT_TRUE(keySets) << keySets.error().Text();
-    auto vaults = client::vault::GetAllVaults(*logger, session, keySets->KeySets);
+    auto vaults = client::GetAllVaults(*api, keySets->KeySets);
     EXPECT_TRUE(vaults) << vaults.error().Text();
     for (const auto& v : *vaults)
       if (v.Vault.UUID == uuid) return v;
@@ -110,7 +108,6 @@ class AccessTest : public ::testing::Test {
   QzdUser owner, robin;
   QzUser ownerQz, robinQz;
   std::string ownerToken, robinToken;
-  std::shared_ptr<log::QZLogger> logger = log::NewLogger(nullptr, log::LogFlags{});
 };
 
 }  // namespace qz::testing

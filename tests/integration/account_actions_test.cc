@@ -4,11 +4,8 @@
 
 #include "integration/people_support.h"
 #include "integration/saved_session.h"
-#include "qz/client/account/account_info.h"
-#include "qz/client/account/account_overview.h"
-#include "qz/client/account/groups.h"
-#include "qz/client/account/users.h"
-#include "qz/log/qz_logger.h"
+#include "qz/client/account.h"
+#include "qz/client/people.h"
 
 namespace qz::testing {
 namespace {
@@ -25,18 +22,18 @@ class AccountActionsTest : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
     auto saved = SavedSession(qz, r.out.substr(0, 43));
     ASSERT_TRUE(saved) << saved.error().Text();
-    session = std::move(*saved);
+    api = std::make_unique<SessionApi>(std::move(*saved));
   }
 
   QzdUser owner, member;
   QzUser qz;
-  client::session::QzSession session;
-  std::shared_ptr<log::QZLogger> logger = log::NewLogger(nullptr, log::LogFlags{});
+  std::unique_ptr<SessionApi> api;
 };
 
 TEST_F(AccountActionsTest, FetchTheAccountItsUsersAndGroups) {
-  using namespace client::account;
-  auto info = GetAccountInfo(*logger, session, {AccountAttr::kUsers, AccountAttr::kGroups, AccountAttr::kMe});
+  using namespace client;
+  client::Api& session = **api;
+  auto info = GetAccountInfo(session, {AccountAttr::kUsers, AccountAttr::kGroups, AccountAttr::kMe});
   ASSERT_TRUE(info) << info.error().Text();
   EXPECT_EQ(info->UUID, owner.accountUUID);
   ASSERT_TRUE(info->Me);
@@ -45,24 +42,24 @@ TEST_F(AccountActionsTest, FetchTheAccountItsUsersAndGroups) {
   ASSERT_NE(robin, nullptr);
   EXPECT_EQ(robin->UUID, member.userUUID);
 
-  auto full = GetUser(*logger, session, robin->UUID, {protocol::UserAttr::kPubKey});
+  auto full = GetUser(session, robin->UUID, {protocol::UserAttr::kPubKey});
   ASSERT_TRUE(full) << full.error().Text();
   EXPECT_FALSE(full->PubKey.n.empty());
 
   const protocol::Group* recovery = FindGroupByType(*info, "R");
   ASSERT_NE(recovery, nullptr);
-  auto group = GetGroup(*logger, session, recovery->UUID, protocol::GroupAttrs::kPubKey);
+  auto group = GetGroup(session, recovery->UUID, protocol::GroupAttrs::kPubKey);
   ASSERT_TRUE(group) << group.error().Text();
   ASSERT_TRUE(group->PubKey);
   EXPECT_FALSE(group->PubKey->kid.empty());
 
-  auto overview = GetAccountOverview(*logger, session);
+  auto overview = GetAccountOverview(session);
   ASSERT_TRUE(overview) << overview.error().Text();
   ASSERT_TRUE(overview->Vaults);
   EXPECT_EQ(overview->Vaults->size(), 1u);
   EXPECT_EQ(CommaText(*overview), (*overview->Vaults)[0].UUID);
 
-  auto stranger = GetUser(*logger, session, "nobody", {});
+  auto stranger = GetUser(session, "nobody", {});
   ASSERT_FALSE(stranger);
   EXPECT_EQ(stranger.error().Code(), 404);
 }

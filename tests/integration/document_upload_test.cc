@@ -5,7 +5,7 @@
 #include "integration/pattern_file.h"
 #include "integration/saved_session.h"
 #include "qz/base64/base64.h"
-#include "qz/client/document/transfer.h"
+#include "qz/client/documents.h"
 #include "qz/crypto/aes_gcm_stream.h"
 #include "qz/crypto/sha/sha.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 // Whether the stored file opens, with the document's key, to the pattern of
 // `size` bytes; read and checked a piece at a time.
-::testing::AssertionResult opensToPattern(const std::string& stored, const client::document::DocumentAttributes& a,
+::testing::AssertionResult opensToPattern(const std::string& stored, const client::DocumentAttributes& a,
                                           uint64_t size) {
   std::ifstream in(stored, std::ios::binary);
   auto cipher = crypto::GcmStream::Decrypting(a.EncryptionKey.RawKey(), *base64::RawURLDecode(a.Nonce));
@@ -48,14 +48,14 @@ class DocumentUploadTest : public SigninTest {};
 TEST_F(DocumentUploadTest, QzdKeepsWhatTheClientEncryptedAsItSent) {
   auto session = SavedSession(qz(), SignedIn(qz()));
   ASSERT_TRUE(session) << session.error().Text();
-  auto logger = log::NewLogger(nullptr, log::LogFlags{});
+  SessionApi api(*session);
   TempDir files;
   for (uint64_t size : {uint64_t{0}, uint64_t{37}, uint64_t{300} << 20}) {
     std::string path = files.path() + "/file-" + std::to_string(size);
     WritePattern(path, size);
-    auto file = client::document::PlainFile::Open(path);
+    auto file = client::PlainFile::Open(path);
     ASSERT_TRUE(file) << file.error().Text();
-    auto a = client::document::Upload(*logger, *session, **file, nullptr);
+    auto a = client::Upload(*api, **file, nullptr);
     ASSERT_TRUE(a) << size << ": " << a.error().Text();
     EXPECT_EQ(a->UnencryptedSize, size);
     EXPECT_EQ(a->EncryptedSize, size + 16);

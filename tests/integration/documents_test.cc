@@ -10,10 +10,9 @@
 
 #include "integration/pattern_file.h"
 #include "integration/vault_fixture.h"
-#include "qz/client/account/key_sets.h"
-#include "qz/client/item/item_changes.h"
-#include "qz/client/vault/vault_requests.h"
-#include "qz/log/qz_logger.h"
+#include "qz/client/items.h"
+#include "qz/client/key_sets.h"
+#include "qz/client/vaults.h"
 
 namespace qz::testing {
 namespace {
@@ -220,7 +219,7 @@ TEST_F(DocumentsTest, AUserWithoutAccessGetsNothing) {
 
   auto saved = SavedSession(robinQz, robinToken);
   ASSERT_TRUE(saved) << saved.error().Text();
-  qzdtest::Session s{saved->UUID, Bytes(saved->RawKey.View()), std::stoull(saved->NextRequestID())};
+  qzdtest::Session s{saved->UUID, Bytes(saved->RawKey.View()), RequestIDNow(*saved)};
   qzdtest::Client client(Server().Url());
   qzdtest::Reply asked = client.SessionRequest(s, "GET", "/api/v2/file/" + personalVault() + "/" + uuid + "/" + fileID);
   EXPECT_EQ(asked.status, 403);
@@ -304,17 +303,17 @@ TEST_F(DocumentsTest, AnItemCannotReferToAFileItMayNotUse) {
 // ID that would leave its path segment stays in it, and details without
 // the document's ID or signing key make no file reference and no crash.
 TEST_F(DocumentsTest, DocumentDetailsFromSomeoneElseAreHandledSafely) {
-  auto logger = log::NewLogger(nullptr, log::LogFlags{});
   auto session = SavedSession(qz, token);
   ASSERT_TRUE(session) << session.error().Text();
-  auto keySets = client::account::GetKeySets(*logger, *session);
+  SessionApi api(*session);
+  auto keySets = client::GetKeySets(*api);
   ASSERT_TRUE(keySets) << keySets.error().Text();
-  auto vaults = client::vault::GetAllVaults(*logger, *session, keySets->KeySets);
+  auto vaults = client::GetAllVaults(*api, keySets->KeySets);
   ASSERT_TRUE(vaults && vaults->size() == 1);
   auto create = [&](const std::string& title, const std::string& details) {
-    client::item::DecOverview overview;
+    client::DecOverview overview;
     overview.Title = title;
-    auto reply = client::item::CreateVaultItem(*logger, *session, vaults->front(), "006", overview, details);
+    auto reply = client::CreateVaultItem(*api, vaults->front(), "006", overview, details);
     EXPECT_TRUE(reply && reply->UpdatedItems.size() == 1) << (reply ? "" : reply.error().Text());
     return reply && !reply->UpdatedItems.empty() ? reply->UpdatedItems.begin()->first : "";
   };

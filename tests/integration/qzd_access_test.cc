@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "integration/access_support.h"
-#include "qz/client/access/group_membership.h"
-#include "qz/client/access/vault_access.h"
-#include "qz/client/account/account_info.h"
-#include "qz/client/account/users.h"
+#include "qz/client/access.h"
+#include "qz/client/account.h"
+#include "qz/client/people.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/vault_acl.h"
 
@@ -26,27 +25,27 @@ class QzdAccessTest : public AccessTest {
 
   // The user as the owner's client fetches it, with its public key.
   protocol::User Fetched(const QzdUser& user) {
-    auto fetched = client::account::GetUser(*logger, OwnerSession(), user.userUUID, {protocol::UserAttr::kPubKey});
+    SessionApi api(OwnerSession());
+    auto fetched = client::GetUser(*api, user.userUUID, {protocol::UserAttr::kPubKey});
     EXPECT_TRUE(fetched) << fetched.error().Text();
     return fetched ? *fetched : protocol::User{};
   }
   // The owner's grant of the vault to the user, as qz builds it.
   protocol::VaultAccess Grant(const QzdUser& user) {
-    auto entry = client::access::NewUserVaultAccess(OpenedVault(payroll), Fetched(user));
+    auto entry = client::NewUserVaultAccess(OpenedVault(payroll), Fetched(user));
     EXPECT_TRUE(entry) << entry.error().Text();
     return entry ? *entry : protocol::VaultAccess{};
   }
   // The owner's membership of the user in Team, as qz builds it.
   protocol::GroupMembership Membership(const QzdUser& user) {
-    auto session = OwnerSession();
-    auto keySets = client::account::GetKeySets(*logger, session);
-    auto account = client::account::GetAccountInfo(*logger, session,
-                                                   {protocol::AccountAttr::kMe, protocol::AccountAttr::kGroups});
+    SessionApi api(OwnerSession());
+    auto keySets = client::GetKeySets(*api);
+    auto account = client::GetAccountInfo(*api, {protocol::AccountAttr::kMe, protocol::AccountAttr::kGroups});
     EXPECT_TRUE(keySets && account);
     const protocol::Group* group = nullptr;
     for (const auto& g : account->Groups)
       if (g.UUID == team) group = &g;
-    auto membership = client::access::NewGroupMembership(*keySets, *account->Me, Fetched(user), *group);
+    auto membership = client::NewGroupMembership(*keySets, *account->Me, Fetched(user), *group, api->Now());
     EXPECT_TRUE(membership) << membership.error().Text();
     return membership ? *membership : protocol::GroupMembership{};
   }

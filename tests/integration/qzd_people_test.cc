@@ -5,8 +5,7 @@
 #include "integration/people_support.h"
 #include "integration/qz_db.h"
 #include "integration/saved_session.h"
-#include "qz/client/account/groups.h"
-#include "qz/log/qz_logger.h"
+#include "qz/client/people.h"
 #include "qz/protocol/endpoints.h"
 
 namespace qz::qzdtest {
@@ -126,10 +125,10 @@ TEST_F(QzdPeopleTest, OnlyWellFormedGroupsAreCreated) {
   ASSERT_EQ(signin.status, 0) << signin.err;
   auto saved = testing::SavedSession(qz, signin.out.substr(0, 43));
   ASSERT_TRUE(saved) << saved.error().Text();
-  auto logger = log::NewLogger(nullptr, log::LogFlags{});
-  auto built = client::account::NewGroup(*logger, *saved, "Team", "");
+  testing::SessionApi api(*saved);
+  auto built = client::NewGroup(*api, "Team", "");
   ASSERT_TRUE(built) << built.error().Text();
-  Session s{saved->UUID, Bytes(saved->RawKey.View()), std::stoull(saved->NextRequestID())};
+  Session s{saved->UUID, Bytes(saved->RawKey.View()), testing::RequestIDNow(*saved)};
   auto post = [&](const protocol::Group& g) {
     return client->SessionRequest(s, "POST", protocol::Target(protocol::kCreateGroup, {}), json::Encode(g));
   };

@@ -8,24 +8,49 @@
 
 #include "integration/qzd_test_client.h"
 #include "integration/signin_support.h"
-#include "qz/client/session/session.h"
-#include "qz/client/session/session_enc_data.h"
-#include "qz/client/session/session_file.h"
-#include "qz/client/session/session_file_key.h"
+#include "qz/client/api.h"
+#include "qz/client/session.h"
+#include "qz/client/session_store.h"
+#include "qz/log/qz_logger.h"
 #include "qz/protocol/key_set_list.h"
+#include "qz/transport/http_client.h"
 
 namespace qz::testing {
 
 // The session saved in the user's session folder under the token.
-inline Result<client::session::QzSession> SavedSession(const QzUser& user, const std::string& token) {
+inline Result<client::QzSession> SavedSession(const QzUser& user, const std::string& token) {
   QZ_ASSIGN_OR_RETURN(Bytes raw, base64::RawURLDecode(token));
-  std::string hash = client::session::EncodedKeyHash(raw);
-  QZ_ASSIGN_OR_RETURN(client::session::EncSessionData sealed,
-                      json::Decode<client::session::EncSessionData>(ReadFile(user.SessionDir() + "/." + hash)));
+  std::string hash = client::EncodedKeyHash(raw);
+  QZ_ASSIGN_OR_RETURN(client::EncSessionData sealed,
+                      json::Decode<client::EncSessionData>(ReadFile(user.SessionDir() + "/." + hash)));
   QZ_ASSIGN_OR_RETURN(Bytes plaintext, crypto::NewSessionSymmetricKey(hash, raw).Decrypt(sealed));
-  QZ_ASSIGN_OR_RETURN(client::session::SessionFile file, json::Decode<client::session::SessionFile>(plaintext));
+  QZ_ASSIGN_OR_RETURN(client::SessionFile file, json::Decode<client::SessionFile>(plaintext));
   return file.ToQzSession();
 }
+
+// The ID of a request sent now, numbered on from the session's own request
+// IDs as qz numbers them: qzd refuses IDs far below those it has seen.
+inline uint64_t RequestIDNow(const client::QzSession& session) {
+  return std::stoull(session.NextRequestIDAt(json::Time::Now()));
+}
+
+// The client's context for a saved session, as qz makes it: the HTTP client,
+// the system's clock and a logger that writes nowhere.
+class SessionApi {
+ public:
+  explicit SessionApi(client::QzSession session)
+      : api_(client::Services{http_, client::SystemClock(), *logger_}, std::move(session)) {}
+  SessionApi(const SessionApi&) = delete;
+  SessionApi& operator=(const SessionApi&) = delete;
+
+  client::Api& operator*() { return api_; }
+  client::Api* operator->() { return &api_; }
+
+ private:
+  transport::HttpClient http_;
+  std::shared_ptr<log::QZLogger> logger_ = log::NewLogger(nullptr, log::LogFlags{});
+  client::Api api_;
+};
 
 // A sign-in that saves a wrong master unlock key still succeeds; only
 // opening the account's primary key set with it shows the fault.
@@ -33,9 +58,7 @@ inline ::testing::AssertionResult SavedKeyOpensThePrimaryKeySet(const QzUser& us
   auto session = SavedSession(user, token);
   if (!session) return ::testing::AssertionFailure() << "the saved session: " << session.error().Text();
   qzdtest::Client client(session->RawURL);
-  // Numbered on from the session's own request IDs, as qz numbers them:
-  // qzd refuses IDs far below those it has seen.
-  qzdtest::Session s{session->UUID, Bytes(session->RawKey.View()), std::stoull(session->NextRequestID())};
+  qzdtest::Session s{session->UUID, Bytes(session->RawKey.View()), RequestIDNow(*session)};
   qzdtest::Reply reply = client.SessionRequest(s, "GET", "/api/v1/account/keysets");
   if (reply.status != 200) return ::testing::AssertionFailure() << "key sets: " << reply.status << " " << reply.body;
   auto keySets = json::Read<protocol::EncryptedKeySets>(s.Open(reply));

@@ -7,6 +7,7 @@
 
 #include "integration/signin_support.h"
 #include "qz/json/time.h"
+#include "support/malformed_tokens.h"
 
 namespace qz::testing {
 namespace {
@@ -111,8 +112,8 @@ TEST_F(SigninSessionTest, VariableOfTheLatestSignin) {
 TEST_F(SigninSessionTest, MalformedTokensAreNeverAccepted) {
   std::string token;
   std::string file = SignInForFile(&token);
-  const std::string tail = token.substr(1);
-  for (const std::string& bad : {token.substr(0, 42), token + "A", "+" + tail, "/" + tail}) {
+  for (const std::string& bad : MalformedTokens(token)) {
+    SCOPED_TRACE(bad);
     ExpectNotSignedIn(qz()({"signout", "--session=" + bad}, bad + "\n", {"QZ_SESSION_127=" + bad}));
   }
   EXPECT_TRUE(Exists(file));

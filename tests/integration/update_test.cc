@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "client/update/update_server.h"
 #include "integration/qz_runner.h"
+#include "integration/update_server.h"
 #include "support/process.h"
 
 namespace qz::testing {

@@ -64,7 +64,7 @@ class VaultTest : public ::testing::Test {
   qzdtest::Session RawSession() {
     auto saved = SavedSession(qz, token);
     EXPECT_TRUE(saved) << saved.error().Text();
-    return qzdtest::Session{saved->UUID, Bytes(saved->RawKey.View()), std::stoull(saved->NextRequestID())};
+    return qzdtest::Session{saved->UUID, Bytes(saved->RawKey.View()), RequestIDNow(*saved)};
   }
 
   static QzdServer& Server() { return *server_; }

@@ -65,5 +65,34 @@ TEST(LineLogger, OutputCanBeReplacedOrDropped) {
   std::fclose(b);
 }
 
+TEST(EscapeControls, ControlsBecomeVisibleAndTextStays) {
+  struct Case {
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"plain text, tabs\tand\nline breaks", "plain text, tabs\tand\nline breaks"},
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},  // a window title
+      {"\x1b[32mgreen\x1b[0m", "\\x1b[32mgreen\\x1b[0m"},
+      {"over\rprint", "over\\x0dprint"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+      // C1 controls, as UTF-8 and as stray bytes an 8-bit terminal reads.
+      {"\xc2\x9b" "2J", "\\u009b2J"},
+      {"\x9b" "2J\x85", "\\x9b2J\\x85"},
+      // Other text, valid or not, passes as it is.
+      {"caf\xc3\xa9 \xe2\x82\xac \xef\xbf\xbd \xc2\xa0", "caf\xc3\xa9 \xe2\x82\xac \xef\xbf\xbd \xc2\xa0"},
+      {"\xff\xc3", "\xff\xc3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.shown;
+}
+
+TEST(LineLogger, WritesTheMessageWithItsControlsEscaped) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  LineLogger logger("", f);
+  logger.Print("403: \x1b]0;owned\x07\rSigned in OK\n");
+  EXPECT_TRUE(StreamContents(f).ends_with(" 403: \\x1b]0;owned\\x07\\x0dSigned in OK\n")) << StreamContents(f);
+  std::fclose(f);
+}
+
 }  // namespace
 }  // namespace qz::log

@@ -36,10 +36,12 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The settings from the flags of these arguments, read as the entry point
+// reads them.
 LogFlags FlagsFor(std::vector<std::string> args) {
   args.insert(args.begin(), "qz");
   flag::SetArgs(std::move(args));
-  return InitLogFlags();
+  return InitLogFlags(flag::GetFlag("log-file"), flag::GetFlag("log-level"), flag::GetFlag("log-output"));
 }
 
 struct NumberCase {

@@ -56,6 +56,8 @@ TEST_P(InstallTest, UnitNamesTheInstalledProgramAndSettings) {
   std::string etc = GetParam() == "/usr" ? "/etc" : GetParam() + "/etc";
   EXPECT_THAT(unit, ::testing::HasSubstr("\nExecStart=" + GetParam() + "/bin/qzd serve "));
   EXPECT_THAT(unit, ::testing::HasSubstr("\nEnvironmentFile=-" + etc + "/qzd/qzd.conf\n"));
+  // "systemctl reload" sends what qzd reloads on, rather than stopping it.
+  EXPECT_THAT(unit, ::testing::HasSubstr("\nExecReload=/bin/kill -HUP $MAINPID\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, InstallTest, ::testing::Values("/usr/local", "/usr", "/opt/qz"));

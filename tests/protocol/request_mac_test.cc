@@ -26,8 +26,7 @@ TEST(RequestMAC, MacKeyMatchesVector) {
 // gets the client's MAC and header.
 TEST(RequestMAC, MessageGivesTheVectorMacAndHeader) {
   Bytes key = FromHex(Vectors()["session_key_hex"].get<std::string>());
-  for (const auto& v : Vectors()["vectors"]) {
-    if (v.contains("error_kind")) continue;
+  for (const auto& v : testing::VectorList("request_mac.json", "vectors", "expected_mac")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     std::string mac = RequestMAC(key, v["expected_message"].get<std::string>());
     EXPECT_EQ(mac, v["expected_mac"].get<std::string>());

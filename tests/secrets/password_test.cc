@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qz/client/signin/signin_password_credentials.h"
+#include "qz/client/signin_credentials.h"
 #include "qz/command/userinput.h"
 #include "qz/crypto/derivation.h"
 #include "secrets/freed_memory.h"
@@ -78,7 +78,7 @@ TEST(PasswordMemory, TheSigninDerivationsLeaveNoCopy) {
   ASSERT_TRUE(accountKey);
   FreedMemoryWatch watch({kStart});
   for (std::string method : {"SRPg-4096", "SRP-4096"}) {
-    client::signin::SigninPasswordCredentials credentials;
+    client::SigninPasswordCredentials credentials;
     credentials.Email = "alex@example.com";
     credentials.Password = kPassword;
     credentials.AccountKey = *accountKey;

@@ -2,8 +2,7 @@
 // freed memory once the values that hold them are dropped.
 #include <gtest/gtest.h>
 
-#include "qz/client/session/session.h"
-#include "qz/client/session/session_file.h"
+#include "qz/client/session.h"
 #include "qz/crypto/derivation.h"
 #include "qz/crypto/srp_client.h"
 #include "secrets/freed_memory.h"
@@ -19,9 +18,9 @@ constexpr std::string_view kMUK = "master-unlock-key-32-bytes-long!";
 TEST(SessionMemory, TheSessionKeysLeaveNoCopy) {
   FreedMemoryWatch watch({kRawKey, kMUK});
   {
-    client::session::QzSession session = client::session::NewQzSession(
-        "https://team.example.com", "SESSIONUUID", Bytes(kRawKey), Bytes(kMUK));
-    client::session::QzSession copy = session;
+    client::QzSession session = client::NewQzSession("https://team.example.com", "SESSIONUUID", Bytes(kRawKey),
+                                                     Bytes(kMUK), json::Time(1700000000, 0));
+    client::QzSession copy = session;
     auto restored = session.ToSessionFile().ToQzSession();
     ASSERT_TRUE(restored.has_value()) << restored.error().Text();
     EXPECT_EQ(restored->RawKey, kRawKey);

@@ -15,6 +15,7 @@ using testing::ReceivedRequest;
 using testing::Respond;
 using testing::TestProxy;
 using testing::TestServer;
+using testing::Url;
 
 TEST(NoProxy, MatchesHostsAsTheListSays) {
   struct Case {
@@ -181,10 +182,10 @@ TEST(HttpClientProxy, SendsAbsoluteFormToHttpProxy) {
   TestProxy proxy;
   HttpClient client(ProxySettings{.httpProxy = "http://joe:s3cret@127.0.0.1:" +
                                                std::to_string(proxy.port())});
-  auto response = client.Do({.method = "GET", .url = "http://example.test:8080/a/b?c=d"});
+  auto response = client.Do({.method = "GET", .url = Url("http://example.test:8080/a/b?c=d")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->body, "GET http://example.test:8080/a/b?c=d HTTP/1.1");
-  auto again = client.Do({.method = "GET", .url = "http://example.test:8080/2"});
+  auto again = client.Do({.method = "GET", .url = Url("http://example.test:8080/2")});
   ASSERT_TRUE(again.has_value()) << again.error().Text();
 
   auto requests = proxy.requests();
@@ -212,7 +213,7 @@ TEST(HttpClientProxy, TunnelsHttpsThroughConnect) {
       .httpsProxy = "joe:s3cret@127.0.0.1:" + std::to_string(proxy.port())});
   std::string url = "https://localhost:" + std::to_string(target.port()) + "/x";
   for (int i = 0; i < 2; ++i) {
-    auto response = client.Do({.method = "GET", .url = url});
+    auto response = client.Do({.method = "GET", .url = Url(url)});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->body, "none");
   }
@@ -228,7 +229,7 @@ TEST(HttpClientProxy, TunnelsHttpsThroughConnect) {
 TEST(HttpClientProxy, ReportsARefusedTunnel) {
   TestProxy proxy("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n");
   HttpClient client(ProxySettings{.httpsProxy = proxyAt(proxy.port())});
-  auto response = client.Do({.method = "GET", .url = "https://example.test/"});
+  auto response = client.Do({.method = "GET", .url = Url("https://example.test/")});
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().Text(),
             "Get \"https://example.test/\": proxyconnect: proxy refused the tunnel: 407 Proxy "
@@ -243,7 +244,7 @@ TEST(HttpClientProxy, ReportsAnUnreachableProxy) {
   }
   HttpClient client(ProxySettings{.httpsProxy = "http://u:s3cret@127.0.0.1:" +
                                                 std::to_string(closedPort)});
-  auto response = client.Do({.method = "GET", .url = "https://example.test/"});
+  auto response = client.Do({.method = "GET", .url = Url("https://example.test/")});
   ASSERT_FALSE(response.has_value());
   EXPECT_NE(response.error().Text().find("proxyconnect tcp: dial tcp 127.0.0.1:"),
             std::string::npos)
@@ -260,7 +261,7 @@ TEST(HttpClientProxy, NoProxyGoesDirect) {
                                   .httpsProxy = proxyAt(proxy.port()),
                                   .noProxy = "example.org,127.0.0.1"});
   auto response =
-      client.Do({.method = "GET", .url = "http://127.0.0.1:" + std::to_string(server.port()) + "/d"});
+      client.Do({.method = "GET", .url = Url("http://127.0.0.1:" + std::to_string(server.port()) + "/d")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->body, "GET /d HTTP/1.1");
   EXPECT_EQ(proxy.connections(), 0);

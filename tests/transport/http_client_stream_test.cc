@@ -12,6 +12,7 @@ using testing::OkResponse;
 using testing::ReceivedRequest;
 using testing::Respond;
 using testing::TestServer;
+using testing::Url;
 
 std::string base(const TestServer& server) { return "http://127.0.0.1:" + std::to_string(server.port()); }
 
@@ -38,7 +39,7 @@ TEST(HttpClientStream, SendsAStreamedBodyWithItsLength) {
   std::string text(300'000, 'x');
   text[123'456] = 'y';
   BodySource source = sourceOf(text, text.size());
-  auto response = client.Do({.method = "POST", .url = base(server) + "/up", .streamedBody = &source});
+  auto response = client.Do({.method = "POST", .url = Url(base(server) + "/up"), .streamedBody = &source});
   ASSERT_TRUE(response) << response.error().Text();
   std::lock_guard lock(mutex);
   EXPECT_TRUE(received == text);
@@ -49,7 +50,7 @@ TEST(HttpClientStream, AStreamedBodyMustHoldItsAnnouncedLength) {
   HttpClient client(ProxySettings{});
   for (uint64_t announced : {uint64_t{9}, uint64_t{11}}) {
     BodySource source = sourceOf("0123456789", announced);
-    auto response = client.Do({.method = "POST", .url = base(server) + "/up", .streamedBody = &source});
+    auto response = client.Do({.method = "POST", .url = Url(base(server) + "/up"), .streamedBody = &source});
     ASSERT_FALSE(response) << announced;
     EXPECT_NE(response.error().Text().find(announced < 10 ? "longer than announced" : "shorter than announced"),
               std::string::npos)
@@ -65,7 +66,7 @@ TEST(HttpClientStream, OnlyASuccessfulBodyGoesToTheSink) {
     TestServer server(Respond([&](const ReceivedRequest&) { return reply; }));
     HttpClient client(ProxySettings{});
     std::string sunk;
-    auto response = client.Do({.method = "GET", .url = base(server) + "/"}, [&](std::string_view piece) -> Status {
+    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")}, [&](std::string_view piece) -> Status {
       sunk += piece;
       return {};
     });
@@ -78,7 +79,7 @@ TEST(HttpClientStream, OnlyASuccessfulBodyGoesToTheSink) {
 TEST(HttpClientStream, ASinkErrorEndsTheRequest) {
   TestServer server(Respond([](const ReceivedRequest&) { return OkResponse(std::string(100'000, 'z')); }));
   HttpClient client(ProxySettings{});
-  auto response = client.Do({.method = "GET", .url = base(server) + "/"},
+  auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")},
                             [](std::string_view) -> Status { return Fail("disk full"); });
   ASSERT_FALSE(response);
   EXPECT_NE(response.error().Text().find("disk full"), std::string::npos);

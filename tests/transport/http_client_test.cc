@@ -16,6 +16,7 @@ using testing::ReceivedRequest;
 using testing::Respond;
 using testing::ServerConnection;
 using testing::TestServer;
+using testing::Url;
 
 std::string base(const TestServer& server) {
   return "http://127.0.0.1:" + std::to_string(server.port());
@@ -55,16 +56,16 @@ TEST(HttpClient, SendsOnlyWhatTheCallerAsks) {
   std::string host = "127.0.0.1:" + std::to_string(server.port());
 
   ASSERT_TRUE(client.Do({.method = "GET",
-                         .url = base(server) + "/api/v1/vaults?x=%2F#ignored",
+                         .url = Url(base(server) + "/api/v1/vaults?x=%2F#ignored"),
                          .headers = {{"X-Quillbrae-Session-ID", ""}, {"User-Agent", "qz/1"}}}));
-  ASSERT_TRUE(client.Do({.method = "POST", .url = base(server) + "/empty", .body = ""}));
+  ASSERT_TRUE(client.Do({.method = "POST", .url = Url(base(server) + "/empty"), .body = ""}));
   ASSERT_TRUE(client.Do({.method = "PUT",
-                         .url = base(server) + "/p",
+                         .url = Url(base(server) + "/p"),
                          .headers = {{"host", "override.example"}},
                          .body = std::string("a\0b", 3)}));
   // Without a body, a PUT still says its body is empty; a DELETE says nothing.
-  ASSERT_TRUE(client.Do({.method = "PUT", .url = base(server) + "/none"}));
-  ASSERT_TRUE(client.Do({.method = "DELETE", .url = base(server) + "/none"}));
+  ASSERT_TRUE(client.Do({.method = "PUT", .url = Url(base(server) + "/none")}));
+  ASSERT_TRUE(client.Do({.method = "DELETE", .url = Url(base(server) + "/none")}));
 
   std::lock_guard lock(mutex);
   ASSERT_EQ(heads.size(), 5u);
@@ -83,7 +84,7 @@ TEST(HttpClient, KeepsOneConnectionAlive) {
   }));
   HttpClient client(ProxySettings{});
   for (std::string path : {"/a", "/b", "/c"}) {
-    auto response = client.Do({.method = "GET", .url = base(server) + path});
+    auto response = client.Do({.method = "GET", .url = Url(base(server) + path)});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->reason, "OK");
@@ -107,7 +108,7 @@ TEST(HttpClient, ReconnectsWhenTheServerClosedAnIdleConnection) {
   });
   HttpClient client(ProxySettings{});
   for (std::string body : {"one", "two", "three"}) {
-    auto response = client.Do({.method = "POST", .url = base(server) + "/", .body = body});
+    auto response = client.Do({.method = "POST", .url = Url(base(server) + "/"), .body = body});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->body, body);
     closed.acquire();
@@ -135,8 +136,8 @@ TEST(HttpClient, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
       }
     });
     HttpClient client(ProxySettings{});
-    ASSERT_TRUE(client.Do({.method = "GET", .url = base(server) + "/"}));
-    auto response = client.Do({.method = method, .url = base(server) + "/"});
+    ASSERT_TRUE(client.Do({.method = "GET", .url = Url(base(server) + "/")}));
+    auto response = client.Do({.method = method, .url = Url(base(server) + "/")});
     if (method == "GET") {
       ASSERT_TRUE(response.has_value()) << response.error().Text();
       EXPECT_EQ(response->body, "GET");
@@ -179,9 +180,9 @@ TEST(HttpClient, NeverRetriesOtherwise) {
     });
     HttpClient client(ProxySettings{});
     if (!c.name.starts_with("fresh")) {
-      ASSERT_TRUE(client.Do({.method = "GET", .url = base(server) + "/"})) << c.name;
+      ASSERT_TRUE(client.Do({.method = "GET", .url = Url(base(server) + "/")})) << c.name;
     }
-    auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
     EXPECT_FALSE(response.has_value()) << c.name;
     EXPECT_EQ(requests, c.name.starts_with("fresh") ? 1 : 2) << c.name;
     EXPECT_EQ(server.connections(), 1) << c.name;
@@ -221,7 +222,7 @@ TEST(HttpClient, ReadsEveryBodyFraming) {
     TestServer server(Respond([&](const ReceivedRequest&) { return c.reply; }));
     HttpClient client(ProxySettings{});
     for (int i = 0; i < 2; ++i) {
-      auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+      auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
       ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().Text();
       EXPECT_EQ(response->status, c.status) << c.name;
       EXPECT_EQ(response->body, c.body) << c.name;
@@ -235,7 +236,7 @@ TEST(HttpClient, ReadsHeadersAndTrailers) {
       "HTTP/1.1 200 OK\r\nX-One:  spaced value \t\r\nx-two:\r\nTransfer-Encoding: chunked\r\n\r\n"
       "1\r\nz\r\n0\r\nDigest: abc\r\n\r\n"));
   HttpClient client(ProxySettings{});
-  auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+  auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->Header("x-one"), "spaced value");
   EXPECT_EQ(response->Header("X-TWO"), "");
@@ -250,7 +251,7 @@ TEST(HttpClient, ReadsUntilCloseWithoutFraming) {
   TestServer server(replyOnce("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + big));
   HttpClient client(ProxySettings{});
   for (int i = 0; i < 2; ++i) {
-    auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->body, big);
   }
@@ -303,7 +304,7 @@ TEST(HttpClient, RefusesMalformedReplies) {
   for (const auto& c : cases) {
     TestServer server(replyOnce(c.reply));
     HttpClient client(ProxySettings{});
-    auto response = client.Do({.method = "GET", .url = base(server) + "/x"});
+    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/x")});
     ASSERT_FALSE(response.has_value()) << c.error;
     EXPECT_EQ(response.error().Text(), "Get \"" + base(server) + "/x\": " + c.error);
   }
@@ -328,7 +329,7 @@ TEST(HttpClient, RefusesRepliesLargerThanTheLimit) {
   for (const auto& c : cases) {
     TestServer server(replyOnce(c.reply));
     HttpClient client(ProxySettings{});
-    auto response = client.Do({.method = "GET", .url = base(server) + "/", .maxResponseBodyBytes = 10});
+    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/"), .maxResponseBodyBytes = 10});
     if (c.error.empty()) {
       ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().Text();
       EXPECT_EQ(response->body, "helloworld") << c.name;
@@ -342,27 +343,33 @@ TEST(HttpClient, RefusesRepliesLargerThanTheLimit) {
 TEST(HttpClient, RefusesAnAnnouncedBodyBeyondTheDefaultLimit) {
   TestServer server(replyOnce("HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\nstart"));
   HttpClient client(ProxySettings{});
-  auto response = client.Do({.method = "GET", .url = base(server) + "/"});
+  auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().Text(), "Get \"" + base(server) +
                                          "/\": response body of 999999999999999999 bytes exceeds "
                                          "the limit of 134217728 bytes");
 }
 
+// A request made from the URL text, then sent: a URL that does not parse
+// fails as a sent request would.
+Result<HttpResponse> send(HttpClient& client, std::string method, const std::string& url, HttpHeaders headers = {},
+                          std::optional<Bytes> body = std::nullopt) {
+  QZ_ASSIGN_OR_RETURN(HttpRequest request, NewHttpRequest(std::move(method), url));
+  request.headers = std::move(headers);
+  request.body = std::move(body);
+  return client.Do(request);
+}
+
 TEST(HttpClient, ErrorsCarryNoSecrets) {
   TestServer server(replyOnce("HTTP/1.1 200 OK\r\nSet-Cookie: s3cret-cookie\r\nbroken\r\n\r\n"));
   HttpClient client(ProxySettings{});
-  const HttpRequest requests[] = {
-      {.method = "POST",
-       .url = base(server) + "/",
-       .headers = {{"Authorization", "s3cret-token"}},
-       .body = "s3cret-body"},
-      {.method = "POST", .url = base(server) + "/", .headers = {{"X-Key", "s3cret\r\nX: y"}}},
-      {.method = "POST", .url = base(server) + "/", .headers = {{"Content-Length", "s3cret"}}},
-      {.method = "POST", .url = "http://user:s3cret@127.0.0.1/"},
+  const std::vector<Result<HttpResponse>> responses = {
+      send(client, "POST", base(server) + "/", {{"Authorization", "s3cret-token"}}, "s3cret-body"),
+      send(client, "POST", base(server) + "/", {{"X-Key", "s3cret\r\nX: y"}}),
+      send(client, "POST", base(server) + "/", {{"Content-Length", "s3cret"}}),
+      send(client, "POST", "http://user:s3cret@127.0.0.1/"),
   };
-  for (const auto& request : requests) {
-    auto response = client.Do(request);
+  for (const auto& response : responses) {
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().Text().find("s3cret"), std::string::npos) << response.error().Text();
   }
@@ -371,22 +378,22 @@ TEST(HttpClient, ErrorsCarryNoSecrets) {
 TEST(HttpClient, RefusesBadRequests) {
   HttpClient client(ProxySettings{});
   struct Case {
-    HttpRequest request;
+    std::string method;
+    std::string url;
+    HttpHeaders headers;
     std::string error;
   };
   const Case cases[] = {
-      {{.method = "GET", .url = "ftp://host/"}, "Get \"ftp://host/\": unsupported protocol scheme \"ftp\""},
-      {{.method = "G ET", .url = "http://host/"}, "G \"http://host/\": invalid method"},
-      {{.method = "", .url = "http://host/"}, "Request \"http://host/\": invalid method"},
-      {{.method = "GET", .url = "http://host/", .headers = {{"Bad Name", "v"}}},
-       "Get \"http://host/\": invalid header name"},
-      {{.method = "GET", .url = "http://host/", .headers = {{"X", "a\nb"}}},
-       "Get \"http://host/\": invalid value for header X"},
-      {{.method = "POST", .url = "http://host/", .headers = {{"Transfer-Encoding", "chunked"}}},
+      {"GET", "ftp://host/", {}, "Get \"ftp://host/\": unsupported protocol scheme \"ftp\""},
+      {"G ET", "http://host/", {}, "G \"http://host/\": invalid method"},
+      {"", "http://host/", {}, "Request \"http://host/\": invalid method"},
+      {"GET", "http://host/", {{"Bad Name", "v"}}, "Get \"http://host/\": invalid header name"},
+      {"GET", "http://host/", {{"X", "a\nb"}}, "Get \"http://host/\": invalid value for header X"},
+      {"POST", "http://host/", {{"Transfer-Encoding", "chunked"}},
        "Post \"http://host/\": header Transfer-Encoding is set by the client"},
   };
   for (const auto& c : cases) {
-    auto response = client.Do(c.request);
+    auto response = send(client, c.method, c.url, c.headers);
     ASSERT_FALSE(response.has_value()) << c.error;
     EXPECT_EQ(response.error().Text(), c.error);
   }
@@ -400,13 +407,13 @@ TEST(HttpClient, ReportsConnectionFailures) {
   }
   HttpClient client(ProxySettings{});
   std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
-  auto refused = client.Do({.method = "GET", .url = url});
+  auto refused = client.Do({.method = "GET", .url = Url(url)});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().Text(), "Get \"" + url + "\": dial tcp 127.0.0.1:" +
                                         std::to_string(closedPort) +
                                         ": connect: Connection refused");
 
-  auto unknown = client.Do({.method = "GET", .url = "http://nosuchhost.invalid/"});
+  auto unknown = client.Do({.method = "GET", .url = Url("http://nosuchhost.invalid/")});
   ASSERT_FALSE(unknown.has_value());
   EXPECT_TRUE(unknown.error().Text().starts_with(
       "Get \"http://nosuchhost.invalid/\": dial tcp: lookup nosuchhost.invalid: "))
@@ -419,7 +426,7 @@ TEST(HttpClient, SurvivesAPeerThatStopsReading) {
   TestServer server([](ServerConnection&) {});
   HttpClient client(ProxySettings{});
   auto response =
-      client.Do({.method = "PUT", .url = base(server) + "/", .body = std::string(32 << 20, 'x')});
+      client.Do({.method = "PUT", .url = Url(base(server) + "/"), .body = std::string(32 << 20, 'x')});
   EXPECT_FALSE(response.has_value());
 }
 
@@ -431,7 +438,7 @@ TEST(HttpClient, ConnectsToIPv6Literals) {
   if (!server.ok()) GTEST_SKIP() << "no IPv6 loopback here";
   HttpClient client(ProxySettings{});
   std::string host = "[::1]:" + std::to_string(server.port());
-  auto response = client.Do({.method = "GET", .url = "http://" + host + "/"});
+  auto response = client.Do({.method = "GET", .url = Url("http://" + host + "/")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->body, host);
 }
@@ -450,10 +457,6 @@ TEST(SigpipeBlock, SwallowsTheSignalOfABrokenPipe) {
   sigset_t mask;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
   EXPECT_EQ(sigismember(&mask, SIGPIPE), 0);  // the thread's mask is restored
-}
-
-TEST(HttpClient, DefaultClientIsOneInstance) {
-  EXPECT_EQ(&DefaultHttpClient(), &DefaultHttpClient());
 }
 
 }  // namespace

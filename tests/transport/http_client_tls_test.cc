@@ -15,6 +15,7 @@ using testing::ReceivedRequest;
 using testing::Respond;
 using testing::ServerConnection;
 using testing::TestServer;
+using testing::Url;
 
 // Points SSL_CERT_FILE at a bundle holding the PEM for the test's lifetime.
 class TrustedBundle {
@@ -54,7 +55,7 @@ TEST(HttpClientTls, RefusesAnUntrustedCertificateByDefault) {
   TestServer server(echoServerName(), certificate->server);
   HttpClient client(ProxySettings{});
   std::string url = "https://localhost:" + std::to_string(server.port()) + "/";
-  auto response = client.Do({.method = "GET", .url = url});
+  auto response = client.Do({.method = "GET", .url = Url(url)});
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().Text(), "Get \"" + url +
                                          "\": tls: failed to verify certificate for localhost: "
@@ -75,7 +76,7 @@ TEST(HttpClientTls, TrustsTheCertificateNamedBySslCertFile) {
   for (const auto& c : cases) {
     for (int i = 0; i < 2; ++i) {
       auto response = client.Do(
-          {.method = "GET", .url = "https://" + c.host + ":" + std::to_string(server.port()) + "/"});
+          {.method = "GET", .url = Url("https://" + c.host + ":" + std::to_string(server.port()) + "/")});
       ASSERT_TRUE(response.has_value()) << c.host << ": " << response.error().Text();
       EXPECT_EQ(response->body, c.serverName);
     }
@@ -97,7 +98,7 @@ TEST(HttpClientTls, RefusesACertificateForAnotherName) {
   };
   for (const auto& c : cases) {
     std::string url = "https://" + c.host + ":" + std::to_string(server.port()) + "/";
-    auto response = client.Do({.method = "GET", .url = url});
+    auto response = client.Do({.method = "GET", .url = Url(url)});
     ASSERT_FALSE(response.has_value()) << c.host;
     EXPECT_EQ(response.error().Text(), "Get \"" + url + "\": " + c.error);
   }
@@ -112,7 +113,7 @@ TEST(HttpClientTls, RefusesAPlainServer) {
   });
   HttpClient client(ProxySettings{});
   std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
-  auto response = client.Do({.method = "GET", .url = url});
+  auto response = client.Do({.method = "GET", .url = Url(url)});
   ASSERT_FALSE(response.has_value());
   EXPECT_TRUE(response.error().Text().starts_with("Get \"" + url + "\": tls: handshake: "))
       << response.error().Text();
@@ -136,8 +137,8 @@ TEST(HttpClientTls, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
         certificate->server);
     HttpClient client(ProxySettings{});
     std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
-    ASSERT_TRUE(client.Do({.method = "GET", .url = url, .body = "1"}));
-    auto response = client.Do({.method = method, .url = url, .body = "2"});
+    ASSERT_TRUE(client.Do({.method = "GET", .url = Url(url), .body = "1"}));
+    auto response = client.Do({.method = method, .url = Url(url), .body = "2"});
     EXPECT_EQ(response.has_value(), method == "GET");
     if (response) {
       EXPECT_EQ(response->body, "2");
@@ -155,7 +156,7 @@ TEST(HttpClientTls, SurvivesAPeerThatStopsReading) {
   TrustedBundle trusted(certificate->pem);
   HttpClient client(ProxySettings{});
   std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
-  auto response = client.Do({.method = "PUT", .url = url, .body = std::string(32 << 20, 'x')});
+  auto response = client.Do({.method = "PUT", .url = Url(url), .body = std::string(32 << 20, 'x')});
   EXPECT_FALSE(response.has_value());
 }
 

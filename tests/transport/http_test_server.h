@@ -25,7 +25,18 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "qz/transport/http_url.h"
+
 namespace qz::transport::testing {
+
+// A URL that a test writes out, parsed as a request carries it.
+inline HttpURL Url(std::string_view text) {
+  auto url = ParseHttpURL(text);
+  EXPECT_TRUE(url.has_value()) << text;
+  return url.value_or(HttpURL{});
+}
 
 // A request as the server received it.
 struct ReceivedRequest {

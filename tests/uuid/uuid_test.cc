@@ -34,13 +34,13 @@ TEST(UUID, NewFromBytesTakesTheFirstSixteenOfMore) {
   EXPECT_EQ(NewFromBytes(bytes).Bytes(), bytes.substr(0, 16));
 }
 
-TEST(UUID, DefaultIsZero) { EXPECT_EQ(UUID().Bytes(), Bytes(16, '\0')); }
-
-TEST(UUID, BytesIsACopy) {
-  UUID id = NewFromBytes("abcdefghijklmnop");
-  Bytes copy = id.Bytes();
-  copy[0] = 'z';
-  EXPECT_EQ(id.Bytes(), "abcdefghijklmnop");
+// The zero UUID in both text forms, and the one made of no bytes.
+TEST(UUID, DefaultIsZero) {
+  UUID zero;
+  EXPECT_EQ(zero.Bytes(), Bytes(16, '\0'));
+  EXPECT_EQ(zero.Long(), "00000000-0000-0000-0000-000000000000");
+  EXPECT_EQ(zero.Short(), std::string(26, 'a'));
+  EXPECT_EQ(NewFromBytes(""), zero);
 }
 
 TEST(UUID, NewIsRandomAndShortIsWellFormed) {

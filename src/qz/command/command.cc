@@ -1,10 +1,30 @@
 #include "qz/command/command.h"
 
+#include "qz/flag/flag.h"
+
 namespace qz::command {
 
-int CommandMeta::ReturnError(const Error& err) const {
-  if (CallBack && *CallBack) (*CallBack)(err);
-  return err.IsQzError() ? err.Code() : 1;
+std::vector<std::string> Invocation::Positional() const { return flag::ArgsNoFlags(args_); }
+
+std::string Invocation::Flag(std::string_view name) const { return flag::GetFlag(name); }
+
+std::optional<std::string> Invocation::CheckFlag(std::string_view name) const { return flag::CheckFlag(name); }
+
+Result<client::RestoredSession> Invocation::RestoreSession() const {
+  client::TokenSources sources{.sessionFlag = CheckFlag("session"), .accountFlag = CheckFlag("account")};
+  return client::RestoreSession(sources, services_.clock.Now(), services_.log);
+}
+
+Result<client::Api> Invocation::OpenSession() const {
+  QZ_ASSIGN_OR_RETURN(client::RestoredSession restored, RestoreSession());
+  return client::Api(services_, std::move(restored.Session));
+}
+
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void PrintLine(std::string_view text) {
+  Print(text);
+  Print("\n");
 }
 
 }  // namespace qz::command

@@ -1,66 +1,80 @@
-// What every command shares: the invocation's logger and error call-back,
-// and the interface the dispatcher drives.
+// What a command is: a row of the command table (its name, the flags it
+// reads, its synopsis and help, and the function that runs it), and the
+// invocation that function runs with. A command writes its results to
+// standard output and returns its exit status or the error that ends it,
+// which the entry point prints once; it never prints an error itself.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <type_traits>
+#include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
+#include "qz/client/api.h"
+#include "qz/client/session_store.h"
 #include "qz/error.h"
-#include "qz/log/qz_logger.h"
 
 namespace qz::command {
 
-// Receives the error that ends a command; the entry point keeps the last one.
-using CommandCallBack = std::function<void(const Error&)>;
+class Invocation;
 
-// Shared by all commands of one invocation.
-struct CommandMeta {
-  std::shared_ptr<log::QZLogger> Log;
-  std::shared_ptr<CommandCallBack> CallBack;
+// A command's work. Its result is the exit status (0 for success; another
+// ends the program without a message), or the error that ends it.
+using RunFn = Result<int> (*)(Invocation& inv);
 
-  // Hands the error to the call-back and returns the exit status for it:
-  // the code of a server error, 1 for any other.
-  int ReturnError(const Error& err) const;
+struct Command {
+  std::string_view name;  // as typed, words separated by one space
+  // Every flag the command reads, as typed and separated by spaces: "=" ends
+  // one that takes a value ("--vault= --include-trash"). Commands that
+  // restore a session read --account= and --session=. While the command
+  // runs, the flag lookups find no other (flag::SetDeclaredFlags); the
+  // manual page and the shell completions list these.
+  std::string_view flags;
+  std::string_view synopsis;  // one line shown in listings
+  std::string_view help;
+  RunFn run;
 };
 
-// One command name of the table. A command writes its results to standard
-// output and reports a failure by returning ReturnError(err); it never
-// prints the error itself.
-class Command {
+// What a command runs with: its arguments, the flags of the process
+// arguments, and the services through which it reaches the account
+// server, the clock and the log.
+class Invocation {
  public:
-  explicit Command(std::shared_ptr<CommandMeta> meta) : meta_(std::move(meta)) {}
-  virtual ~Command() = default;
+  Invocation(std::vector<std::string> args, client::Services services)
+      : args_(std::move(args)), services_(services) {}
 
-  // Runs with the arguments after the command words; returns the exit status.
-  virtual int Run(const std::vector<std::string>& args) = 0;
-  virtual std::string Help() const = 0;
-  // One line shown in listings.
-  virtual std::string Synopsis() const = 0;
+  // The arguments after the command words, flags included.
+  const std::vector<std::string>& Args() const { return args_; }
+  // The arguments that do not begin with "-", in order.
+  std::vector<std::string> Positional() const;
 
-  int ReturnError(const Error& err) const { return meta_->ReturnError(err); }
-  const std::shared_ptr<CommandMeta>& Meta() const { return meta_; }
+  // The text after the first "=" of the flag's first argument that has one;
+  // empty if there is none.
+  std::string Flag(std::string_view name) const;
+  // The flag's first argument: its text after "=" (empty without one), or
+  // nothing if no argument names the flag.
+  std::optional<std::string> CheckFlag(std::string_view name) const;
+
+  const client::Services& Services() const { return services_; }
+  const log::QZLogger& Log() const { return services_.log; }
+
+  // Restores this invocation's session: the token piped on standard
+  // input, else the --session flag's, else the session variable of the
+  // --account flag's account or of the latest sign-in.
+  Result<client::RestoredSession> RestoreSession() const;
+  // RestoreSession, then the client context for the session.
+  Result<client::Api> OpenSession() const;
 
  private:
-  std::shared_ptr<CommandMeta> meta_;
+  std::vector<std::string> args_;
+  client::Services services_;
 };
 
-// Makes the command of class T for the command table, which names each
-// command by its class alone (`&MakeCommand<class VaultsCommand>`): the
-// class lives in its command's file, which ends with QZ_COMMAND(T) to make
-// this maker for it. So a command needs no header.
-template <class T>
-std::unique_ptr<Command> MakeCommand(std::shared_ptr<CommandMeta> meta);
+// Results on standard output, written as they are (no locale, no escapes).
+void Print(std::string_view text);
+// The text and a line break (written apart: a long text is not copied).
+void PrintLine(std::string_view text);
 
 }  // namespace qz::command
-
-// Defines MakeCommand for the command class T, at the end of T's file.
-#define QZ_COMMAND(T)                                                               \
-  template <>                                                                       \
-  std::unique_ptr<Command> MakeCommand<T>(std::shared_ptr<CommandMeta> meta) {      \
-    return std::make_unique<T>(std::move(meta));                                    \
-  }                                                                                 \
-  static_assert(std::is_base_of_v<Command, T>, #T " is a Command")

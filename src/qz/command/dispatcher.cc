@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "qz/flag/flag.h"
-
 namespace qz::command {
 namespace {
 
@@ -52,9 +50,8 @@ std::string AlignedLines(const std::vector<std::pair<std::string, std::string>>&
 
 }  // namespace
 
-Invocation ScanArguments(const std::vector<std::string>& args,
-                         std::span<const CommandEntry> commands) {
-  Invocation inv;
+ScannedArguments ScanArguments(const std::vector<std::string>& args, std::span<const Command> commands) {
+  ScannedArguments inv;
   bool found = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -94,37 +91,24 @@ Invocation ScanArguments(const std::vector<std::string>& args,
   return inv;
 }
 
-int Dispatcher::Run() {
-  Invocation inv = ScanArguments(config_.args, config_.commands);
-  if (inv.version) {
-    Write(std::string(config_.version) + "\n");
-    return 1;
-  }
-  const CommandEntry* entry = inv.name.empty() ? nullptr : Find(inv.name);
-  if (!entry) {
-    Write(TopLevelListing());
-    return 1;
-  }
-  if (inv.help) {
-    Write(CommandHelp(entry->name));
-    return 1;
-  }
-  if (!inv.misplacedFlags.empty()) {
-    Write(std::string(kMisplacedFlagsNotice) + CommandHelp(entry->name));
-    return 1;
-  }
-  flag::SetDeclaredFlags(entry->flags);
-  return Make(*entry)->Run(inv.args);
+Dispatch Dispatcher::Decide(const std::vector<std::string>& args) const {
+  ScannedArguments scanned = ScanArguments(args, commands_);
+  if (scanned.version) return {.text = std::string(version_) + "\n"};
+  const Command* command = scanned.name.empty() ? nullptr : find(scanned.name);
+  if (!command) return {.text = TopLevelListing()};
+  if (scanned.help) return {.text = CommandHelp(command->name)};
+  if (!scanned.misplacedFlags.empty()) return {.text = std::string(kMisplacedFlagsNotice) + CommandHelp(command->name)};
+  return {.command = command, .args = std::move(scanned.args), .status = 0};
 }
 
 std::string Dispatcher::TopLevelListing() const {
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const auto& entry : config_.commands) {
-    if (entry.name.find(' ') != std::string_view::npos) continue;
-    rows.emplace_back(entry.name, Make(entry)->Synopsis());
+  for (const auto& command : commands_) {
+    if (command.name.find(' ') != std::string_view::npos) continue;
+    rows.emplace_back(command.name, command.synopsis);
   }
   std::ranges::sort(rows);
-  std::string out = "usage: " + std::string(config_.program) +
+  std::string out = "usage: " + std::string(program_) +
                     " [--version] [--help] <command> [<args>]\n\nAvailable commands are:\n";
   out += AlignedLines(rows);
   out += '\n';
@@ -132,17 +116,17 @@ std::string Dispatcher::TopLevelListing() const {
 }
 
 std::string Dispatcher::CommandHelp(std::string_view name) const {
-  const CommandEntry* entry = Find(name);
-  if (!entry) return TopLevelListing();
-  std::string out = Make(*entry)->Help();
+  const Command* command = find(name);
+  if (!command) return TopLevelListing();
+  std::string out(command->help);
 
   std::string prefix = std::string(name) + " ";
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const auto& sub : config_.commands) {
+  for (const auto& sub : commands_) {
     if (!sub.name.starts_with(prefix)) continue;
     std::string_view last = sub.name.substr(prefix.size());
     if (last.find(' ') != std::string_view::npos) continue;
-    rows.emplace_back(std::string(sub.name), Make(sub)->Synopsis());
+    rows.emplace_back(std::string(sub.name), std::string(sub.synopsis));
   }
   if (!rows.empty()) {
     // Sorted by full name, shown by last word.
@@ -156,17 +140,9 @@ std::string Dispatcher::CommandHelp(std::string_view name) const {
   return out;
 }
 
-const CommandEntry* Dispatcher::Find(std::string_view name) const {
-  auto it = std::ranges::find(config_.commands, name, &CommandEntry::name);
-  return it == config_.commands.end() ? nullptr : &*it;
-}
-
-std::unique_ptr<Command> Dispatcher::Make(const CommandEntry& entry) const {
-  return entry.factory(config_.meta);
-}
-
-void Dispatcher::Write(std::string_view text) const {
-  if (config_.out) std::fwrite(text.data(), 1, text.size(), config_.out);
+const Command* Dispatcher::find(std::string_view name) const {
+  auto it = std::ranges::find(commands_, name, &Command::name);
+  return it == commands_.end() ? nullptr : &*it;
 }
 
 }  // namespace qz::command

@@ -1,10 +1,8 @@
 // The command-line front end: finds the command named by the leading words
-// of the arguments (longest name first), answers version and help requests,
-// prints listings, and runs the command.
+// of the arguments (longest name first), answers version and help requests
+// and prints listings, or names the command to run.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,22 +12,8 @@
 
 namespace qz::command {
 
-// Makes a new command object holding the invocation's shared meta.
-using CommandFactory = std::unique_ptr<Command> (*)(std::shared_ptr<CommandMeta>);
-
-struct CommandEntry {
-  std::string_view name;  // as typed, words separated by one space
-  CommandFactory factory;
-  // Every flag the command reads, as typed and separated by spaces: "=" ends
-  // one that takes a value ("--vault= --include-trash"). Commands that
-  // restore a session read --account= and --session=. While the command
-  // runs, the flag lookups find no other (flag::SetDeclaredFlags); the
-  // manual page and the shell completions list these.
-  std::string_view flags = {};
-};
-
 // What the argument scan found.
-struct Invocation {
+struct ScannedArguments {
   bool help = false;
   bool version = false;
   // Arguments beginning with "-" that stood before the command words.
@@ -44,26 +28,25 @@ struct Invocation {
 // the scan; help flags count anywhere before it; version flags and other
 // flags only before the command words. The command is the longest table
 // name made of the leading whole words, else the first word alone.
-Invocation ScanArguments(const std::vector<std::string>& args,
-                         std::span<const CommandEntry> commands);
+ScannedArguments ScanArguments(const std::vector<std::string>& args, std::span<const Command> commands);
 
-struct DispatcherConfig {
-  std::string_view program;
-  std::string_view version;
-  // Receives help, usage and version text.
-  std::FILE* out = nullptr;
-  // The process arguments without the program's path.
-  std::vector<std::string> args;
-  std::span<const CommandEntry> commands;
-  std::shared_ptr<CommandMeta> meta;
+// What the arguments ask for: the command to run with its arguments, or
+// else a text to write on standard output (the version, a listing or a
+// command's help) and the status to exit with.
+struct Dispatch {
+  const Command* command = nullptr;
+  std::vector<std::string> args = {};
+  std::string text = {};
+  int status = 1;
 };
 
 class Dispatcher {
  public:
-  explicit Dispatcher(DispatcherConfig config) : config_(std::move(config)) {}
+  Dispatcher(std::string_view program, std::string_view version, std::span<const Command> commands)
+      : program_(program), version_(version), commands_(commands) {}
 
-  // Answers the request or runs the command; returns the exit status.
-  int Run();
+  // The answer to the process arguments without the program's path.
+  Dispatch Decide(const std::vector<std::string>& args) const;
 
   // "usage: ..." and one line per one-word command.
   std::string TopLevelListing() const;
@@ -72,11 +55,11 @@ class Dispatcher {
   std::string CommandHelp(std::string_view name) const;
 
  private:
-  const CommandEntry* Find(std::string_view name) const;
-  std::unique_ptr<Command> Make(const CommandEntry& entry) const;
-  void Write(std::string_view text) const;
+  const Command* find(std::string_view name) const;
 
-  DispatcherConfig config_;
+  std::string_view program_;
+  std::string_view version_;
+  std::span<const Command> commands_;
 };
 
 }  // namespace qz::command

@@ -12,13 +12,15 @@
 #include <memory>
 #include <utility>
 
+#include "qz/client/config.h"
 #include "qz/command/command.h"
 #include "qz/command/command_table.h"
 #include "qz/command/dispatcher.h"
-#include "qz/command/shorthands.h"
+#include "qz/command/signin.h"
 #include "qz/flag/flag.h"
 #include "qz/log/log_flags.h"
 #include "qz/log/qz_logger.h"
+#include "qz/transport/http_client.h"
 
 namespace qz::command {
 namespace {
@@ -44,7 +46,26 @@ void forbidCoreDumps() {
   setrlimit(RLIMIT_CORE, &none);
 }
 
+// Runs the command with the invocation's services: the HTTP client, made
+// only now that a command runs, the system's clock and the logger.
+Result<int> run(const Command& command, std::vector<std::string> args, const log::QZLogger& logger) {
+  flag::SetDeclaredFlags(command.flags);
+  transport::HttpClient http;
+  Invocation inv(std::move(args), client::Services{http, client::SystemClock(), logger});
+  return command.run(inv);
+}
+
 }  // namespace
+
+int PrintShorthands(std::FILE* out) {
+  auto shorthands = client::GetShorthands();
+  if (!shorthands) return 1;
+  for (const std::string& shorthand : *shorthands) {
+    if (shorthand.empty() || sanitizedEnvVarName(shorthand) != shorthand) continue;
+    std::fprintf(out, "%s\n", shorthand.c_str());
+  }
+  return 0;
+}
 
 int ExitStatus(int status, const std::optional<Error>& reported) {
   if (!reported) return status;
@@ -59,7 +80,8 @@ int Main(std::vector<std::string> args) {
   forbidCoreDumps();
   if (args.size() == 2 && args[1] == kShorthandsArgument) return PrintShorthands(stdout);
   flag::SetArgs(args);
-  log::LogFlags flags = log::InitLogFlags();
+  log::LogFlags flags =
+      log::InitLogFlags(flag::GetFlag("log-file"), flag::GetFlag("log-level"), flag::GetFlag("log-output"));
 
   std::FILE* logFile = nullptr;
   if (flags.Output == log::kOutputFile) {
@@ -73,19 +95,18 @@ int Main(std::vector<std::string> args) {
   }
   std::shared_ptr<log::QZLogger> logger = log::NewLogger(logFile, flags);
 
+  Dispatcher dispatcher(kProgramName, kProgramVersion, CommandTable());
+  Dispatch dispatch =
+      dispatcher.Decide(std::vector<std::string>(args.size() > 1 ? args.begin() + 1 : args.end(), args.end()));
+  if (!dispatch.command) {
+    std::fwrite(dispatch.text.data(), 1, dispatch.text.size(), stdout);
+    if (logFile) std::fclose(logFile);
+    return dispatch.status;
+  }
+  Result<int> outcome = run(*dispatch.command, std::move(dispatch.args), *logger);
+  int status = outcome.value_or(1);
   std::optional<Error> reported;
-  auto callBack = std::make_shared<CommandCallBack>([&reported](const Error& err) { reported = err; });
-  auto meta = std::make_shared<CommandMeta>(CommandMeta{logger, std::move(callBack)});
-
-  DispatcherConfig config{
-      .program = kProgramName,
-      .version = kProgramVersion,
-      .out = stdout,
-      .args = std::vector<std::string>(args.size() > 1 ? args.begin() + 1 : args.end(), args.end()),
-      .commands = CommandTable(),
-      .meta = meta,
-  };
-  int status = Dispatcher(std::move(config)).Run();
+  if (!outcome) reported = std::move(outcome).error();
   // Output that never reached its reader is a failure, whatever the command
   // returned: a session line lost on a full disk must not read as success.
   if (status == 0 && !reported) {

@@ -2,19 +2,33 @@
 // one command dispatched, and the exit status worked out.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "qz/build_settings.h"
 #include "qz/error.h"
 
 namespace qz::command {
 
 inline constexpr char kProgramName[] = "qz";
-inline constexpr char kProgramVersion[] = "0.3";
+inline constexpr const char* kProgramVersion = build::kVersion;
 // The flags that every command takes, as typed: the help request, which the
 // dispatcher answers, and the logging settings, read before any command.
 inline constexpr char kGlobalFlags[] = "--help --log-file= --log-level= --log-output=";
+
+// The hidden argument form that the shell completions ask to complete
+// --account=: "qz __shorthands" prints the shorthands of the configuration
+// file, one a line, and nothing else. It is listed nowhere, and needs no
+// session and no network.
+inline constexpr char kShorthandsArgument[] = "__shorthands";
+
+// Prints the shorthands that a session variable can be named after (letters,
+// digits and "_"), so that a completion never puts anything else on a
+// command line. Returns the exit status: 1, with nothing printed, when the
+// configuration file cannot be read.
+int PrintShorthands(std::FILE* out);
 
 // Runs the program with the process arguments (program path first) and
 // returns the exit status.

@@ -1,38 +1,28 @@
-// The "list items" command.
-#include "qz/command/command.h"
-#include "qz/client/account/account_info.h"
-#include "qz/client/account/key_sets.h"
-#include "qz/client/item/item_crypto.h"
-#include "qz/client/item/item_requests.h"
-#include "qz/client/session/init.h"
-#include "qz/client/vault/vault_requests.h"
-#include "qz/command/item_output.h"
-#include "qz/command/print.h"
-#include "qz/flag/flag.h"
-#include "qz/protocol/vault_item.h"
+// The item commands: "list items", "get item", "create item", "delete
+// item" and "get totp".
+#include "qz/command/items.h"
+
+#include "qz/client/account.h"
+#include "qz/client/item_search.h"
+#include "qz/client/items.h"
+#include "qz/client/key_sets.h"
+#include "qz/client/templates.h"
+#include "qz/client/totp.h"
+#include "qz/command/command_table.h"
+#include "qz/unicode/case_folding.h"
 
 namespace qz::command {
-
-class ItemsCommand : public Command {
- public:
-  using Command::Command;
-
-  int Run(const std::vector<std::string>& args) override;
-  std::string Help() const override;
-  std::string Synopsis() const override;
-};
-
 namespace {
 
 // Writes a row for each listed item, in the server's order; items in the
 // trash only when asked for. An overview that does not open is logged and
 // its item left out. Rows are written as they are made, so that only one
 // vault's listing is held at a time.
-void writeRows(const log::QZLogger& logger, const client::vault::DecryptedVault& vault,
+void writeRows(const log::QZLogger& logger, const client::DecryptedVault& vault,
                const protocol::VaultItemsResponse& listed, bool includeTrash, json::Writer& rows) {
   for (const auto& item : listed.Items) {
     if (item.Trashed == protocol::kTrashedYes && !includeTrash) continue;
-    auto overview = client::item::DecryptOverviewMap(item, vault.Key);
+    auto overview = client::DecryptOverviewMap(item, vault.Key);
     if (!overview) {
       logger.LogErrString("Error when listing items: " + overview.error().Text());
       continue;
@@ -42,62 +32,195 @@ void writeRows(const log::QZLogger& logger, const client::vault::DecryptedVault&
   }
 }
 
-Result<std::string> listItems(const log::QZLogger& logger) {
-  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
-  const client::session::QzSession& session = restored.Session;
-  const std::string vaultQuery = flag::GetFlag("vault");
+Result<int> listItems(Invocation& inv) {
+  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  const std::string vaultQuery = inv.Flag("vault");
   // Whose items are listed; a session the server has ended fails here.
-  QZ_RETURN_IF_ERROR(client::account::GetAccountInfo(logger, session, {protocol::AccountAttr::kMe}));
-  QZ_ASSIGN_OR_RETURN(auto keySets, client::account::GetKeySets(logger, session));
-  QZ_ASSIGN_OR_RETURN(auto vaults, client::vault::GetAllVaults(logger, session, keySets.KeySets));
-  const bool includeTrash = flag::CheckFlag("include-trash").has_value();
+  QZ_RETURN_IF_ERROR(client::GetAccountInfo(api, {protocol::AccountAttr::kMe}));
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
+  const bool includeTrash = inv.CheckFlag("include-trash").has_value();
 
   // The text is printed only once every vault is listed: a failure prints
   // nothing but its error.
   json::Writer rows;
   rows.BeginArray();
   if (!vaultQuery.empty()) {
-    const client::vault::DecryptedVault* vault = client::vault::SearchForVault(vaults, vaultQuery);
+    const client::DecryptedVault* vault = client::SearchForVault(vaults, vaultQuery);
     if (!vault) return Fail("Vault " + vaultQuery + " not found");
     if (!vault->AllowsReadAccess()) return Fail("User does not have read access to vault " + vaultQuery);
-    QZ_ASSIGN_OR_RETURN(auto listed, client::item::GetVaultOverviews(logger, session, vault->Vault.UUID));
-    writeRows(logger, *vault, listed, includeTrash, rows);
+    QZ_ASSIGN_OR_RETURN(auto listed, client::GetVaultOverviews(api, vault->Vault.UUID));
+    writeRows(inv.Log(), *vault, listed, includeTrash, rows);
   } else {
     for (const auto& vault : vaults) {
       if (!vault.AllowsReadAccess()) continue;
-      QZ_ASSIGN_OR_RETURN(auto listed, client::item::GetVaultOverviews(logger, session, vault.Vault.UUID));
-      writeRows(logger, vault, listed, includeTrash, rows);
+      QZ_ASSIGN_OR_RETURN(auto listed, client::GetVaultOverviews(api, vault.Vault.UUID));
+      writeRows(inv.Log(), vault, listed, includeTrash, rows);
     }
   }
   rows.EndArray();
-  return rows.Take();
-}
-
-}  // namespace
-
-int ItemsCommand::Run(const std::vector<std::string>& /*args*/) {
-  auto out = listItems(*Meta()->Log);
-  if (!out) return ReturnError(out.error());
-  PrintLine(*out);
+  PrintLine(rows.Take());
   return 0;
 }
 
-std::string ItemsCommand::Synopsis() const { return "Get a list of items."; }
-
-std::string ItemsCommand::Help() const {
-  return "Usage: qz list items\n"
-         "\n"
-         "The qz list items command returns a list of items.\n"
-         "\n"
-         "Optional Flags:\n"
-         "  --vault=[vault] : name or 26-character vault UUID\n"
-         "  --include-trash : adds trashed items to the item list and adds a 'trashed' field to each item\n"
-         "\n"
-         "Note:\n"
-         "  If the --vault flag is included, then this command returns the items in the\n"
-         "  specified vault. Otherwise, this command returns the items from all vaults.";
+Result<int> showItem(Invocation& inv) {
+  QZ_ASSIGN_OR_RETURN(auto found,
+                      LookUpItem(inv, "Missing argument: item query", inv.CheckFlag("vault").value_or("")));
+  const protocol::VaultItem& item = found.Item;
+  ItemDetailsOutput out;
+  out.UUID = item.UUID;
+  out.VaultUuid = found.Vault.Vault.UUID;
+  out.TemplateUuid = item.TemplateUuid;
+  out.FaveIndex = item.FaveIndex;
+  out.CreatedAt = item.CreatedAt.FormatHuman();
+  out.UpdatedAt = item.UpdatedAt.FormatHuman();
+  out.ChangerUuid = item.ChangerUuid;
+  QZ_ASSIGN_OR_RETURN(out.Overview.Value, client::DecryptOverviewMap(item, found.Vault.Key));
+  QZ_ASSIGN_OR_RETURN(out.Details.Value, client::DecryptDetailsJson(item, found.Vault.Key));
+  PrintLine(json::Encode(out));
+  return 0;
 }
 
-QZ_COMMAND(ItemsCommand);
+// Prints the new item's UUID and vault as JSON; exits with 1 and prints
+// nothing when the server stored no item and named none it refused.
+Result<int> createItem(Invocation& inv) {
+  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  const auto positional = inv.Positional();
+  if (positional.empty()) return Fail("Missing argument: item type");
+  if (positional.size() < 2) return Fail("Missing argument: item details");
+  const std::string& typeName = positional[0];
+  if (unicode::EqualFold(typeName, "document"))
+    return Fail("To create a Document item, please use the 'create document' command");
+
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
+  QZ_ASSIGN_OR_RETURN(auto vault, client::VaultForNewItem(vaults, inv.CheckFlag("vault")));
+  auto templates = client::GetTemplates(api);
+  if (!templates) return Fail("Unable to build list of item types");
+  const protocol::Template* found = client::TemplateWithName(*templates, typeName);
+  if (!found) return Fail("Item type \"" + typeName + "\" not found");
+  QZ_ASSIGN_OR_RETURN(auto overview, client::ConstructItemOverview(typeName, inv.Flag("title"), inv.Flag("url"),
+                                                                   inv.Flag("tags")));
+
+  QZ_ASSIGN_OR_RETURN(auto reply, client::CreateVaultItem(api, *vault, found->UUID, overview, positional[1]));
+  if (!reply.FailedItems.empty()) return Fail(client::FailedItemError(reply));
+  if (reply.UpdatedItems.empty()) return 1;
+  ItemOutput out;
+  out.UUID = reply.UpdatedItems.begin()->first;
+  out.VaultUuid = vault->Vault.UUID;
+  PrintLine(json::Encode(out));
+  return 0;
+}
+
+// Moves the item to the trash; an item already there, or one without a
+// trash state, is left as it is and nothing is sent.
+Result<int> trashItem(Invocation& inv) {
+  QZ_ASSIGN_OR_RETURN(auto found,
+                      LookUpItem(inv, "Missing argument: item query", inv.CheckFlag("vault").value_or("")));
+  if (found.Item.Trashed != protocol::kTrashedNo) return 0;
+  found.Item.Trashed = protocol::kTrashedYes;
+  QZ_ASSIGN_OR_RETURN(auto reply, client::UpdateVaultItem(found.Api, found.Vault, std::move(found.Item)));
+  if (!reply.FailedItems.empty()) return Fail(client::FailedItemError(reply));
+  return 0;
+}
+
+// The current code of the first one-time-password field of the item that
+// the query finds, searching all vaults.
+Result<int> currentCode(Invocation& inv) {
+  QZ_ASSIGN_OR_RETURN(auto found, LookUpItem(inv, "Missing argument: item query"));
+  QZ_ASSIGN_OR_RETURN(auto body, client::GetQzItem(found.Item, found.Vault.Key));
+  const std::string setup = body.GetTOTP();
+  if (setup.empty()) return Fail("Item " + found.Query + " does not contain a one-time password");
+  QZ_ASSIGN_OR_RETURN(std::string code, client::TotpCodeOfSetup(setup, found.Api.Now().UnixSeconds()));
+  PrintLine(code);
+  return 0;
+}
+
+constexpr Command kRows[] = {
+    {.name = "create item",
+     .flags = "--account= --session= --vault= --title= --url= --tags=",
+     .synopsis = "Upload a new item to the Vantrel server.",
+     .help = "Usage: qz create item [options]\n"
+             "\n"
+             "The qz create item command uploads a new item to the Vantrel server.\n"
+             "\n"
+             "Options:\n"
+             "  type            : \"login\" or \"credit card\" or \"identity\", etc\n"
+             "  details         : valid JSON (as previously returned by the qz template command and encoded with the "
+             "qz encode command)\n"
+             "\n"
+             "Optional Flags:\n"
+             "  --vault=[vault] : name or 26-character UUID of the vault the item should be created in\n"
+             "  --title=[title] : a title for the item.\n"
+             "  --url=[url]     : the web address for which the item can be filled into (only allowed for Login and "
+             "Password item types)\n"
+             "  --tags=[tags]   : a comma seperated list of tags to add to the item",
+     .run = createItem},
+    {.name = "delete item",
+     .flags = "--account= --session= --vault=",
+     .synopsis = "Trashes an item.",
+     .help = "Usage: qz delete item [options]\n"
+             "\n"
+             "The qz delete item command trashes an item from a Vantrel vault.\n"
+             "\n"
+             "Options:\n"
+             "  query   (example: an 26-character uuid, or a name, or an email address)\n"
+             "\n"
+             "Optional flags:\n"
+             "  --vault=vault that this item should be found in.",
+     .run = trashItem},
+    {.name = "get item",
+     .flags = "--account= --session= --vault=",
+     .synopsis = "Get item details.",
+     .help = "Usage: qz get item [options]\n"
+             "\n"
+             "The qz get item command returns item details.\n"
+             "\n"
+             "Options:\n"
+             "  query   (example: an 26-character item uuid, or a item title, or a domain)\n"
+             "\n"
+             "Optional flags:\n"
+             "  --vault=vault that this item should be found in.",
+     .run = showItem},
+    {.name = "get totp",
+     .flags = "--account= --session=",
+     .synopsis = "Get time-based one-time password (TOTP).",
+     .help = "Usage: qz get totp [options]\n"
+             "\n"
+             "The qz get totp command returns a RFC 6238 time-based one-time password (TOTP).\n"
+             "\n"
+             "Options:\n"
+             "  an 26-character item uuid, or a item title, or a domain",
+     .run = currentCode},
+    {.name = "list items",
+     .flags = "--account= --session= --vault= --include-trash",
+     .synopsis = "Get a list of items.",
+     .help = "Usage: qz list items\n"
+             "\n"
+             "The qz list items command returns a list of items.\n"
+             "\n"
+             "Optional Flags:\n"
+             "  --vault=[vault] : name or 26-character vault UUID\n"
+             "  --include-trash : adds trashed items to the item list and adds a 'trashed' field to each item\n"
+             "\n"
+             "Note:\n"
+             "  If the --vault flag is included, then this command returns the items in the\n"
+             "  specified vault. Otherwise, this command returns the items from all vaults.",
+     .run = listItems},
+};
+
+}  // namespace
+
+Result<LookedUpItem> LookUpItem(Invocation& inv, std::string_view missingQuery, std::string_view vaultQuery) {
+  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  const auto positional = inv.Positional();
+  if (positional.empty()) return Fail(std::string(missingQuery));
+  QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
+  QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
+  QZ_ASSIGN_OR_RETURN(auto found, client::FindItemWithVaultQuery(api, vaults, positional[0], vaultQuery));
+  return LookedUpItem{positional[0], std::move(api), *found.Vault, std::move(found.Item)};
+}
+
+constinit const std::span<const Command> kItemCommands = kRows;
 
 }  // namespace qz::command

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "qz/client/document/transfer.h"
+#include "qz/client/documents.h"
 
 namespace qz::command {
 
@@ -31,7 +31,7 @@ class ProgressBar {
   // Redraws the bar when its percentage changed.
   void Update(uint64_t moved, uint64_t total);
   // Update, as the document transfer calls it.
-  client::document::ProgressFn Fn() {
+  client::ProgressFn Fn() {
     return [this](uint64_t moved, uint64_t total) { Update(moved, total); };
   }
 

@@ -1,10 +1,8 @@
-// The "signin" command.
+// The commands "signin" and "signout".
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "qz/command/command.h"
 
 namespace qz::command {
 

@@ -1,64 +1,158 @@
-// The "list templates" command.
+#include "qz/command/templates.h"
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "qz/command/command.h"
-#include "qz/client/session/init.h"
-#include "qz/client/templates/get_templates.h"
-#include "qz/client/templates/item_types.h"
-#include "qz/command/print.h"
+#include "qz/base64/base64.h"
+#include "qz/client/session_store.h"
+#include "qz/client/templates.h"
+#include "qz/command/command_table.h"
 #include "qz/json/record.h"
 #include "qz/json/writer.h"
+#include "qz/unicode/space.h"
 
 namespace qz::command {
-
-class TemplatesCommand : public Command {
- public:
-  using Command::Command;
-
-  int Run(const std::vector<std::string>& args) override;
-  std::string Help() const override;
-  std::string Synopsis() const override;
-};
 namespace {
 
 // One row of the listing.
-struct Result {
+struct templateRow {
   std::string UUID;
   std::string Name;
 
-  static constexpr auto kJson =
-      json::Record<Result>("Result", json::Member("uuid", &Result::UUID), json::Member("name", &Result::Name));
+  static constexpr auto kJson = json::Record<templateRow>("Result", json::Member("uuid", &templateRow::UUID),
+                                                          json::Member("name", &templateRow::Name));
 };
 
-qz::Result<std::string> listTemplates(const log::QZLogger& logger) {
-  QZ_ASSIGN_OR_RETURN(auto restored, client::session::Init(logger));
-  QZ_ASSIGN_OR_RETURN(auto templates, client::templates::GetTemplates(logger, restored.Session));
+Result<int> listTemplates(Invocation& inv) {
+  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(auto templates, client::GetTemplates(api));
   // A reply without templates lists none: null.
-  std::optional<std::vector<Result>> rows;
+  std::optional<std::vector<templateRow>> rows;
   for (const auto& t : templates.List) {
     if (!rows) rows.emplace();
-    rows->push_back({t.UUID, client::templates::TemplateName(t)});
+    rows->push_back({t.UUID, client::TemplateName(t)});
   }
-  return json::Encode(rows);
-}
-
-}  // namespace
-
-int TemplatesCommand::Run(const std::vector<std::string>& /*args*/) {
-  auto out = listTemplates(*Meta()->Log);
-  if (!out) return ReturnError(out.error());
-  PrintLine(*out);
+  PrintLine(json::Encode(rows));
   return 0;
 }
 
-std::string TemplatesCommand::Synopsis() const { return "Get a list of templates."; }
-
-std::string TemplatesCommand::Help() const {
-  return "Usage: qz list templates your-session-token";
+Result<int> templateSkeleton(Invocation& inv) {
+  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  const auto positional = inv.Positional();
+  if (positional.empty()) return Fail("Missing argument: item type name");
+  const std::string& typeName = positional[0];
+  QZ_ASSIGN_OR_RETURN(auto templates, client::GetTemplates(api));
+  auto skeleton = client::QzItemFromTemplateName(templates, typeName);
+  if (!skeleton) return Fail("Item type \"" + typeName + "\" not found.");
+  json::Writer w;
+  skeleton->WriteJson(w);
+  PrintLine(w.Take());
+  return 0;
 }
 
-QZ_COMMAND(TemplatesCommand);
+constexpr size_t kReadSize = 4096;
+
+// Splits a descriptor's bytes into lines without their "\n" or "\r\n".
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line; none at the end of input. A read error is an error, so
+  // input cut short is never taken for all of it.
+  Result<std::optional<std::string>> Next() {
+    for (;;) {
+      size_t newline = pending_.find('\n', start_);
+      if (newline != std::string::npos) {
+        size_t end = newline > start_ && pending_[newline - 1] == '\r' ? newline - 1 : newline;
+        return take(end, newline + 1);
+      }
+      if (ended_) {
+        if (start_ == pending_.size()) return std::optional<std::string>();
+        return take(pending_.size(), pending_.size());
+      }
+      QZ_RETURN_IF_ERROR(fill());
+    }
+  }
+
+ private:
+  std::optional<std::string> take(size_t end, size_t next) {
+    std::string line = pending_.substr(start_, end - start_);
+    start_ = next;
+    return line;
+  }
+
+  // Drops what was taken and appends one read's worth of bytes.
+  Status fill() {
+    pending_.erase(0, start_);
+    start_ = 0;
+    char buffer[kReadSize];
+    ssize_t n;
+    do {
+      n = read(fd_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Fail(std::string("Unable to read the piped input: ") + std::strerror(errno));
+    if (n == 0) ended_ = true;
+    else pending_.append(buffer, static_cast<size_t>(n));
+    return {};
+  }
+
+  int fd_;
+  std::string pending_;
+  size_t start_ = 0;
+  bool ended_ = false;
+};
+
+Result<int> encode(Invocation&) {
+  QZ_ASSIGN_OR_RETURN(std::string text, readFromPipe());
+  PrintLine(base64::RawURLEncode(text));
+  return 0;
+}
+
+constexpr Command kRows[] = {
+    {.name = "encode",
+     .flags = "",
+     .synopsis = "Encodes item JSON before uploading using qz create item.",
+     .help = "\n"
+             "\tUsage: qz encode\n"
+             "\t\n"
+             "\tInput to be encoded will be read from stdin\n"
+             "\tOutput will be base64url encoded bytes of the input string\n"
+             "\t",
+     .run = encode},
+    {.name = "get template",
+     .flags = "--account= --session=",
+     .synopsis = "Get item template.",
+     .help = "Usage: qz get template [options]\n"
+             "\n"
+             "The qz get template command returns a item template.\n"
+             "\n"
+             "Options:\n"
+             "  item-type-name (example: \"login\" or \"credit card\")",
+     .run = templateSkeleton},
+    {.name = "list templates",
+     .flags = "--account= --session=",
+     .synopsis = "Get a list of templates.",
+     .help = "Usage: qz list templates your-session-token",
+     .run = listTemplates},
+};
+
+}  // namespace
+
+Result<std::string> readFromPipe(int fd) {
+  if (!client::IsPipe(fd)) return Fail("No input found in pipe");
+  std::string text;
+  LineReader reader(fd);
+  for (;;) {
+    QZ_ASSIGN_OR_RETURN(std::optional<std::string> line, reader.Next());
+    if (!line || line->empty()) break;
+    text += unicode::TrimSpace(*line);
+  }
+  return text;
+}
+
+constinit const std::span<const Command> kTemplateCommands = kRows;
 
 }  // namespace qz::command

@@ -10,14 +10,15 @@
 #include <cstring>
 #include <optional>
 
-#include "qz/client/session/stdin_line.h"
+#include "qz/client/session_store.h"
+#include "qz/log/line_logger.h"
 
 namespace qz::command {
 namespace {
 
 using protocol::DuoDevice;
-using client::signin::DuoDeviceMethod;
-using client::session::ReadInputLine;
+using client::DuoDeviceMethod;
+using client::ReadInputLine;
 
 constexpr size_t kPasswordLineLimit = 4096;
 // Lines of up to 64 KiB, line feed included.
@@ -139,7 +140,7 @@ Result<SecretBytes> ReadPasswordEx(std::string_view email, std::string_view addr
 }
 
 Result<SecretBytes> ReadPassword(std::string_view email, std::string_view address) {
-  if (client::session::IsPipe(STDIN_FILENO)) {
+  if (client::IsPipe(STDIN_FILENO)) {
     auto line = ReadInputLine(STDIN_FILENO, kPasswordLineLimit);
     if (line && line->terminated && line->text.View().ends_with('\r')) line->text.pop_back();
     if (line && !line->text.empty()) return std::move(line->text);
@@ -192,7 +193,8 @@ Result<DuoDeviceMethod> ChooseDuoDeviceAndMethod(const UserIo& io, const std::ve
     for (const std::string& capability : device.Capabilities) {
       if (capability != "push" && capability != "phone") continue;
       choices.push_back(DuoDeviceMethod{device.Device, capability});
-      menu += std::to_string(choices.size()) + ": " + device.Number + " (" + capability + ")\n";
+      // The device's number is the server's text.
+      menu += std::to_string(choices.size()) + ": " + log::EscapeControls(device.Number) + " (" + capability + ")\n";
     }
   }
   if (choices.empty())

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qz/client/signin/signin_credentials.h"
+#include "qz/client/signin_credentials.h"
 #include "qz/error.h"
 #include "qz/protocol/duo.h"
 #include "qz/secret_bytes.h"
@@ -50,9 +50,9 @@ Result<Bytes> ReadTOTP(uint8_t digits);
 
 // A numbered menu of every push or phone method of the devices, asked
 // until a valid number is chosen. End of input ends it with an error.
-Result<client::signin::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
+Result<client::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
     const std::vector<protocol::DuoDevice>& devices);
-Result<client::signin::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
+Result<client::DuoDeviceMethod> ChooseDuoDeviceAndMethod(
     const UserIo& io, const std::vector<protocol::DuoDevice>& devices);
 
 // "six" for 6, "eight" for 8, otherwise the decimal digits.

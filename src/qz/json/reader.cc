@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "qz/ascii.h"
+
 namespace qz::json {
 
 bool NestingWithin(std::string_view text, int maxDepth) {
@@ -140,15 +142,8 @@ const nlohmann::json* ObjectReader::Find(std::string_view key) const {
   if (!object_) return nullptr;
   auto exact = object_->find(key);
   if (exact != object_->end()) return &*exact;
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-  for (auto it = object_->begin(); it != object_->end(); ++it) {
-    const std::string& k = it.key();
-    if (k.size() != key.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < k.size() && same; ++i)
-      same = lower(static_cast<unsigned char>(k[i])) == lower(static_cast<unsigned char>(key[i]));
-    if (same) return &*it;
-  }
+  for (auto it = object_->begin(); it != object_->end(); ++it)
+    if (EqualsIgnoringAsciiCase(it.key(), key)) return &*it;
   return nullptr;
 }
 

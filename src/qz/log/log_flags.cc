@@ -8,8 +8,6 @@
 #include <optional>
 #include <string_view>
 
-#include "qz/flag/flag.h"
-
 namespace qz::log {
 namespace {
 
@@ -33,16 +31,16 @@ std::string HomeDir() {
   return "";
 }
 
-LogFlags InitLogFlags() {
+LogFlags InitLogFlags(std::string_view file, std::string_view level, std::string_view output) {
   LogFlags flags;
-  flags.File = flag::GetFlag("log-file");
+  flags.File = std::string(file);
   if (flags.File.empty()) {
     std::string home = HomeDir();
     flags.File = home.empty() ? ".qz/qz.log" : home + "/.qz/qz.log";
   }
-  auto level = ParseInt(flag::GetFlag("log-level"));
-  flags.Level = level && *level <= 3 ? *level : 1;
-  flags.Output = ParseInt(flag::GetFlag("log-output")).value_or(0);
+  auto parsedLevel = ParseInt(level);
+  flags.Level = parsedLevel && *parsedLevel <= 3 ? *parsedLevel : 1;
+  flags.Output = ParseInt(output).value_or(0);
   return flags;
 }
 

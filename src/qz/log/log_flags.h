@@ -1,9 +1,10 @@
-// The logging settings, read once at start-up from the global flags
-// "log-file", "log-level" and "log-output".
+// The logging settings, made once at start-up from the values of the flags
+// "log-file", "log-level" and "log-output", which the entry point reads.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qz::log {
 
@@ -21,9 +22,10 @@ struct LogFlags {
   int64_t Output = 0;
 };
 
-// Reads the three flags. Never fails: a value that does not parse falls
-// back to its default, and a level above 3 becomes 1.
-LogFlags InitLogFlags();
+// The settings from the three flags' values, each empty when its flag is
+// absent. Never fails: a value that does not parse falls back to its
+// default, and a level above 3 becomes 1.
+LogFlags InitLogFlags(std::string_view file, std::string_view level, std::string_view output);
 
 // The user's home directory: $HOME, else the password database; empty if
 // neither knows it.

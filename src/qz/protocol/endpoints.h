@@ -1,6 +1,6 @@
 // The account server's endpoints, each written once: its method and path
-// (and the names of its query parameters). The client fills them in to
-// build its URLs (client/request/qz_url.h); qzd routes requests by them.
+// (and the names of its query parameters). The client's context fills them
+// in to build its URLs (client/api.h); qzd routes requests by them.
 // In a path, "{}" stands for one segment that the caller fills in.
 #pragma once
 
@@ -13,7 +13,7 @@
 namespace qz::protocol {
 
 struct Endpoint {
-  std::string_view method;  // empty for the endpoints no request is sent to yet
+  std::string_view method;
   std::string_view path;
   std::array<std::string_view, 3> query = {};  // parameter names, in order
 };
@@ -61,12 +61,6 @@ inline constexpr Endpoint kAddMemberToGroup{"PATCH", "/api/v1/group/{}/membershi
 inline constexpr Endpoint kRemoveMemberFromGroup{"DELETE", "/api/v1/group/{}/person/{}"};
 inline constexpr Endpoint kAddUserVaultAccess{"PATCH", "/api/v1/vault/{}/vaultaccess"};
 inline constexpr Endpoint kRemoveUserVaultAccess{"DELETE", "/api/v1/vault/{}/person/{}"};
-inline constexpr Endpoint kGetVault{"", "/api/v2/vault/{}", {"attrs"}};
-inline constexpr Endpoint kGetTransferPersonalVault{"", "/api/v1/transfer/user/{}/personalvault"};
-inline constexpr Endpoint kUserTransferableKeys{"", "/api/v1/transfer/user/{}/keys"};
-inline constexpr Endpoint kCompleteUserTransfer{"", "/api/v1/transfer/user/{}/complete"};
-inline constexpr Endpoint kTransfer{"", "/api/v1/transfer/user"};
-inline constexpr Endpoint kStartTransfer{"", "/api/v1/transfer/user/{}/start"};
 
 // The update check (qzd serves it too): build number and beta choice.
 inline constexpr Endpoint kUpdateCheck{"GET", "/check/1/0/CLI/en/{}/{}"};

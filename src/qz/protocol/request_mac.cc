@@ -1,5 +1,6 @@
 #include "qz/protocol/request_mac.h"
 
+#include "qz/ascii.h"
 #include "qz/base64/base64.h"
 #include "qz/build_settings.h"
 #include "qz/crypto/sha/sha.h"
@@ -10,8 +11,6 @@ namespace {
 constexpr size_t kMACBytes = 12;
 constexpr std::string_view kVersion = "v1";
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -21,9 +20,9 @@ std::string MACMessage(std::string_view sessionID, std::string_view method, std:
                        std::string_view decodedPath, std::string_view rawQuery, std::string_view requestID) {
   std::string message(sessionID);
   message += '|';
-  for (char c : method) message += asciiUpper(c);
+  for (char c : method) message += ToUpperAscii(c);
   message += '|';
-  for (char c : host.substr(0, host.find(':'))) message += asciiLower(c);
+  for (char c : host.substr(0, host.find(':'))) message += ToLowerAscii(c);
   message.append(decodedPath).append("?").append(rawQuery);
   message.append("|").append(kVersion).append("|").append(requestID);
   return message;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "qz/ascii.h"
 #include "qz/transport/http_connection.h"
 #include "qz/transport/http_response_reader.h"
 #include "qz/transport/http_url.h"
@@ -28,17 +29,20 @@ struct HttpClient::Route {
 namespace {
 
 // "GET" becomes "Get", as the start of an error message.
-std::string methodForError(const std::string& method) {
+std::string methodForError(std::string_view method) {
   std::string text;
   for (char c : method) {
     if (!IsHttpToken(std::string_view(&c, 1))) break;
-    text += text.empty() ? c : static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    text += text.empty() ? c : ToLowerAscii(c);
   }
   return text.empty() ? "Request" : text;
 }
 
-Status checkHeaders(const HttpHeaders& headers) {
-  for (const auto& header : headers) {
+}  // namespace
+
+Status ValidateRequest(const HttpRequest& request) {
+  if (!IsHttpToken(request.method)) return Fail("invalid method");
+  for (const auto& header : request.headers) {
     if (!IsHttpToken(header.name)) return Fail("invalid header name");
     if (!IsValidHeaderValue(header.value))
       return Fail("invalid value for header " + header.name);
@@ -49,6 +53,8 @@ Status checkHeaders(const HttpHeaders& headers) {
   }
   return {};
 }
+
+namespace {
 
 std::string serializeRequest(const HttpRequest& request, const HttpURL& url,
                              const std::optional<ProxyAddress>& proxy, bool absoluteForm) {
@@ -122,29 +128,27 @@ HttpClient::~HttpClient() {
   if (tls_) FreeTlsClientContext(tls_);
 }
 
-Result<HttpResponse> HttpClient::Do(const HttpRequest& request) {
-  SigpipeBlock block;
-  auto response = send(request, nullptr);
-  if (!response)
-    return Fail(methodForError(request.method) + " " + QuoteURLForError(request.url) + ": " +
-                response.error().Message());
-  return response;
+Error RequestError(std::string_view method, std::string_view url, const Error& reason) {
+  return Error(methodForError(method) + " " + QuoteURLForError(url) + ": " + reason.Message());
 }
 
-Result<HttpResponse> HttpClient::Do(const HttpRequest& request, const BodySink& sink) {
+Result<HttpRequest> NewHttpRequest(std::string method, std::string_view url) {
+  auto parsed = ParseHttpURL(url);
+  if (!parsed) return Fail(RequestError(method, url, parsed.error()));
+  return HttpRequest{.method = std::move(method), .url = std::move(*parsed)};
+}
+
+Result<HttpResponse> HttpClient::Send(const HttpRequest& request, const BodySink* sink) {
   SigpipeBlock block;
-  auto response = send(request, &sink);
-  if (!response)
-    return Fail(methodForError(request.method) + " " + QuoteURLForError(request.url) + ": " +
-                response.error().Message());
+  auto response = send(request, sink);
+  if (!response) return Fail(RequestError(request.method, request.url.String(), response.error()));
   return response;
 }
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink* sink) {
-  if (!IsHttpToken(request.method)) return Fail("invalid method");
+  QZ_RETURN_IF_ERROR(ValidateRequest(request));
   Route route;
-  QZ_ASSIGN_OR_RETURN(route.url, ParseHttpURL(request.url));
-  QZ_RETURN_IF_ERROR(checkHeaders(request.headers));
+  route.url = request.url;
   QZ_ASSIGN_OR_RETURN(route.proxy, ProxyFor(proxies_, route.url));
   std::string wire = serializeRequest(request, route.url, route.proxy, route.AbsoluteForm());
 
@@ -220,11 +224,6 @@ Result<SSL_CTX*> HttpClient::tlsContext() {
     QZ_ASSIGN_OR_RETURN(tls_, NewTlsClientContext());
   }
   return tls_;
-}
-
-HttpClient& DefaultHttpClient() {
-  static HttpClient* client = new HttpClient();
-  return *client;
 }
 
 }  // namespace qz::transport

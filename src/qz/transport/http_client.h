@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "qz/error.h"
 #include "qz/transport/http_message.h"
@@ -16,22 +17,51 @@ namespace qz::transport {
 
 class HttpConnection;
 
-class HttpClient {
+// What sends requests and reads their responses: the HTTP client below, or
+// a test's stand-in. Failures read like `Get "https://host/path": dial tcp:
+// lookup host: ...` and never carry header values or bodies.
+class Transport {
+ public:
+  virtual ~Transport() = default;
+
+  // Sends the request and reads the whole response, whatever its status.
+  Result<HttpResponse> Do(const HttpRequest& request) { return Send(request, nullptr); }
+  // The same, but the body of a 200 response goes to `sink` as it arrives;
+  // any other response keeps its body in memory.
+  Result<HttpResponse> Do(const HttpRequest& request, const BodySink& sink) { return Send(request, &sink); }
+
+ protected:
+  virtual Result<HttpResponse> Send(const HttpRequest& request, const BodySink* sink) = 0;
+};
+
+// Whether the client can send the request as it is: a method and header
+// names that are tokens, header values without line breaks, and no framing
+// header (Content-Length, Transfer-Encoding), which the client writes
+// itself. A caller's text can thus never smuggle headers or requests into
+// the stream.
+Status ValidateRequest(const HttpRequest& request);
+
+// A request to the URL text with no headers and no body. A URL that does
+// not parse fails as the transport's errors read:
+// `Get "ftp://host/": unsupported protocol scheme "ftp"`.
+Result<HttpRequest> NewHttpRequest(std::string method, std::string_view url);
+
+// The error of a failed request: the method as a word ("Get"), the URL
+// quoted, and the reason.
+Error RequestError(std::string_view method, std::string_view url, const Error& reason);
+
+class HttpClient final : public Transport {
  public:
   explicit HttpClient(ProxySettings proxies = ProxySettings::FromEnvironment());
-  ~HttpClient();
+  ~HttpClient() override;
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends the request and reads the whole response, whatever its status.
-  // Adds Host and, with a body, Content-Length; nothing else. Failures read
-  // like `Get "https://host/path": dial tcp: lookup host: ...` and never
-  // carry header values or bodies.
-  Result<HttpResponse> Do(const HttpRequest& request);
-  // The same, but the body of a 200 response goes to `sink` as it arrives;
-  // any other response keeps its body in memory. A streamed request body
-  // is always sent on a new connection, as it cannot be sent twice.
-  Result<HttpResponse> Do(const HttpRequest& request, const BodySink& sink);
+ protected:
+  // Adds Host and, with a body, Content-Length; nothing else. A streamed
+  // request body is always sent on a new connection, as it cannot be sent
+  // twice.
+  Result<HttpResponse> Send(const HttpRequest& request, const BodySink* sink) override;
 
  private:
   struct Route;
@@ -45,9 +75,5 @@ class HttpClient {
   std::unique_ptr<HttpConnection> connection_;
   std::string connectionKey_;  // the route the kept connection serves
 };
-
-// The one client of the process, made on first use and never destroyed, so
-// no exit-time teardown races OpenSSL's own clean-up.
-HttpClient& DefaultHttpClient();
 
 }  // namespace qz::transport

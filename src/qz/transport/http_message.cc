@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qz/ascii.h"
+
 namespace qz::transport {
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isTokenChar(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
@@ -17,9 +17,7 @@ bool isTokenChar(unsigned char c) {
 }  // namespace
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+  return EqualsIgnoringAsciiCase(a, b);
 }
 
 std::optional<std::string> FindHeader(const HttpHeaders& headers, std::string_view name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qz/error.h"
+#include "qz/transport/http_url.h"
 
 namespace qz::transport {
 
@@ -44,7 +45,7 @@ using BodySink = std::function<Status(std::string_view piece)>;
 
 struct HttpRequest {
   std::string method = {};  // "GET", "POST", ... as sent on the wire
-  std::string url = {};     // absolute http:// or https:// URL
+  HttpURL url = {};         // where it goes, parsed once (ParseHttpURL)
   HttpHeaders headers = {};
   // No body sends no Content-Length; an empty body sends "Content-Length: 0".
   std::optional<Bytes> body = {};

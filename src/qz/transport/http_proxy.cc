@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "qz/ascii.h"
 #include "qz/transport/http_message.h"
 
 namespace qz::transport {
@@ -26,20 +27,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return result;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Percent-decodes user information; false on a broken escape.
 bool percentDecode(std::string_view text, std::string& out) {
   out.clear();
@@ -49,7 +36,7 @@ bool percentDecode(std::string_view text, std::string& out) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+    int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return false;
     out += static_cast<char>(high * 16 + low);
     i += 2;
@@ -142,7 +129,7 @@ Result<ProxyAddress> ParseProxyURL(std::string_view text) {
 }
 
 bool NoProxyMatches(std::string_view noProxy, std::string_view host, uint16_t port) {
-  std::string name = lower(host);
+  std::string name = ToLowerAscii(host);
   if (name.size() > 2 && name.front() == '[' && name.back() == ']')
     name = name.substr(1, name.size() - 2);
   if (!name.empty() && name.back() == '.') name.pop_back();
@@ -158,7 +145,7 @@ bool NoProxyMatches(std::string_view noProxy, std::string_view host, uint16_t po
     std::optional<uint16_t> entryPort;
     if (entry.empty() || !splitHostPort(entry, entryHost, entryPort)) continue;
     if (entryPort && *entryPort != port) continue;
-    entryHost = lower(entryHost);
+    entryHost = ToLowerAscii(entryHost);
     if (!entryHost.empty() && entryHost.front() == '.') entryHost.erase(0, 1);
     if (!entryHost.empty() && entryHost.back() == '.') entryHost.pop_back();
     if (entryHost.empty()) continue;

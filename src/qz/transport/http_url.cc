@@ -109,6 +109,7 @@ Result<HttpURL> ParseHttpURL(std::string_view url) {
   if (!portText.empty() && !ParsePort(portText, result.port))
     return Fail("invalid URL: invalid port \":" + std::string(portText.substr(0, 16)) + "\"");
 
+  result.origin = std::string(url.substr(0, schemeEnd + 3 + authority.size()));
   tail = tail.substr(0, tail.find('#'));
   result.target = std::string(tail);
   if (result.target.empty() || result.target.front() != '/') result.target.insert(0, "/");

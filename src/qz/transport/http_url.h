@@ -15,8 +15,11 @@ struct HttpURL {
   std::string host;    // IPv6 literals without their brackets
   uint16_t port = 0;   // the explicit port, else the scheme's default
   std::string target;  // path and query as given, "/" when empty
+  std::string origin;  // "scheme://authority" as written, for messages
 
   bool IsTls() const { return scheme == "https"; }
+  // The URL as written (without its fragment), for messages.
+  std::string String() const { return origin + target; }
   // host[:port] for the Host header: brackets around IPv6, no default port.
   std::string HostHeader() const;
   // host:port always, for CONNECT and for messages.

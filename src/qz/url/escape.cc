@@ -1,21 +1,12 @@
 #include "qz/url/escape.h"
 
+#include "qz/ascii.h"
 #include "qz/unicode/utf8.h"
 
 namespace qz::url {
 namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int unhex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 }  // namespace
 
@@ -96,15 +87,15 @@ Result<std::string> Unescape(std::string_view text, Encoding mode) {
   for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c == '%') {
-      if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))
+      if (i + 2 >= text.size() || HexDigitValue(text[i + 1]) < 0 || HexDigitValue(text[i + 2]) < 0)
         return Fail("invalid URL escape " + QuoteForError(text.substr(i, 3)));
       std::string_view escape = text.substr(i, 3);
       // Hosts may escape only non-ASCII bytes, and "%25" for the percent
       // sign that introduces an IPv6 zone.
-      if (mode == Encoding::kHost && unhex(text[i + 1]) < 8 && escape != "%25")
+      if (mode == Encoding::kHost && HexDigitValue(text[i + 1]) < 8 && escape != "%25")
         return Fail("invalid URL escape " + QuoteForError(escape));
       if (mode == Encoding::kZone) {
-        auto v = static_cast<unsigned char>(unhex(text[i + 1]) << 4 | unhex(text[i + 2]));
+        auto v = static_cast<unsigned char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
         if (escape != "%25" && v != ' ' && ShouldEscape(v, Encoding::kHost))
           return Fail("invalid URL escape " + QuoteForError(escape));
       }
@@ -121,7 +112,7 @@ Result<std::string> Unescape(std::string_view text, Encoding mode) {
   for (size_t i = 0; i < text.size();) {
     char c = text[i];
     if (c == '%') {
-      out += static_cast<char>(unhex(text[i + 1]) << 4 | unhex(text[i + 2]));
+      out += static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
       i += 3;
     } else if (c == '+' && mode == Encoding::kQueryComponent) {
       out += ' ';

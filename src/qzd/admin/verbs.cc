@@ -7,6 +7,7 @@
 
 #include "qzd/admin/devices.h"
 #include "qzd/admin/email_change.h"
+#include "qzd/admin/password_input.h"
 #include "qzd/admin/people.h"
 #include "qzd/admin/provisioning.h"
 #include "qzd/admin/second_factors.h"
@@ -52,7 +53,7 @@ Result<NewUser> newUserFrom(const Flags& flags, VerbIo io) {
     QZ_ASSIGN_OR_RETURN(uint64_t n, PositiveNumber("iterations", flags.Get("iterations"), 0x7FFFFFFF));
     user.iterations = static_cast<uint32_t>(n);
   }
-  QZ_ASSIGN_OR_RETURN(user.password, readLine(io.in, "master password"));
+  QZ_ASSIGN_OR_RETURN(user.password, NewMasterPassword(flags, user.email, io.in, io.terminal, io.err));
   return user;
 }
 
@@ -95,11 +96,11 @@ std::vector<FlagSpec> storeFlags(std::initializer_list<FlagSpec> more) {
 }  // namespace
 
 std::vector<FlagSpec> AccountCreateFlags() {
-  return storeFlags({required("email"), optional("name"), optional("iterations")});
+  return storeFlags({required("email"), optional("name"), optional("iterations"), optional("password-file")});
 }
 std::vector<FlagSpec> UserAddFlags() {
   return storeFlags({required("account"), required("email"), optional("name"), toggle("admin"),
-                     optional("iterations")});
+                     optional("iterations"), optional("password-file")});
 }
 std::vector<FlagSpec> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
 std::vector<FlagSpec> MfaTotpFlags() { return storeFlags({required("email")}); }

@@ -14,6 +14,9 @@ struct VerbIo {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
+  // Standard input's descriptor when it is a terminal, where a password is
+  // typed without echo; -1 otherwise.
+  int terminal = -1;
 };
 
 // The flags each verb accepts.
@@ -29,9 +32,10 @@ std::vector<FlagSpec> UserListFlags();
 std::vector<FlagSpec> UserStateFlags();
 std::vector<FlagSpec> EventsFlags();
 
-// account create: the master password is the first line of standard input.
+// account create: the master password comes from --password-file, else
+// standard input (typed twice on a terminal; see password_input.h).
 int RunAccountCreate(const Flags& flags, VerbIo io);
-// user add: the master password is the first line of standard input.
+// user add: the master password comes as for account create.
 int RunUserAdd(const Flags& flags, VerbIo io);
 // user set-email: the master password and the secret key are the first two
 // lines of standard input.

@@ -27,7 +27,7 @@ inline constexpr uint64_t kDefaultFileQuotaBytes = uint64_t{1} << 30;
 inline constexpr int kDefaultMaxVaultsPerUser = 1000;
 
 struct Settings {
-  // A session unused for this long has expired.
+  // A session unused for longer than this has expired.
   int64_t sessionIdleSeconds = 30 * 60;
   // A session this old has expired, however busy it is.
   int64_t sessionLifetimeSeconds = 12 * 60 * 60;

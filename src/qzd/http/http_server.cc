@@ -13,7 +13,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::Create(ServerLoop::Handler handl
   if (tls) {
     QZ_ASSIGN_OR_RETURN(context, NewTlsServerContext(*tls));
   }
-  std::unique_ptr<HttpServer> server(new HttpServer(std::move(context)));
+  std::unique_ptr<HttpServer> server(new HttpServer(std::move(context), tls));
   auto log = [](const ServedRequest& r) {
     std::string line =
         RequestLogLine(std::chrono::system_clock::now(), r.method, r.target, r.status, r.duration) + "\n";
@@ -35,12 +35,22 @@ Result<int> HttpServer::Bind(const ListenAddress& address) {
 std::string HttpServer::BaseUrl() const {
   std::string host = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
   int port = listener_ ? listener_->Port() : 0;
-  return std::string(tls_ ? "https" : "http") + "://" + host + ":" + std::to_string(port);
+  return std::string(UsesTls() ? "https" : "http") + "://" + host + ":" + std::to_string(port);
 }
 
 Status HttpServer::Run() {
   if (!listener_) return Fail("the server is not bound to an address");
   return loop_->Run(*listener_);
+}
+
+Status HttpServer::ReloadTls() {
+  if (!tlsFiles_) return {};
+  QZ_ASSIGN_OR_RETURN(TlsContext context, NewTlsServerContext(*tlsFiles_));
+  std::lock_guard lock(tlsMutex_);
+  loop_->ReplaceTls(context.get());
+  // Connections still open on the old context hold their own reference.
+  tls_ = std::move(context);
+  return {};
 }
 
 void HttpServer::Stop() { loop_->Stop(); }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,13 @@ class HttpServer {
   Result<int> Bind(const ListenAddress& address);
   // "http://host:port" or "https://host:port", once bound.
   std::string BaseUrl() const;
+  bool UsesTls() const { return tlsFiles_.has_value(); }
+
+  // Reads the certificate and key again from the files the server started
+  // with, for the connections that come next. A pair that cannot be used
+  // is refused and the one in use kept. Safe from any thread; a plain HTTP
+  // server has nothing to reload.
+  Status ReloadTls();
 
   // Serves until Stop; fails if the server could not run.
   Status Run();
@@ -40,9 +48,11 @@ class HttpServer {
   void Stop();
 
  private:
-  explicit HttpServer(TlsContext tls) : tls_(std::move(tls)) {}
+  HttpServer(TlsContext tls, std::optional<TlsFiles> files) : tls_(std::move(tls)), tlsFiles_(std::move(files)) {}
 
+  std::mutex tlsMutex_;  // one reload at a time
   TlsContext tls_;
+  std::optional<TlsFiles> tlsFiles_;
   std::unique_ptr<ServerLoop> loop_;
   std::optional<Listener> listener_;
   std::string host_;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "qz/ascii.h"
+
 namespace qz::qzd::http {
 namespace {
 
@@ -40,12 +42,10 @@ std::string_view trimSpace(std::string_view text) {
   return text;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ToLowerAscii(a[i]) != ToLowerAscii(b[i])) return false;
   return true;
 }
 

@@ -1,7 +1,9 @@
 #include "qzd/http/serve.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -109,6 +111,37 @@ Result<std::optional<TlsFiles>> tlsFrom(const admin::Flags& flags) {
   return std::optional<TlsFiles>(TlsFiles{flags.Get("tls-cert"), flags.Get("tls-key")});
 }
 
+// Points standard error, where the request log and every message go, at
+// the end of the log file, so that after a rotation the log goes on in a
+// fresh file of the same name. A new file is its owner's only.
+Status openLogFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail("cannot open the log file " + path);
+  bool moved = dup2(fd, STDERR_FILENO) >= 0;
+  close(fd);
+  if (!moved) return Fail("cannot open the log file " + path);
+  return {};
+}
+
+void note(const std::string& text) {
+  std::string line = "qzd: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// SIGHUP: the log file opened again and the certificate read again, each
+// kept as it was when the new one cannot be used.
+void reload(HttpServer& server, const std::string& logFile) {
+  if (!logFile.empty()) {
+    Status reopened = openLogFile(logFile);
+    if (!reopened) note(reopened.error().Text() + "; logging on to the old one");
+  }
+  Status tls = server.ReloadTls();
+  if (!tls)
+    note("kept the TLS certificate and key in use: " + tls.error().Text());
+  else if (server.UsesTls())
+    note("reloaded the TLS certificate and key");
+}
+
 // Each connection is a descriptor: allow as many as the system lets this
 // process have, so that the connection limit rather than the descriptor
 // limit decides when waiting peers make room for new ones.
@@ -129,18 +162,26 @@ std::vector<admin::FlagSpec> ServeFlags() {
           {"signin-failure-limit", true, false}, {"signin-failure-window", true, false},
           {"files", true, false},       {"max-upload-bytes", true, false},
           {"file-quota-bytes", true, false}, {"max-spool-bytes", true, false},
-          {"max-vaults-per-user", true, false}};
+          {"max-vaults-per-user", true, false}, {"log-file", true, false}};
 }
 
 int RunServe(const admin::Flags& flags) {
   // The signals are taken by one waiting thread; every thread started from
   // here on inherits the blocked mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  std::string logFile = flags.Get("log-file");
+  if (flags.Has("log-file") && logFile.empty()) return failed(Error("--log-file needs a path"));
+  if (!logFile.empty()) {
+    Status opened = openLogFile(logFile);
+    if (!opened) return failed(opened.error());
+  }
 
   auto address = ParseListenAddress(flags.Get("listen"));
   if (!address) return failed(address.error());
@@ -188,7 +229,10 @@ int RunServe(const admin::Flags& flags) {
   std::thread waiter([&] {
     timespec tick{0, 200 * 1000 * 1000};
     while (!done) {
-      if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+      int signal = sigtimedwait(&signals, nullptr, &tick);
+      if (signal == SIGHUP) {
+        reload(**server, logFile);
+      } else if (signal > 0) {
         (*server)->Stop();
         return;
       }

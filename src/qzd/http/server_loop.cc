@@ -67,7 +67,7 @@ struct ServerLoop::Connection {
 
 ServerLoop::ServerLoop(Handler handler, SSL_CTX* tls, ServerLimits limits, Logger log,
                        std::function<void(int fd)> onAccept)
-    : handler_(std::move(handler)), tls_(tls), limits_(limits), headLimits_(limits.request), log_(std::move(log)),
+    : handler_(std::move(handler)), usesTls_(tls != nullptr), tls_(tls), limits_(limits), headLimits_(limits.request), log_(std::move(log)),
       onAccept_(std::move(onAccept)) {
   // Which limit a body has depends on the request, so the head's parser
   // takes any length and takeRequest applies the limit.
@@ -89,6 +89,12 @@ void ServerLoop::wake() {
   [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);  // a full pipe wakes the loop already
 }
 
+void ServerLoop::ReplaceTls(SSL_CTX* tls) {
+  if (!usesTls_ || !tls) return;
+  std::lock_guard lock(tlsMutex_);
+  tls_ = tls;
+}
+
 void ServerLoop::Stop() {
   stopRequested_ = true;
   if (wakeWrite_ >= 0) wake();
@@ -108,11 +114,14 @@ Status ServerLoop::Run(const Listener& listener) {
   std::vector<pollfd> polled;
   std::vector<Connection*> polledConnections;
   while (true) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = clockNow();
     if (stopRequested_ && !stopping_) {
       stopping_ = true;
       closeBetweenRequests();
     }
+    // Closed before the wait, so that a stop ends at once rather than
+    // after the deadlines of the connections it has just closed.
+    closeFinished();
     if (stopping_ && connections_.empty()) break;
 
     polled.clear();
@@ -130,7 +139,7 @@ Status ServerLoop::Run(const Listener& listener) {
       return Fail("the server stopped unexpectedly");
     }
 
-    now = Clock::now();
+    now = clockNow();
     if (polled[0].revents) {
       char sink[256];
       while (read(wakeRead_, sink, sizeof sink) > 0) {
@@ -141,18 +150,12 @@ Status ServerLoop::Run(const Listener& listener) {
       if (polled[i + 2].revents && !polledConnections[i]->done) advance(*polledConnections[i], now);
     if (polled[1].revents && !stopping_) accept(listener, now);
     expire(now);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if (!it->second.done) {
-        ++it;
-        continue;
-      }
-      releaseSpoolSpace(it->second);
-      it = connections_.erase(it);
-    }
   }
   pool_ = nullptr;
   return {};
 }
+
+ServerLoop::Clock::time_point ServerLoop::clockNow() const { return limits_.clock ? limits_.clock() : Clock::now(); }
 
 int ServerLoop::pollTimeout(Clock::time_point now) const {
   std::optional<Clock::time_point> next = acceptPausedUntil_;
@@ -181,7 +184,10 @@ void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
     }
     if (onAccept_) onAccept_(fd);
     std::unique_ptr<ServerStream> stream;
-    if (tls_) {
+    if (usesTls_) {
+      // Under the lock, so that a reload cannot free the context while a
+      // connection takes its reference to it.
+      std::lock_guard lock(tlsMutex_);
       auto tls = ServerStream::Tls(fd, tls_);
       if (!tls) continue;
       stream = std::move(*tls);
@@ -193,7 +199,7 @@ void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
     c.id = id;
     c.stream = std::move(stream);
     c.peer = PeerAddress(fd);
-    c.phase = tls_ ? Phase::kHandshake : Phase::kReading;
+    c.phase = usesTls_ ? Phase::kHandshake : Phase::kReading;
     c.since = now;
     c.deadline = now + limits_.requestTimeout;
   }
@@ -519,7 +525,8 @@ void ServerLoop::writeReply(Connection& c, Clock::time_point now) {
     c.events = io == ServerStream::Io::kWantRead ? POLLIN : POLLOUT;
     return;
   }
-  if (io != ServerStream::Io::kDone || (c.closeAfterReply && stopping_)) {
+  // Once stopping, a connection closes after the reply it was given.
+  if (io != ServerStream::Io::kDone || stopping_) {
     c.done = true;
     return;
   }
@@ -583,6 +590,17 @@ void ServerLoop::expire(Clock::time_point now) {
       log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", 408,
             std::chrono::microseconds(0)});
     c.done = true;
+  }
+}
+
+void ServerLoop::closeFinished() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if (!it->second.done) {
+      ++it;
+      continue;
+    }
+    releaseSpoolSpace(it->second);
+    it = connections_.erase(it);
   }
 }
 

@@ -67,6 +67,9 @@ struct ServerLimits {
   size_t workers = 8;
   RequestLimits request;
   SpooledBodies spooled;
+  // What the deadlines are measured with; the steady clock when empty (a
+  // test moves a clock of its own).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // One served (or refused) request, for the request log. Method and target
@@ -91,11 +94,18 @@ class ServerLoop {
   ServerLoop(const ServerLoop&) = delete;
   ServerLoop& operator=(const ServerLoop&) = delete;
 
+  // Serves new TLS connections with `tls` (not owned, not null) from now
+  // on; connections already open keep theirs. Once this returns the loop
+  // no longer touches the context it had, which its owner may then free.
+  // Safe from any thread; does nothing on a plain HTTP server.
+  void ReplaceTls(SSL_CTX* tls);
+
   // Serves the listener's connections until Stop.
   Status Run(const Listener& listener);
   // Stops accepting and closes connections between requests at once; the
-  // requests already handed to workers are answered first. Safe from any
-  // thread, also before Run.
+  // requests already handed to workers are answered first, and their
+  // connections close after the reply. Run returns once none is left. Safe
+  // from any thread, also before Run.
   void Stop();
 
  private:
@@ -133,11 +143,15 @@ class ServerLoop {
   void drain(Connection& c);
   void collectFinished(Clock::time_point now);
   void expire(Clock::time_point now);
+  void closeFinished();
   void closeBetweenRequests();
   int pollTimeout(Clock::time_point now) const;
+  Clock::time_point clockNow() const;
   void wake();
 
   Handler handler_;
+  const bool usesTls_;
+  std::mutex tlsMutex_;  // guards tls_, which a reload replaces
   SSL_CTX* tls_;
   ServerLimits limits_;
   RequestLimits headLimits_;  // what the head parser checks

@@ -34,19 +34,41 @@ Request requestFor(const std::string& method, std::string url, const std::string
 TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
-  for (const auto& c : VectorList("request_mac.json", "vectors")) {
+  for (const auto& c : VectorList("request_mac.json", "vectors", "expected_header")) {
     SCOPED_TRACE(c["name"].get<std::string>());
-    Request request = requestFor(c["method"], c["url"], c.value("expected_header", "v1|1|AAAAAAAAAAAAAAAA"));
+    Request request = requestFor(c["method"], c["url"], c["expected_header"]);
     Status checked = CheckRequestMAC(request, c["session_id"].get<std::string>(), key);
-    if (c.contains("error_kind")) {
-      EXPECT_FALSE(checked);  // a path that does not decode cannot be authenticated
-      continue;
-    }
     EXPECT_TRUE(checked) << checked.error().Text();
     std::string message = c["expected_message"];
     // The message the server rebuilds is the one the client signed.
     EXPECT_EQ(protocol::RequestMAC(key, message), c["expected_mac"].get<std::string>());
   }
+}
+
+// The path is signed as it decodes. A MAC that is right for the path as
+// sent (escapes and all) is refused: for a path that decodes to other text,
+// and for one that does not decode at all, whatever it is signed as.
+TEST(RequestMacTest, SignsThePathAsItDecodes) {
+  auto v = LoadVectors("request_mac.json");
+  Bytes key = FromHex(v["session_key_hex"].get<std::string>());
+  int escaped = 0;
+  for (const auto& c : VectorList("request_mac.json", "vectors")) {
+    Request request = requestFor(c["method"], c["url"], "");
+    if (request.rawPath.find('%') == std::string::npos) continue;
+    ++escaped;
+    SCOPED_TRACE(c["name"].get<std::string>());
+    const std::string sessionID = c["session_id"], requestID = c["request_id"];
+    std::string asSent = protocol::MACMessage(sessionID, request.method, request.Header("Host"), request.rawPath,
+                                              request.rawQuery, requestID);
+    request.headers[protocol::kMACHeader] = protocol::MACHeaderValue(requestID, protocol::RequestMAC(key, asSent));
+    Status checked = CheckRequestMAC(request, sessionID, key);
+    EXPECT_FALSE(checked);
+    if (c.contains("error_kind")) {
+      ASSERT_FALSE(checked.has_value());
+      EXPECT_EQ(checked.error().Text(), "invalid URL escape in the request path");
+    }
+  }
+  EXPECT_EQ(escaped, 2);  // one path that decodes, one that does not
 }
 
 TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {

@@ -49,14 +49,16 @@ TEST_F(SessionRequestTest, MacMustMatch) {
             200);
 }
 
+// Idle for the whole limit a session is still open; a second more ends it.
 TEST_F(SessionRequestTest, IdleSessionsExpire) {
+  const int64_t idle = h.api().settings().sessionIdleSeconds;
   h.now += 1000;
   ASSERT_EQ(keySets().status, 200);
-  h.now += 1000;  // 2000 s since sign-in, but only 1000 s since the last use
+  h.now += idle;  // longer than that since sign-in, but exactly the limit since the last use
   ASSERT_EQ(keySets().status, 200);
-  h.now += 30 * 60 + 1;
+  h.now += idle + 1;
   EXPECT_EQ(keySets().status, 401);
-  h.now -= 30 * 60;  // an expired session stays expired
+  h.now -= idle;  // an expired session stays expired
   EXPECT_EQ(keySets().status, 401);
 }
 

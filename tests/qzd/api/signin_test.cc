@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "qz/base64/base64.h"
+#include "qz/crypto/sha/sha.h"
 #include "qz/protocol/key_set_list.h"
 #include "qz/srp/group.h"
 
@@ -23,7 +25,11 @@ TEST_P(SigninTest, FullSigninOpensTheKeySets) {
   EXPECT_EQ(v["userUuid"], h.account.userUUID);
   EXPECT_FALSE(v.contains("mfa"));
   auto key = *crypto::FindAccountKey(h.account.secretKey);
-  EXPECT_EQ(v["serverVerifyHash"], protocol::ServerVerifyHash(a.session.id, protocol::ClientVerifyHash(key->UUID(), a.session.id)));
+  // The server's hash proves what it got: the digest of the session ID's
+  // digest and that of the client's hash as sent.
+  using crypto::sha::Sha256;
+  std::string clientHash = protocol::ClientVerifyHash(key->UUID(), a.session.id);
+  EXPECT_EQ(v["serverVerifyHash"], base64::RawURLEncode(Sha256(Sha256(a.session.id) + Sha256(clientHash))));
   // The members come in the documented order.
   std::string text = a.session.OpenText(a.verify);
   EXPECT_EQ(text.find("{\"notifier\":"), 0u) << text;

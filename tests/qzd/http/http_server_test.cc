@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "peer.h"
 #include "support/process.h"
 #include "support/self_signed_certificate.h"
+#include "support/wait.h"
 
 namespace qz::qzd::http {
 namespace {
@@ -43,7 +45,10 @@ class TestServer {
     auto port = server_->Bind({"127.0.0.1", 0});
     EXPECT_TRUE(port);
     port_ = *port;
-    thread_ = std::thread([this] { EXPECT_TRUE(server_->Run()); });
+    thread_ = std::thread([this] {
+      EXPECT_TRUE(server_->Run());
+      ran_.set_value();
+    });
   }
   ~TestServer() {
     server_->Stop();
@@ -51,18 +56,25 @@ class TestServer {
   }
 
   void Stop() { server_->Stop(); }
+  // Whether Run has returned, waiting at most `limit`.
+  bool ReturnedWithin(std::chrono::milliseconds limit) {
+    return returned_.wait_for(limit) == std::future_status::ready;
+  }
   int Port() const { return port_; }
   std::string Url() const { return server_->BaseUrl(); }
   std::vector<bool> NoDelay() {
     std::lock_guard lock(mutex_);
     return noDelay_;
   }
+  size_t Accepted() { return NoDelay().size(); }
 
  private:
   static api::Response echoPath(const api::Request& r) { return {200, "{\"path\":\"" + r.rawPath + "\"}"}; }
 
   std::unique_ptr<HttpServer> server_;
   int port_ = 0;
+  std::promise<void> ran_;
+  std::future<void> returned_ = ran_.get_future();
   std::thread thread_;
   std::mutex mutex_;
   std::vector<bool> noDelay_;
@@ -111,20 +123,36 @@ TEST(HttpServerTest, SlowAndIdlePeersDoNotHoldTheWorkers) {
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n") && reply.ends_with(R"({"path":"/slow"})")) << reply;
 }
 
+// The deadline runs on a clock that only the test moves, so that what
+// arrives when does not depend on the machine's speed.
 TEST(HttpServerTest, ARequestMustArriveWholeBeforeItsDeadline) {
+  std::atomic<int64_t> clockMs{0};
   ServerLimits limits;
-  limits.requestTimeout = std::chrono::milliseconds(300);
+  limits.requestTimeout = std::chrono::seconds(10);
+  limits.clock = [&clockMs] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clockMs)); };
   limits.request.maxHeaderLines = 10'000;
   TestServer server(limits);
-  // Every byte arrives well within any per-read time-out, but the request
-  // as a whole does not.
-  Peer peer(server.Port());
-  ASSERT_TRUE(peer.Send("GET /trickle HTTP/1.1\r\n"));
-  bool closed = false;
-  for (int line = 0; line < 1000 && !closed; ++line) {
-    closed = !peer.Send("X-Line: " + std::to_string(line) + "\r\n") || peer.ClosedWithin(50);
+  auto accepted = [&server](size_t n) {
+    return testing::WaitFor([&] { return server.Accepted() == n; }, std::chrono::seconds(20), "the accept");
+  };
+
+  // Whole a moment before its deadline: answered.
+  Peer inTime(server.Port());
+  ASSERT_TRUE(accepted(1));
+  clockMs = 9'999;
+  ASSERT_TRUE(inTime.Send("GET /in-time HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_TRUE(inTime.ReadReply().ends_with(R"({"path":"/in-time"})"));
+
+  // Each line comes well within the time-out of the one before, but the
+  // head is not whole when its deadline comes: the connection closes.
+  Peer trickle(server.Port());
+  ASSERT_TRUE(accepted(2));
+  const int64_t start = clockMs;
+  for (int64_t after : {0, 4'000, 8'000, 10'000}) {
+    clockMs = start + after;
+    if (!trickle.Send(after == 0 ? "GET /trickle HTTP/1.1\r\n" : "X-Line: " + std::to_string(after) + "\r\n")) break;
   }
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(trickle.ClosedWithin(20'000));
   EXPECT_EQ(get(server.Url(), "/after"), R"(200 {"path":"/after"})");
 }
 
@@ -222,11 +250,41 @@ TEST(HttpServerTest, StopsAfterAnsweringTheRequestsItHasTaken) {
   ASSERT_TRUE(busy.Send("GET /busy HTTP/1.1\r\nHost: x\r\n\r\n"));
   entered.get_future().wait();
   server.Stop();
-  EXPECT_TRUE(idle.ClosedWithin(20'000));
+  // At once: a second is the loop's own wake-up with room to spare, far
+  // below the connection's deadline.
+  EXPECT_TRUE(idle.ClosedWithin(1'000));
   release.set_value();
   std::string reply = busy.ReadToEnd();
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n")) << reply;
   EXPECT_NE(reply.find("\r\nConnection: close\r\n"), std::string::npos) << reply;
+  EXPECT_TRUE(server.ReturnedWithin(std::chrono::seconds(1)));
+}
+
+// However long its connections could still wait, a stopped server closes
+// them and returns at once; one whose reply is leaving closes after it.
+TEST(HttpServerTest, StopsAtOnceWithConnectionsOpen) {
+  ServerLimits limits;
+  limits.requestTimeout = limits.idleTimeout = limits.writeTimeout = std::chrono::hours(1);
+  const std::string large(8 << 20, 'x');  // more than the sockets hold while unread
+  TestServer server(limits, std::nullopt, [&large](const api::Request& r) {
+    return api::Response{200, r.rawPath == "/large" ? large : "{}"};
+  });
+  Peer silent(server.Port());
+  Peer halfHead(server.Port());
+  ASSERT_TRUE(halfHead.Send("GET /half HTTP/1.1\r\n"));
+  Peer keptAlive(server.Port());
+  ASSERT_TRUE(keptAlive.Send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_TRUE(keptAlive.ReadReply().ends_with("{}"));
+  Peer reading(server.Port());
+  ASSERT_TRUE(reading.Send("GET /large HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_TRUE(reading.ReadableWithin(20'000));  // the reply has started to leave
+
+  server.Stop();
+  for (Peer* peer : {&silent, &halfHead, &keptAlive}) EXPECT_TRUE(peer->ClosedWithin(1'000));
+  std::string reply = reading.ReadReply();
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n") && reply.ends_with(large));
+  EXPECT_TRUE(reading.ClosedWithin(1'000));
+  EXPECT_TRUE(server.ReturnedWithin(std::chrono::seconds(1)));
 }
 
 }  // namespace

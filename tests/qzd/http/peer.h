@@ -33,13 +33,19 @@ class Peer {
   std::string ReadReply() {
     return read([](const std::string& in) {
       size_t end = in.find("\r\n\r\n"), length = in.find("Content-Length: ");
-      return end != std::string::npos && length < end && in.size() >= end + 4 + std::stoul(in.substr(length + 16));
+      return end != std::string::npos && length < end && in.size() >= end + 4 + std::stoul(in.substr(length + 16, 20));
     });
   }
 
   // Everything the server sends until it closes.
   std::string ReadToEnd() {
     return read([](const std::string&) { return false; });
+  }
+
+  // Whether anything has come from the server, waiting at most `ms`.
+  bool ReadableWithin(int ms) {
+    pollfd entry{fd_, POLLIN, 0};
+    return poll(&entry, 1, ms) == 1;
   }
 
   // Whether the server has closed the connection, waiting at most `ms`.

@@ -156,15 +156,16 @@ TEST(StreamedBodiesTest, AFileReplyArrivesWhole) {
 
 TEST(StreamedBodiesTest, AnUploadCutShortLeavesNoFile) {
   StreamingServer server(8 << 20);
+  auto spooling = [&server] { return !std::filesystem::is_empty(server.spoolDir()); };
   {
-    // A raw request whose announced body never arrives whole.
+    // A raw request whose announced body never arrives whole: its part is
+    // spooled while the peer is there...
     Peer peer(server.Port());
     ASSERT_TRUE(peer.Send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + pattern(300000)));
+    ASSERT_TRUE(testing::WaitFor(spooling, std::chrono::seconds(20), "the part of the upload to be spooled"));
   }
-  // The server notices the end and drops the part it spooled.
-  for (int i = 0; i < 200 && !std::filesystem::is_empty(server.spoolDir()); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(std::filesystem::is_empty(server.spoolDir()));
+  // ...and dropped once the server notices the end.
+  EXPECT_TRUE(testing::WaitFor([&] { return !spooling(); }, std::chrono::seconds(20), "the part to be dropped"));
 }
 
 // Nothing of an upload is written before its head has passed the check

@@ -1,0 +1,92 @@
+#include "qz/client/item_search.h"
+
+#include <optional>
+#include <string>
+
+#include "qz/client/account.h"
+#include "qz/client/items.h"
+#include "qz/client/key_sets.h"
+
+namespace qz::client {
+namespace {
+
+// The first match in the vault with its details; none when nothing matches.
+Result<std::optional<protocol::VaultItem>> searchVault(Api& api, const DecryptedVault& vault, std::string_view query,
+                                                       Undecryptable undecryptable) {
+  QZ_ASSIGN_OR_RETURN(auto listed, GetVaultOverviews(api, vault.Vault.UUID));
+  for (const auto& item : listed.Items) {
+    bool found = item.UUID == query;
+    if (!found) {
+      auto overview = DecryptOverview(item, vault.Key);
+      if (!overview) {
+        if (undecryptable == Undecryptable::kFail) return std::unexpected(overview.error());
+        api.Log().LogWarn("Skipping item " + item.UUID + " of vault " + vault.Vault.UUID +
+                          ": its overview does not decrypt");
+        continue;
+      }
+      found = overview->Match(query);
+    }
+    if (found) {
+      QZ_ASSIGN_OR_RETURN(auto reply, GetItemFromVault(api, vault.Vault.UUID, item.UUID));
+      return std::optional<protocol::VaultItem>(std::move(reply.Item));
+    }
+  }
+  return std::optional<protocol::VaultItem>();
+}
+
+Result<std::vector<std::string>> vaultsToList(Api& api, std::string_view vaultQuery) {
+  std::vector<std::string> uuids;
+  if (vaultQuery == kAllVaults) {
+    QZ_ASSIGN_OR_RETURN(auto overview, GetAccountOverview(api));
+    for (const auto& v : overview.Vaults.value_or(std::vector<protocol::UserVaultVersions>{})) uuids.push_back(v.UUID);
+    return uuids;
+  }
+  QZ_ASSIGN_OR_RETURN(auto keySets, GetKeySets(api));
+  QZ_ASSIGN_OR_RETURN(auto vaults, GetAllVaults(api, keySets.KeySets));
+  const DecryptedVault* found = SearchForVault(vaults, vaultQuery);
+  if (!found) return Fail("Vault " + std::string(vaultQuery) + " not found");
+  uuids.push_back(found->Vault.UUID);
+  return uuids;
+}
+
+}  // namespace
+
+Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vault, std::string_view query,
+                                            Undecryptable undecryptable) {
+  QZ_ASSIGN_OR_RETURN(auto item, searchVault(api, vault, query, undecryptable));
+  if (!item) return Fail("Unable to find item");
+  return std::move(*item);
+}
+
+Result<FoundItem> FindItemEx(Api& api, const std::vector<DecryptedVault>& vaults, std::string_view query) {
+  for (const auto& vault : vaults) {
+    // The server would refuse the listing of a vault whose items the user
+    // may not read (one it reaches only to manage or recover it).
+    if (!vault.AllowsReadAccess()) continue;
+    QZ_ASSIGN_OR_RETURN(auto item, searchVault(api, vault, query, Undecryptable::kSkip));
+    if (item) return FoundItem{&vault, std::move(*item)};
+  }
+  return Fail("Item " + std::string(query) + " not found");
+}
+
+Result<FoundItem> FindItemWithVaultQuery(Api& api, const std::vector<DecryptedVault>& vaults, std::string_view query,
+                                         std::string_view vaultQuery) {
+  if (vaultQuery.empty()) return FindItemEx(api, vaults, query);
+  const DecryptedVault* vault = SearchForVault(vaults, vaultQuery);
+  if (!vault) return Fail("Vault " + std::string(vaultQuery) + " not found.");
+  QZ_ASSIGN_OR_RETURN(auto item, FindItemInVault(api, *vault, query));
+  return FoundItem{vault, std::move(item)};
+}
+
+Result<std::vector<DocSpecifier>> GetDocuments(Api& api, std::string_view vaultQuery) {
+  QZ_ASSIGN_OR_RETURN(auto uuids, vaultsToList(api, vaultQuery));
+  std::vector<DocSpecifier> documents;
+  for (const std::string& vaultUUID : uuids) {
+    QZ_ASSIGN_OR_RETURN(auto listed, GetVaultOverviews(api, vaultUUID));
+    for (const auto& item : listed.Items)
+      if (item.TemplateUuid == protocol::kDocumentTemplateUUID) documents.push_back({item.UUID, vaultUUID});
+  }
+  return documents;
+}
+
+}  // namespace qz::client
