@@ -12,10 +12,24 @@ namespace qz {
 // Binary data travels as std::string; this alias says which strings are bytes.
 using Bytes = std::string;
 
+// What went wrong, for the few callers that act on it rather than report
+// it.
+enum class ErrorKind {
+  kFailure,
+  // The database gave up a transaction that conflicted with a concurrent
+  // one (a serialisation failure or a deadlock): the same work, run again
+  // from the start, may well succeed.
+  kConflict,
+  // A value the database cannot hold (text with a NUL byte or that is no
+  // UTF-8): the input was malformed, nothing failed inside.
+  kUnstorable,
+};
+
 class Error {
  public:
   Error() = default;
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::kFailure)
+      : message_(std::move(message)), kind_(kind) {}
 
   // A server error: carries a numeric code that becomes the exit status.
   static Error Qz(int code, std::string message) {
@@ -25,6 +39,7 @@ class Error {
   }
 
   bool IsQzError() const { return code_.has_value(); }
+  ErrorKind Kind() const { return kind_; }
   int Code() const { return code_.value_or(0); }
   // The inner message, without the code.
   const std::string& Message() const { return message_; }
@@ -37,6 +52,7 @@ class Error {
  private:
   std::string message_;
   std::optional<int> code_;
+  ErrorKind kind_ = ErrorKind::kFailure;
 };
 
 template <class T>

@@ -19,32 +19,34 @@ using qz::qzd::admin::Flags;
 using qz::qzd::admin::FlagSpec;
 
 constexpr char kUsage[] = R"(Usage:
-  qzd serve --listen HOST:PORT --db sqlite:PATH [--key-file FILE]
+  qzd serve --listen HOST:PORT --db STORE [--key-file FILE]
             [--tls-cert FILE --tls-key FILE]
             [--update-version V] [--update-url URL] [--session-idle SECONDS]
             [--session-lifetime SECONDS] [--signin-failure-limit N]
             [--signin-failure-window SECONDS] [--files FOLDER] [--max-upload-bytes N]
             [--file-quota-bytes N] [--max-spool-bytes N]
             [--max-vaults-per-user N] [--log-file FILE]
-  qzd account create --db sqlite:PATH --email E [--name N] [--iterations N]
+  qzd account create --db STORE --email E [--name N] [--iterations N]
                      [--password-file FILE]       (else master password on stdin)
-  qzd user add --db sqlite:PATH --account UUID --email E [--name N] [--admin]
+  qzd user add --db STORE --account UUID --email E [--name N] [--admin]
                [--iterations N] [--password-file FILE]
                                                   (else master password on stdin)
-  qzd user set-email --db sqlite:PATH --email OLD --new-email NEW
+  qzd user set-email --db STORE --email OLD --new-email NEW
                                    (master password, then secret key, on stdin)
-  qzd user list --db sqlite:PATH [--account UUID]
-  qzd user suspend --db sqlite:PATH --email E
-  qzd user reactivate --db sqlite:PATH --email E
-  qzd events --db sqlite:PATH --account UUID [--limit N]
-  qzd mfa totp --db sqlite:PATH --email E
-  qzd mfa duo --db sqlite:PATH --email E --name N --number TEXT
+  qzd user list --db STORE [--account UUID]
+  qzd user suspend --db STORE --email E
+  qzd user reactivate --db STORE --email E
+  qzd events --db STORE --account UUID [--limit N]
+  qzd mfa totp --db STORE --email E
+  qzd mfa duo --db STORE --email E --name N --number TEXT
               --capabilities push,phone[,...] --decision allow|deny|never
-  qzd mfa duo-decision --db sqlite:PATH --email E --device ID --decision allow|deny|never
-  qzd device list --db sqlite:PATH --email E
-  qzd device remove --db sqlite:PATH --email E --device UUID
+  qzd mfa duo-decision --db STORE --email E --device ID --decision allow|deny|never
+  qzd device list --db STORE --email E
+  qzd device remove --db STORE --email E --device UUID
+STORE is sqlite:PATH, or a PostgreSQL server as postgres://USER@HOST/DB
+(postgresql://...) or key=value pairs ("host=HOST dbname=DB").
 Every verb takes --key-file FILE: the key that seals the database's secrets,
-by default the database's path followed by ".key".
+by default (with SQLite only) the database's path followed by ".key".
 --help after a verb prints its usage; qzd --version prints the version.
 )";
 

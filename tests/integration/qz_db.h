@@ -1,10 +1,12 @@
-// The running qzd's SQLite file, opened beside the server: for a test that
-// must put the store in a state no request can make.
+// The running qzd's database, opened beside the server (its SQLite file, or
+// its PostgreSQL database): for a test that must put the store in a state
+// no request can make.
 #pragma once
 
 #include <string>
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "support/qzd_fixture.h"
@@ -14,15 +16,30 @@ namespace qz::testing {
 class QzDb {
  public:
   explicit QzDb(const QzdServer& server) {
-    EXPECT_EQ(sqlite3_open(server.DbPath().c_str(), &db_), SQLITE_OK);
-    sqlite3_busy_timeout(db_, 5000);
+    if (server.DbSpec().starts_with("sqlite:")) {
+      EXPECT_EQ(sqlite3_open(server.DbPath().c_str(), &db_), SQLITE_OK);
+      sqlite3_busy_timeout(db_, 5000);
+    } else {
+      pg_ = PQconnectdb(server.DbSpec().c_str());
+      EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+    }
   }
-  ~QzDb() { sqlite3_close(db_); }
+  ~QzDb() {
+    sqlite3_close(db_);
+    PQfinish(pg_);
+  }
   QzDb(const QzDb&) = delete;
   QzDb& operator=(const QzDb&) = delete;
 
   // Runs statements that must succeed and change at least one row.
   void Exec(const std::string& sql) {
+    if (pg_) {
+      PGresult* result = PQexec(pg_, sql.c_str());
+      EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQresultErrorMessage(result) << sql;
+      EXPECT_GT(std::atoi(PQcmdTuples(result)), 0) << sql;
+      PQclear(result);
+      return;
+    }
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
     sqlite3_free(error);
@@ -31,6 +48,12 @@ class QzDb {
   // The first column of the first row of the query, as a number.
   int64_t Count(const std::string& sql) {
     int64_t n = -1;
+    if (pg_) {
+      PGresult* result = PQexec(pg_, sql.c_str());
+      if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0) n = std::stoll(PQgetvalue(result, 0, 0));
+      PQclear(result);
+      return n;
+    }
     sqlite3_exec(
         db_, sql.c_str(),
         [](void* out, int, char** values, char**) {
@@ -43,6 +66,7 @@ class QzDb {
 
  private:
   sqlite3* db_ = nullptr;
+  PGconn* pg_ = nullptr;
 };
 
 }  // namespace qz::testing

@@ -127,9 +127,24 @@ TEST(QzdServeTest, UsageErrorsExitWithTwo) {
 
 TEST(QzdServeTest, OperationalErrorsExitWithOne) {
   testing::TempDir dir;
-  RunResult postgres = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db", "postgres://db/qzd"});
-  EXPECT_EQ(postgres.status, 1);
-  EXPECT_EQ(postgres.err, "qzd: PostgreSQL is not supported in this build yet\n");
+  // A database that does not answer, and one without the key that seals
+  // its secrets: one line, without the password.
+  struct PostgresCase {
+    std::vector<std::string> keyFile;
+    const char* message;
+  };
+  for (const PostgresCase& c :
+       {PostgresCase{{"--key-file", dir.path() + "/qzd.key"}, "qzd: postgres: cannot connect: "},
+        PostgresCase{{}, "qzd: --db with a PostgreSQL server needs --key-file FILE: "}}) {
+    std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--db", "postgres://qzd:s3cret@127.0.0.1:1/qzd",
+                                  "--files", dir.path()};
+    args.insert(args.end(), c.keyFile.begin(), c.keyFile.end());
+    RunResult postgres = testing::Run(testing::QzdBinary(), args);
+    EXPECT_EQ(postgres.status, 1);
+    EXPECT_TRUE(postgres.err.starts_with(c.message)) << postgres.err;
+    EXPECT_EQ(postgres.err.find('\n'), postgres.err.size() - 1) << postgres.err;
+    EXPECT_EQ(postgres.err.find("s3cret"), std::string::npos) << postgres.err;
+  }
   RunResult badTls = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db", "sqlite:" + dir.path() + "/d",
                                                 "--tls-cert", dir.path() + "/none.pem", "--tls-key", dir.path() + "/none.key"});
   EXPECT_EQ(badTls.status, 1);

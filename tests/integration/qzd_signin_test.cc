@@ -1,8 +1,7 @@
 // qzd serve, driven over HTTP: sign-in, session requests, expiry, signout.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
+#include "integration/qz_db.h"
 #include "qz/protocol/key_set_list.h"
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
@@ -22,14 +21,9 @@ class QzdSigninTest : public testing::QzdFixture {
   }
   Reply keySets(Session& s) { return client().SessionRequest(s, "GET", "/api/v1/account/keysets"); }
 
-  // Moves every session's last use back by `seconds` in the server's file.
+  // Moves every session's last use back by `seconds` in the server's store.
   void ageSessions(int seconds) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(qzd().DbPath().c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    std::string sql = "UPDATE sessions SET last_used_at = last_used_at - " + std::to_string(seconds);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    testing::QzDb(qzd()).Exec("UPDATE sessions SET last_used_at = last_used_at - " + std::to_string(seconds));
   }
 
  private:

@@ -75,25 +75,32 @@ struct Session {
 class Client {
  public:
   // `caCert`: trust this certificate (for a self-signed HTTPS server).
-  explicit Client(const std::string& baseUrl, const std::string& caCert = "") : url_(baseUrl) {
-    http_ = std::make_unique<httplib::Client>(baseUrl);
-    if (!caCert.empty()) http_->set_ca_cert_path(caCert.c_str());
-    http_->set_read_timeout(30, 0);
-    // Targets are sent as written (callers escape their segments), so that
-    // the request MAC covers exactly what the server receives.
-    http_->set_url_encode(false);
-    size_t hostStart = baseUrl.find("://") + 3;
-    host_ = baseUrl.substr(hostStart);
+  explicit Client(const std::string& baseUrl, const std::string& caCert = "")
+      : Client(std::vector<std::string>{baseUrl}, caCert) {}
+  // Several servers of one database on one host, as a load balancer without
+  // sticky sessions would use them: each request goes to the next in turn.
+  explicit Client(const std::vector<std::string>& baseUrls, const std::string& caCert = "") : url_(baseUrls.at(0)) {
+    for (const std::string& baseUrl : baseUrls) {
+      auto& http = servers_.emplace_back(std::make_unique<httplib::Client>(baseUrl));
+      if (!caCert.empty()) http->set_ca_cert_path(caCert.c_str());
+      http->set_read_timeout(30, 0);
+      // Targets are sent as written (callers escape their segments), so
+      // that the request MAC covers exactly what the server receives.
+      http->set_url_encode(false);
+    }
+    size_t hostStart = url_.find("://") + 3;
+    host_ = url_.substr(hostStart);
   }
 
   Reply Send(const std::string& method, const std::string& target, const std::string& body = "",
              httplib::Headers headers = {}) {
+    httplib::Client& http = *servers_[sent_++ % servers_.size()];
     auto send = [&]() -> httplib::Result {
-      if (method == "POST") return http_->Post(target.c_str(), headers, body, "application/json");
-      if (method == "PUT") return http_->Put(target.c_str(), headers, body, "application/json");
-      if (method == "DELETE") return http_->Delete(target.c_str(), headers, body, "application/json");
-      if (method == "PATCH") return http_->Patch(target.c_str(), headers, body, "application/json");
-      return http_->Get(target.c_str(), headers);
+      if (method == "POST") return http.Post(target.c_str(), headers, body, "application/json");
+      if (method == "PUT") return http.Put(target.c_str(), headers, body, "application/json");
+      if (method == "DELETE") return http.Delete(target.c_str(), headers, body, "application/json");
+      if (method == "PATCH") return http.Patch(target.c_str(), headers, body, "application/json");
+      return http.Get(target.c_str(), headers);
     };
     httplib::Result r = send();
     if (!r) return Reply{0, httplib::to_string(r.error())};
@@ -110,14 +117,17 @@ class Client {
   Reply SessionRequest(Session& s, const std::string& method, const std::string& target,
                        std::optional<std::string> plaintext = std::nullopt,
                        std::optional<std::string> macPath = std::nullopt) {
+    return Send(method, target, plaintext ? s.Seal(*plaintext) : "", SessionHeaders(s, method, target, macPath));
+  }
+  // The headers of the session's next request: its session and its MAC.
+  httplib::Headers SessionHeaders(Session& s, const std::string& method, const std::string& target,
+                                  std::optional<std::string> macPath = std::nullopt) {
     std::string requestID = std::to_string(++s.requestID);
     std::string path = macPath ? *macPath : target.substr(0, target.find('?'));
     std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
     std::string host = host_.substr(0, host_.find(':'));
     std::string message = s.id + "|" + method + "|" + host + path + "?" + query + "|v1|" + requestID;
-    httplib::Headers headers{{kSessionHeader, s.id},
-                             {"X-Quillbrae-MAC", "v1|" + requestID + "|" + RequestMac(s.key, message)}};
-    return Send(method, target, plaintext ? s.Seal(*plaintext) : "", headers);
+    return {{kSessionHeader, s.id}, {"X-Quillbrae-MAC", "v1|" + requestID + "|" + RequestMac(s.key, message)}};
   }
 
   struct Signin {
@@ -180,7 +190,8 @@ class Client {
  private:
   std::string url_;
   std::string host_;
-  std::unique_ptr<httplib::Client> http_;
+  std::vector<std::unique_ptr<httplib::Client>> servers_;
+  size_t sent_ = 0;
 };
 
 }  // namespace qz::qzdtest

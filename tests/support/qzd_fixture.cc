@@ -26,15 +26,33 @@ std::string field(const std::string& out, const std::string& label) {
   return ::testing::AssertionSuccess();
 }
 
-QzdServer::QzdServer(QzdOptions options) : options_(std::move(options)) {}
+QzdServer::QzdServer(QzdOptions options) : options_(std::move(options)) {
+  if (options_.postgres && !options_.shareWith) database_ = std::make_unique<PostgresDatabase>();
+}
+
+std::string QzdServer::DbPath() const {
+  return options_.shareWith ? options_.shareWith->DbPath() : dir_.path() + "/qzd.sqlite";
+}
+
+std::string QzdServer::DbSpec() const {
+  if (options_.shareWith) return options_.shareWith->DbSpec();
+  return database_ ? database_->Uri() : "sqlite:" + DbPath();
+}
 
 QzdServer::~QzdServer() {
   if (Running()) Stop(SIGTERM);
 }
 
+std::vector<std::string> QzdServer::storeArgs() const {
+  std::vector<std::string> args{"--db", DbSpec()};
+  // A PostgreSQL database has no path beside which its key file would be
+  // looked for.
+  if (!DbSpec().starts_with("sqlite:")) args.insert(args.end(), {"--key-file", DbPath() + ".key"});
+  return args;
+}
+
 RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& input) const {
-  args.push_back("--db");
-  args.push_back(DbSpec());
+  for (std::string& arg : storeArgs()) args.push_back(std::move(arg));
   RunOptions run;
   run.input = input;
   run.timeoutSeconds = 60;
@@ -66,8 +84,14 @@ RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& inp
 
 ::testing::AssertionResult QzdServer::Start() {
   if (process_) return ::testing::AssertionFailure() << "qzd was started already";
-  if (auto provisioned = provision(); !provisioned) return provisioned;
-  std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0", "--db", DbSpec()};
+  if (database_ && !database_->Ready()) return ::testing::AssertionFailure() << "no PostgreSQL database";
+  if (!options_.shareWith) {
+    if (auto provisioned = provision(); !provisioned) return provisioned;
+  }
+  std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0"};
+  for (std::string& arg : storeArgs()) args.push_back(std::move(arg));
+  // Only SQLite has a default place for files.
+  if (!DbSpec().starts_with("sqlite:")) args.insert(args.end(), {"--files", DbPath() + ".files"});
   if (!options_.tlsCert.empty()) {
     args.insert(args.end(), {"--tls-cert", options_.tlsCert, "--tls-key", options_.tlsKey});
   }

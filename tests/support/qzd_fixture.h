@@ -1,6 +1,7 @@
 // A real qzd for tests: "qzd serve" on 127.0.0.1 with a free port and a
-// fresh SQLite file in its own temporary folder, with one account
-// provisioned through the admin verb before the server starts.
+// fresh SQLite file in its own temporary folder (or a fresh database of the
+// test cluster, support/postgres.h), with one account provisioned through
+// the admin verb before the server starts.
 //
 //   class MyTest : public qz::testing::QzdFixture {};
 //   TEST_F(MyTest, SignsIn) {
@@ -24,9 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/postgres.h"
 #include "support/process.h"
 
 namespace qz::testing {
+
+class QzdServer;
 
 struct QzdOptions {
   // The provisioned owner. The iteration count is low so that tests stay
@@ -41,6 +45,12 @@ struct QzdOptions {
   // empty.
   std::string tlsCert;
   std::string tlsKey;
+  // A fresh PostgreSQL database instead of an SQLite file: by default when
+  // CTest runs the test a second time with qzd on PostgreSQL.
+  bool postgres = QzdOnPostgres();
+  // Serve the store of this (started) server, with its files and its
+  // owner, instead of a fresh one: a second qzd behind the same database.
+  const QzdServer* shareWith = nullptr;
 };
 
 // What a provisioned user signs in with. The secret key is in its display
@@ -65,10 +75,12 @@ class QzdServer {
 
   // The base URL, e.g. "http://127.0.0.1:41234" (no trailing slash).
   const std::string& Url() const { return url_; }
-  const QzdUser& Owner() const { return owner_; }
-  // The SQLite file and the --db value that names it.
-  std::string DbPath() const { return dir_.path() + "/qzd.sqlite"; }
-  std::string DbSpec() const { return "sqlite:" + DbPath(); }
+  const QzdUser& Owner() const { return options_.shareWith ? options_.shareWith->Owner() : owner_; }
+  // The SQLite file (on PostgreSQL, where it would be: the files folder and
+  // the key file are its path followed by ".files" and ".key" either way)
+  // and the --db value.
+  std::string DbPath() const;
+  std::string DbSpec() const;
   // The server's own temporary folder (removed with the server).
   const std::string& Dir() const { return dir_.path(); }
 
@@ -88,8 +100,12 @@ class QzdServer {
  private:
   ::testing::AssertionResult provision();
 
+  // --db, and on PostgreSQL --key-file.
+  std::vector<std::string> storeArgs() const;
+
   QzdOptions options_;
   TempDir dir_;
+  std::unique_ptr<PostgresDatabase> database_;
   QzdUser owner_;
   std::string url_;
   std::unique_ptr<BackgroundProcess> process_;

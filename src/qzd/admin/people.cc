@@ -9,6 +9,7 @@ namespace qz::qzd::admin {
 Result<std::vector<store::UserRecord>> ListUsers(store::Store& store, std::string_view accountUUID) {
   std::vector<store::UserRecord> users;
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
+    users.clear();  // from a run that conflicted with another
     std::vector<std::string> accounts;
     if (accountUUID.empty()) {
       QZ_ASSIGN_OR_RETURN(auto all, tx.ListAccounts());

@@ -146,23 +146,39 @@ Response Api::Handle(const Request& request) const {
   bool jsonBody = route->body != RequestBody::kRaw;
   if (jsonBody && !json::NestingWithin(request.body, kMaxBodyDepth)) return ErrorReply(400, "Malformed request body.");
 
+  // Each run of a transaction starts afresh: the store runs one again
+  // after a conflict with a concurrent one.
   Response response;
   std::vector<LaterWrite> later;
+  std::vector<Undo> undo;
+  auto undoRun = [&undo] {
+    for (auto step = undo.rbegin(); step != undo.rend(); ++step) (*step)();
+    undo.clear();
+  };
   const int64_t now = settings_.Now();
   Status status;
   if (route->access.reads) {
     status = store_.Read([&](store::ReadTx& tx) -> Status {
+      later.clear();
       ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body};
       return settle(route->access.reads(ctx, request, *segments), response);
     });
-    if (status && !later.empty())
-      status = store_.Transact([&](store::Tx& tx) { return runLater(tx, later, response); });
+    if (status && !later.empty()) {
+      const Response read = response;
+      status = store_.Transact([&](store::Tx& tx) {
+        response = read;
+        return runLater(tx, later, response);
+      });
+    }
   } else {
     status = store_.Transact([&](store::Tx& tx) -> Status {
-      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body}, tx};
+      undoRun();
+      later.clear();
+      Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body}, tx, undo};
       QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, *segments), response));
       return runLater(tx, later, response);
     });
+    if (!status) undoRun();
   }
   if (!status) {
     if (errorSink_) errorSink_(status.error().Text());

@@ -11,6 +11,11 @@
 // at the end of its own transaction), and must hold whatever changed in
 // between. The first that fails stops the rest; a refusal replaces the
 // reply.
+//
+// The store may run a transaction more than once (when it conflicted with
+// a concurrent one), calling the handler anew each time with nothing of
+// the earlier run kept: only the reply of the run that committed is sent.
+// What a handler does outside the database it undoes with UndoOnRollback.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +31,7 @@
 namespace qz::qzd::api {
 
 using LaterWrite = std::function<Status(store::Tx&)>;
+using Undo = std::function<void()>;
 
 // What a route takes as its request body.
 enum class RequestBody {
@@ -51,6 +57,11 @@ struct ReadContext {
 struct Context : ReadContext {
   // The same transaction as ReadContext::tx, with its writes.
   store::Tx& tx;
+  std::vector<Undo>& undo;
+
+  // Undoes something done outside the database (a file put in place) when
+  // this run of the transaction does not commit.
+  void UndoOnRollback(Undo step) { undo.push_back(std::move(step)); }
 };
 
 }  // namespace qz::qzd::api

@@ -15,6 +15,8 @@ Response ErrorReply(int status, std::string_view message) {
 Response ReplyForError(const Error& error) {
   if (error.IsQzError() && error.Code() >= 400 && error.Code() <= 599)
     return ErrorReply(error.Code(), error.Message());
+  if (error.Kind() == ErrorKind::kUnstorable)
+    return ErrorReply(400, "The request holds text that cannot be stored: a NUL character or bytes not UTF-8.");
   return ErrorReply(500, "Internal server error.");
 }
 

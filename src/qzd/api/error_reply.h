@@ -16,7 +16,8 @@ namespace qz::qzd::api {
 Response ErrorReply(int status, std::string_view message);
 
 // The reply for a handler's error: its status and message for a refusal,
-// a bare 500 for anything else (internal details stay in the server).
+// 400 for text the store cannot hold, a bare 500 for anything else
+// (internal details stay in the server).
 Response ReplyForError(const Error& error);
 
 std::unexpected<Error> Refuse(int status, std::string_view message);

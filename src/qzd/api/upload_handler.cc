@@ -82,6 +82,7 @@ Result<Response> HandleUpload(Context& ctx, const Request& request, const Segmen
     QZ_RETURN_IF_ERROR(ctx.files->Keep(request.bodyFile, file.id));
   }
   std::string fileID = file.id;
+  ctx.UndoOnRollback([files = ctx.files, fileID] { files->Remove(fileID); });
   auto reply = recordUpload(ctx, session, std::move(file), signingKey);
   // Nothing refers to bytes whose record was not made.
   if (!reply) ctx.files->Remove(fileID);

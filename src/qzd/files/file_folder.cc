@@ -50,7 +50,7 @@ Result<std::string> FileFolder::pathOf(std::string_view id) const {
 
 Status FileFolder::Keep(const std::string& upload, std::string_view id) const {
   QZ_ASSIGN_OR_RETURN(std::string path, pathOf(id));
-  if (std::rename(upload.c_str(), path.c_str()) != 0) return fileError("keep the upload", id);
+  if (link(upload.c_str(), path.c_str()) != 0) return fileError("keep the upload", id);
   return {};
 }
 

@@ -1,7 +1,7 @@
 // The folder where qzd keeps uploaded files: each under its ID, which the
 // server made (never a name a client sent), with uploads arriving in the
 // subfolder "incoming" of the same file system so that keeping one is a
-// rename. Every qzd process that shares a database must see the same
+// link. Every qzd process that shares a database must see the same
 // folder.
 #pragma once
 
@@ -39,7 +39,9 @@ class FileFolder {
   // Where uploads are written while they arrive.
   std::string Incoming() const { return path_ + "/incoming"; }
 
-  // Moves an upload (a file in Incoming()) into place under `id`.
+  // Puts an upload (a file in Incoming()) in place under `id` as a second
+  // name of the same bytes: the upload itself stays, so that a transaction
+  // that is run again can keep it again, and whoever spooled it removes it.
   Status Keep(const std::string& upload, std::string_view id) const;
   // Writes bytes as the file `id` (an upload that arrived in memory).
   Status Write(std::string_view id, std::string_view bytes) const;

@@ -1,5 +1,6 @@
 #include "qzd/store/open_store.h"
 
+#include "qzd/store/postgres/postgres_store.h"
 #include "qzd/store/sqlite/sqlite_store.h"
 
 namespace qz::qzd::store {
@@ -13,9 +14,14 @@ Result<std::unique_ptr<Store>> OpenStore(std::string_view spec, std::string_view
     QZ_ASSIGN_OR_RETURN(auto store, sqlite::SqliteStore::Open(path, key));
     return std::unique_ptr<Store>(std::move(store));
   }
-  if (spec.starts_with("postgres://") || spec.starts_with("postgresql://"))
-    return Fail("PostgreSQL is not supported in this build yet");
-  return Fail("--db must be sqlite:PATH or postgres://...");
+  if (postgres::IsConnectionString(spec)) {
+    if (keyFile.empty())
+      return Fail("--db with a PostgreSQL server needs --key-file FILE: the key that seals the database's "
+                  "secrets, a copy of which every qzd serving the database holds");
+    QZ_ASSIGN_OR_RETURN(auto store, postgres::PostgresStore::Open(std::string(spec), std::string(keyFile)));
+    return std::unique_ptr<Store>(std::move(store));
+  }
+  return Fail("--db must be sqlite:PATH, postgres://... or PostgreSQL's key=value pairs");
 }
 
 }  // namespace qz::qzd::store

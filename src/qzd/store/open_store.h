@@ -10,10 +10,15 @@
 namespace qz::qzd::store {
 
 // "sqlite:PATH" opens (and creates or migrates) the SQLite file at PATH;
-// "postgres://..." and "postgresql://..." are recognised but not supported
-// by this build yet. The store's secrets are sealed with the key in
-// `keyFile` (store/secrets_key.h), by default the database's path followed
-// by ".key"; a database whose secrets were never sealed gets a new one.
+// "postgres://...", "postgresql://..." or libpq's key=value pairs
+// ("host=db.example dbname=qzd") connect to a PostgreSQL server and migrate
+// its schema. Errors never repeat the value, which may hold a password.
+//
+// The store's secrets are sealed with the key in `keyFile`
+// (store/secrets_key.h). With SQLite it is by default the database's path
+// followed by ".key"; a PostgreSQL database has no path, so there it must be
+// named, and every qzd serving the database needs a copy of the same file. A
+// database whose secrets were never sealed gets a new key.
 Result<std::unique_ptr<Store>> OpenStore(std::string_view spec, std::string_view keyFile = {});
 
 }  // namespace qz::qzd::store

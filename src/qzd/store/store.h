@@ -1,6 +1,8 @@
 // Where every piece of qzd's state lives, sessions included, so that request
 // handlers stay stateless and several qzd processes can share one database.
 // All work happens inside a transaction: one per request or admin verb.
+// An operation that fails fails its transaction (on PostgreSQL nothing
+// more runs in it): the work passes the error on.
 //
 // What a transaction can do is grouped by what it stores; each group has its
 // own header with its rows, the reads and the writes. "Find" operations give
@@ -42,18 +44,27 @@ class Tx : public ReadTx,
            public FileWrites,
            public AuditEventWrites {};
 
+// Transactions behave as if writers took turns: each sees the store as the
+// writers before it left it, so a read, a check and a write in one
+// transaction hold together. An engine that runs writers at once may give
+// up a transaction that conflicted with another and run its work again
+// from the start, a bounded number of times; so `work` may run more than
+// once, and must start afresh each time: assign, not append, what it hands
+// out, and undo what it did outside the database (see api/context.h) when
+// it is run again. Once it has given up, the store's error is of the kind
+// ErrorKind::kConflict.
 class Store {
  public:
   virtual ~Store() = default;
 
   // Runs `work` in one transaction: committed when it succeeds, rolled back
-  // when it fails (its error is returned) or when committing fails. Writers
-  // take turns: others wait for as long as `work` runs, so `work` does no
-  // slow arithmetic.
+  // when it fails (its error is returned) or when committing fails. Other
+  // writers may wait for as long as `work` runs, so `work` does no slow
+  // arithmetic.
   virtual Status Transact(const std::function<Status(Tx&)>& work) = 0;
 
   // Runs `work` in a transaction that only reads: it sees one consistent
-  // state of the store, runs beside the writer and other readers, and
+  // state of the store, runs beside writers and other readers, and
   // neither waits for them nor holds them up. Its error is returned.
   virtual Status Read(const std::function<Status(ReadTx&)>& work) = 0;
 

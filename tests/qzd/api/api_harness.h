@@ -1,5 +1,5 @@
-// Drives the API the way a client does, without a network: a fresh SQLite
-// store, one provisioned account, a clock the test moves, and a sign-in
+// Drives the API the way a client does, without a network: a fresh store
+// (SQLite, or PostgreSQL when asked), one provisioned account, a clock the test moves, and a sign-in
 // that uses the client-side crypto (x, A, the session key, the verification
 // hash and the encrypted envelope).
 #pragma once
@@ -28,6 +28,7 @@
 #include "qzd/api/request_mac.h"
 #include "qzd/store/open_store.h"
 #include "support/process.h"
+#include "support/store_engine.h"
 
 namespace qz::qzd::api {
 
@@ -78,23 +79,35 @@ struct SigninAttempt {
 
 class Harness {
  public:
-  explicit Harness(Settings settings = {}) {
-    auto store = store::OpenStore("sqlite:" + DbPath());
+  // On PostgreSQL without the test cluster the test is skipped, and the
+  // harness is not Ready.
+  explicit Harness(Settings settings = {}, ::qz::testing::Engine engine = ::qz::testing::Engine::kSqlite)
+      : location_(engine) {
+    if (!location_.Ready()) return;
+    auto store = store::OpenStore(location_.Spec(), location_.KeyFile());
     EXPECT_TRUE(store) << store.error().Text();
     store_ = std::move(*store);
     settings.clock = [this] { return now; };
-    auto api = Api::Create(*store_, settings);
-    EXPECT_TRUE(api) << api.error().Text();
-    api_ = std::move(*api);
+    settings_ = std::move(settings);
+    ServeThrough(*store_);
     admin::NewUser owner{"alice@example.com", "Alice Adams", kPassword, 1000, false};
     auto made = admin::CreateAccount(*store_, owner, now);
     EXPECT_TRUE(made) << made.error().Text();
     account = *made;
   }
 
+  bool Ready() const { return api_ != nullptr; }
   store::Store& Store() { return *store_; }
-  std::string DbPath() const { return dir_.path() + "/qzd.sqlite"; }
+  // The SQLite file (where it would be, on PostgreSQL).
+  std::string DbPath() const { return location_.Folder() + "/qzd.sqlite"; }
   const Api& api() const { return *api_; }
+  // Serves the requests from now on through `store`, which passes on to
+  // Store() (a test's seam for faults).
+  void ServeThrough(store::Store& store) {
+    auto api = Api::Create(store, settings_);
+    EXPECT_TRUE(api) << api.error().Text();
+    if (api) api_ = std::move(*api);
+  }
 
   Response Call(std::string method, std::string target, std::string body = "",
                 std::vector<std::pair<std::string, std::string>> headers = {}) {
@@ -212,7 +225,8 @@ class Harness {
   std::string remoteAddress = "192.0.2.1";
 
  private:
-  ::qz::testing::TempDir dir_;
+  ::qz::testing::StoreLocation location_;
+  Settings settings_;
   std::unique_ptr<store::Store> store_;
   std::unique_ptr<Api> api_;
 };

@@ -19,7 +19,7 @@ class ItemsTest : public VaultApiTest {
   }
 };
 
-TEST_F(ItemsTest, StoresNewItemsAndServesThemBack) {
+TEST_P(ItemsTest, StoresNewItemsAndServesThemBack) {
   const uint32_t before = vault(personal).contentVersion;
   Response r = patch(owner, list({item("first", 0), item("second", 0)}));
   ASSERT_EQ(r.status, 200) << r.body;
@@ -42,7 +42,7 @@ TEST_F(ItemsTest, StoresNewItemsAndServesThemBack) {
   EXPECT_EQ(auditEvents("create", "item"), 2);
 }
 
-TEST_F(ItemsTest, StaleVersionsAreRefusedOneByOne) {
+TEST_P(ItemsTest, StaleVersionsAreRefusedOneByOne) {
   ASSERT_EQ(patch(owner, list({item("kept", 0), item("changed", 0)})).status, 200);
   const uint32_t before = vault(personal).contentVersion;
   // "kept" is sent again as if new: stale. "changed" carries its version.
@@ -66,7 +66,7 @@ TEST_F(ItemsTest, StaleVersionsAreRefusedOneByOne) {
   EXPECT_EQ(vault(personal).contentVersion, before + 1);
 }
 
-TEST_F(ItemsTest, MalformedUpdatesChangeNothing) {
+TEST_P(ItemsTest, MalformedUpdatesChangeNothing) {
   const uint32_t before = vault(personal).contentVersion;
   nlohmann::json noDetails = nlohmann::json::parse(item("x", 0));
   noDetails.erase("encDetails");
@@ -85,7 +85,7 @@ TEST_F(ItemsTest, MalformedUpdatesChangeNothing) {
   EXPECT_EQ(owner.Open(overviews(owner))["items"], nullptr);
 }
 
-TEST_F(ItemsTest, GrantsDecideWhoReadsAndWrites) {
+TEST_P(ItemsTest, GrantsDecideWhoReadsAndWrites) {
   ASSERT_EQ(patch(owner, list({item("mine", 0)})).status, 200);
   // Without a grant robin, like a user of another account, is refused.
   for (ClientSession* s : {&robin, &stranger}) {
@@ -112,7 +112,7 @@ TEST_F(ItemsTest, GrantsDecideWhoReadsAndWrites) {
   EXPECT_EQ(created.status, 200) << created.body;
 }
 
-TEST_F(ItemsTest, NothingBeforeTheSecondFactor) {
+TEST_P(ItemsTest, NothingBeforeTheSecondFactor) {
   ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
@@ -124,7 +124,7 @@ TEST_F(ItemsTest, NothingBeforeTheSecondFactor) {
   EXPECT_EQ(vault(personal).contentVersion, before);
 }
 
-TEST_F(ItemsTest, TemplatesForEverySignedInUser) {
+TEST_P(ItemsTest, TemplatesForEverySignedInUser) {
   for (ClientSession* s : {&owner, &stranger}) {
     Response r = h.SessionCall(*s, "GET", "/api/v1/templates/0");
     ASSERT_EQ(r.status, 200);
@@ -134,6 +134,8 @@ TEST_F(ItemsTest, TemplatesForEverySignedInUser) {
   }
   EXPECT_EQ(h.Call("GET", "/api/v1/templates/0").status, 401);
 }
+
+QZ_ON_EVERY_ENGINE(ItemsTest);
 
 }  // namespace
 }  // namespace qz::qzd::api

@@ -13,7 +13,7 @@ namespace {
 constexpr char kKeySets[] = "/api/v1/account/keysets";
 constexpr char kDuo[] = "/api/v1/auth/duo";
 
-class ReplayTest : public ::testing::Test {
+class ReplayTest : public ::testing::TestWithParam<testing::Engine> {
  protected:
   ClientSession signIn() {
     SigninAttempt a = h.SignInOwner();
@@ -24,10 +24,10 @@ class ReplayTest : public ::testing::Test {
     return h.Call("GET", kKeySets, "", h.SessionHeaders(s, "GET", kKeySets, std::to_string(requestID)));
   }
 
-  Harness h;
+  Harness h{{}, testing::EngineOf(*this)};
 };
 
-TEST_F(ReplayTest, ARequestThatChangesSomethingIsServedOnce) {
+TEST_P(ReplayTest, ARequestThatChangesSomethingIsServedOnce) {
   auto device = admin::AddDuoDevice(h.Store(), h.account.email,
                                     admin::NewDuoDevice{"iPhone", "XXX-XXX-1234", {"push"}, store::kDuoNever});
   ASSERT_TRUE(device);
@@ -50,13 +50,13 @@ TEST_F(ReplayTest, ARequestThatChangesSomethingIsServedOnce) {
   EXPECT_NE(s.Open(sameMillisecond)["txid"], s.Open(first)["txid"]);
 }
 
-TEST_F(ReplayTest, TwoProcessesMaySendOneGetInOneMillisecond) {
+TEST_P(ReplayTest, TwoProcessesMaySendOneGetInOneMillisecond) {
   ClientSession s = signIn();
   EXPECT_EQ(keySets(s, 7).status, 200);
   EXPECT_EQ(keySets(s, 7).status, 200);
 }
 
-TEST_F(ReplayTest, RequestsMayArriveOutOfOrderWithinTheWindow) {
+TEST_P(ReplayTest, RequestsMayArriveOutOfOrderWithinTheWindow) {
   ClientSession s = signIn();
   const int64_t newest = 10 * kReplayWindowMilliseconds;
   ASSERT_EQ(keySets(s, newest).status, 200);
@@ -68,7 +68,7 @@ TEST_F(ReplayTest, RequestsMayArriveOutOfOrderWithinTheWindow) {
   EXPECT_EQ(keySets(s, newest + 1).status, 200);
 }
 
-TEST_F(ReplayTest, AMalformedRequestIDIsRefused) {
+TEST_P(ReplayTest, AMalformedRequestIDIsRefused) {
   ClientSession s = signIn();
   for (const char* id : {"x", "12x", "99999999999999999999999"}) {
     Response r = h.Call("GET", kKeySets, "", h.SessionHeaders(s, "GET", kKeySets, id));
@@ -213,6 +213,8 @@ TEST_F(CapturedRequestTest, AGrantSentAgainAfterItsRevocationIsRefused) {
     EXPECT_FALSE(robinIsGranted(vault));
   }
 }
+
+QZ_ON_EVERY_ENGINE(ReplayTest);
 
 }  // namespace
 }  // namespace qz::qzd::api

@@ -12,8 +12,12 @@
 namespace qz::qzd::api {
 namespace {
 
-TEST(SigninTest, FullSigninOpensTheKeySets) {
-  Harness h;
+class SigninTest : public ::testing::TestWithParam<testing::Engine> {
+ protected:
+  Harness h{{}, testing::EngineOf(*this)};
+};
+
+TEST_P(SigninTest, FullSigninOpensTheKeySets) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
   const auto& v = a.verified;
@@ -52,8 +56,7 @@ TEST(SigninTest, FullSigninOpensTheKeySets) {
   }
 }
 
-TEST(SigninTest, WrongPasswordIs401AndGrantsNothing) {
-  Harness h;
+TEST_P(SigninTest, WrongPasswordIs401AndGrantsNothing) {
   SigninAttempt a = h.SignIn(h.account.email, "wrong password", h.account.secretKey);
   EXPECT_EQ(a.verify.status, 401);
   EXPECT_EQ(parse(a.verify)["errorCode"], 102);
@@ -68,8 +71,7 @@ TEST(SigninTest, WrongPasswordIs401AndGrantsNothing) {
   EXPECT_TRUE(checked);
 }
 
-TEST(SigninTest, WrongSecretKeyFailsLikeAWrongPassword) {
-  Harness h;
+TEST_P(SigninTest, WrongSecretKeyFailsLikeAWrongPassword) {
   auto key = *crypto::FindAccountKey(h.account.secretKey);
   // Same key ID, other secret part: the lookup is real, the proof is not.
   std::string other = key->Format() + key->UUID() + std::string(26, 'Z');
@@ -77,8 +79,7 @@ TEST(SigninTest, WrongSecretKeyFailsLikeAWrongPassword) {
   EXPECT_EQ(a.verify.status, 401);
 }
 
-TEST(SigninTest, TheSrpExchangeRunsOncePerSession) {
-  Harness h;
+TEST_P(SigninTest, TheSrpExchangeRunsOncePerSession) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200);
   json::Writer again;
@@ -95,8 +96,7 @@ TEST(SigninTest, TheSrpExchangeRunsOncePerSession) {
   EXPECT_EQ(h.Call("POST", "/api/v1/auth", body).status, 409);
 }
 
-TEST(SigninTest, InvalidPublicValueEndsTheAttempt) {
-  Harness h;
+TEST_P(SigninTest, InvalidPublicValueEndsTheAttempt) {
   auto key = *crypto::FindAccountKey(h.account.secretKey);
   // Zero, not a number, negative, and values at or above N (a multiple of
   // N, one congruent to 1, and one far too long to be any client's A).
@@ -112,8 +112,7 @@ TEST(SigninTest, InvalidPublicValueEndsTheAttempt) {
   }
 }
 
-TEST(SigninTest, SignoutEndsTheSession) {
-  Harness h;
+TEST_P(SigninTest, SignoutEndsTheSession) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200);
   Response out = h.SessionCall(a.session, "PUT", "/api/v1/session/signout");
@@ -132,6 +131,8 @@ TEST(SigninTest, SignoutEndsTheSession) {
   EXPECT_EQ(actions, (std::vector<std::string>{"create account", "create user", "register device", "signin device",
                                                "signout device"}));
 }
+
+QZ_ON_EVERY_ENGINE(SigninTest);
 
 }  // namespace
 }  // namespace qz::qzd::api

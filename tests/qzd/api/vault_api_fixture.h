@@ -15,12 +15,13 @@ namespace qz::qzd::api {
 inline const nlohmann::json kSealed = {
     {"kid", "k"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "YXR0cnM"}};
 
-class VaultApiTest : public ::testing::Test {
+class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
  protected:
   VaultApiTest() = default;
-  explicit VaultApiTest(Settings settings) : h{std::move(settings)} {}
+  explicit VaultApiTest(Settings settings) : h{std::move(settings), ::qz::testing::EngineOf(*this)} {}
 
   void SetUp() override {
+    if (!h.Ready()) return;
     SigninAttempt a = h.SignInOwner();
     ASSERT_EQ(a.verify.status, 200) << a.verify.body;
     owner = a.session;
@@ -205,7 +206,7 @@ class VaultApiTest : public ::testing::Test {
   }
 
   ::qz::testing::TempDir files_;
-  Harness h{withFiles(files_.path() + "/files")};
+  Harness h{withFiles(files_.path() + "/files"), ::qz::testing::EngineOf(*this)};
   ClientSession owner, robin, stranger;
   std::string robinUUID, personal;
 };

@@ -24,7 +24,7 @@ class VaultsTest : public VaultApiTest {
   }
 };
 
-TEST_F(VaultsTest, EachUserSeesTheVaultsItCanOpen) {
+TEST_P(VaultsTest, EachUserSeesTheVaultsItCanOpen) {
   EXPECT_EQ(vaultsSeenBy(owner), std::vector<std::string>{personal});
   EXPECT_EQ(vaultsSeenBy(robin), std::vector<std::string>{personalVaultOf(robinUUID)});
   EXPECT_EQ(vaultsSeenBy(stranger).size(), 1u);
@@ -49,7 +49,7 @@ TEST_F(VaultsTest, EachUserSeesTheVaultsItCanOpen) {
   EXPECT_EQ(auditEvents("create", "vault"), 1);
 }
 
-TEST_F(VaultsTest, OnlyWellFormedVaultsAreStored) {
+TEST_P(VaultsTest, OnlyWellFormedVaultsAreStored) {
   const size_t before = storedVaults();
   auto without = [&](auto change) {
     nlohmann::json v = newVault("bad");
@@ -74,7 +74,7 @@ TEST_F(VaultsTest, OnlyWellFormedVaultsAreStored) {
   EXPECT_EQ(storedVaults(), before + 1);
 }
 
-TEST_F(VaultsTest, AMalformedBodyIsRefusedNamingWhatWasExpected) {
+TEST_P(VaultsTest, AMalformedBodyIsRefusedNamingWhatWasExpected) {
   // A body that is not the record, or that nests deeper than any request
   // does, is refused before anything is read or stored.
   ASSERT_EQ(post(owner, newVault("shared")).status, 200);
@@ -101,7 +101,7 @@ TEST_F(VaultsTest, AMalformedBodyIsRefusedNamingWhatWasExpected) {
   EXPECT_EQ(storedVaults(), before);
 }
 
-TEST_F(VaultsTest, DeletingNeedsTheGrantToManage) {
+TEST_P(VaultsTest, DeletingNeedsTheGrantToManage) {
   ASSERT_EQ(post(owner, newVault("doomed")).status, 200);
   grant("doomed", robinUUID, protocol::kAclAll & ~protocol::kAclManage);
   for (ClientSession* s : {&robin, &stranger})
@@ -114,7 +114,7 @@ TEST_F(VaultsTest, DeletingNeedsTheGrantToManage) {
   EXPECT_EQ(auditEvents("delete", "vault"), 1);
 }
 
-TEST_F(VaultsTest, NothingBeforeTheSecondFactor) {
+TEST_P(VaultsTest, NothingBeforeTheSecondFactor) {
   ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
@@ -151,6 +151,8 @@ TEST_F(VaultLimitTest, AUserCreatesVaultsUpToTheLimit) {
   ASSERT_EQ(h.SessionCall(owner, "DELETE", "/api/v1/vault/second").status, 200);
   EXPECT_EQ(post(owner, newVault("fourth")).status, 200);
 }
+
+QZ_ON_EVERY_ENGINE(VaultsTest);
 
 }  // namespace
 }  // namespace qz::qzd::api

@@ -4,7 +4,7 @@
 namespace qz::qzd::store {
 namespace {
 
-TEST_F(StoreTest, UsersByEmailIgnoreCaseAndFollowChanges) {
+TEST_P(StoreTest, UsersByEmailIgnoreCaseAndFollowChanges) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertUser(user("u1", "Alice@Example.com")));
@@ -25,7 +25,7 @@ TEST_F(StoreTest, UsersByEmailIgnoreCaseAndFollowChanges) {
   });
 }
 
-TEST_F(StoreTest, UsersListOldestFirstWithinTheirAccount) {
+TEST_P(StoreTest, UsersListOldestFirstWithinTheirAccount) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 0}));
@@ -47,7 +47,7 @@ TEST_F(StoreTest, UsersListOldestFirstWithinTheirAccount) {
   });
 }
 
-TEST_F(StoreTest, DeletingAUserTakesWhatIsItsOwn) {
+TEST_P(StoreTest, DeletingAUserTakesWhatIsItsOwn) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertUser(user("u1", "a@example.com")));
@@ -81,7 +81,7 @@ TEST_F(StoreTest, DeletingAUserTakesWhatIsItsOwn) {
   });
 }
 
-TEST_F(StoreTest, DeletingOneCopyOfAKeySet) {
+TEST_P(StoreTest, DeletingOneCopyOfAKeySet) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertUser(user("u1", "a@example.com")));

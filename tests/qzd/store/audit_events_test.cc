@@ -3,7 +3,7 @@
 namespace qz::qzd::store {
 namespace {
 
-TEST_F(StoreTest, AuditEventsGetRisingIDs) {
+TEST_P(StoreTest, AuditEventsGetRisingIDs) {
   tx([](Tx& t) {
     int64_t first = *t.InsertAuditEvent(AuditEventRecord{0, "acct", 1, "u1", "signin", "device", "d", "", ""});
     int64_t second = *t.InsertAuditEvent(AuditEventRecord{0, "acct", 2, "u1", "signout", "device", "d", "", ""});
@@ -16,7 +16,7 @@ TEST_F(StoreTest, AuditEventsGetRisingIDs) {
   });
 }
 
-TEST_F(StoreTest, AuditEventPagesAroundAnID) {
+TEST_P(StoreTest, AuditEventPagesAroundAnID) {
   std::vector<int64_t> ids;
   tx([&](Tx& t) {
     for (int i = 0; i < 5; ++i) {

@@ -8,7 +8,7 @@ FileRecord file(std::string id, std::string account, int64_t createdAt = 1700000
   return FileRecord{std::move(id), std::move(account), "u1", size, R"({"kid":"k"})", createdAt};
 }
 
-TEST_F(StoreTest, AFileIsFoundWholeOnlyInItsAccount) {
+TEST_P(StoreTest, AFileIsFoundWholeOnlyInItsAccount) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
@@ -19,7 +19,7 @@ TEST_F(StoreTest, AFileIsFoundWholeOnlyInItsAccount) {
   });
 }
 
-TEST_F(StoreTest, AFileIDIsTakenOnce) {
+TEST_P(StoreTest, AFileIDIsTakenOnce) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertFile(file("f1", "acct")));
@@ -59,7 +59,7 @@ class FileReferenceTest : public StoreTest {
   }
 };
 
-TEST_F(FileReferenceTest, AnAccountsFilesAddUp) {
+TEST_P(FileReferenceTest, AnAccountsFilesAddUp) {
   tx([](Tx& t) {
     EXPECT_EQ(*t.AccountFileBytes("acct"), 30u);
     EXPECT_EQ(*t.AccountFileBytes("other"), 1000u);
@@ -67,7 +67,7 @@ TEST_F(FileReferenceTest, AnAccountsFilesAddUp) {
   });
 }
 
-TEST_F(FileReferenceTest, FilesNoItemRefersToAreListedOnceReleasedOrOld) {
+TEST_P(FileReferenceTest, FilesNoItemRefersToAreListedOnceReleasedOrOld) {
   tx([](Tx& t) {
     // Never referred to: listed once uploaded by the time given, oldest first.
     EXPECT_EQ(unreferenced(t, 0), std::vector<std::string>{});
@@ -88,7 +88,7 @@ TEST_F(FileReferenceTest, FilesNoItemRefersToAreListedOnceReleasedOrOld) {
   });
 }
 
-TEST_F(FileReferenceTest, OnlyAFileNoItemRefersToIsDeleted) {
+TEST_P(FileReferenceTest, OnlyAFileNoItemRefersToIsDeleted) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.SetItemFileReferences("v1", "i", {"f1"}));
     EXPECT_FALSE(*t.DeleteUnreferencedFile("f1"));
@@ -101,12 +101,14 @@ TEST_F(FileReferenceTest, OnlyAFileNoItemRefersToIsDeleted) {
   });
 }
 
-TEST_F(FileReferenceTest, AReferenceNeedsItsItemAndItsFile) {
+TEST_P(FileReferenceTest, AReferenceNeedsItsItemAndItsFile) {
   for (auto refer : {+[](Tx& t) { return t.SetItemFileReferences("v1", "nosuch", {"f1"}); },
                      +[](Tx& t) { return t.SetItemFileReferences("v1", "i", {"nosuch"}); }})
     EXPECT_FALSE(store_->Transact(refer));
   tx([](Tx& t) { EXPECT_EQ(unreferenced(t, 0), std::vector<std::string>{}); });
 }
+
+QZ_ON_EVERY_ENGINE(FileReferenceTest);
 
 }  // namespace
 }  // namespace qz::qzd::store

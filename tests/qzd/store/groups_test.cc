@@ -20,7 +20,7 @@ GroupRecord group(std::string uuid, std::string type) {
   return g;
 }
 
-TEST_F(StoreTest, GroupsAreFoundWholeAndListedInStoredOrder) {
+TEST_P(StoreTest, GroupsAreFoundWholeAndListedInStoredOrder) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertGroup(group("g1", "U")));
@@ -40,7 +40,7 @@ TEST_F(StoreTest, GroupsAreFoundWholeAndListedInStoredOrder) {
   });
 }
 
-TEST_F(StoreTest, AGroupsMembersAndItsDeletion) {
+TEST_P(StoreTest, AGroupsMembersAndItsDeletion) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     for (const char* u : {"u2", "u1", "u3"}) ASSERT_TRUE(t.InsertUser(user(u, std::string(u) + "@example.com")));
@@ -65,7 +65,7 @@ TEST_F(StoreTest, AGroupsMembersAndItsDeletion) {
   });
 }
 
-TEST_F(StoreTest, OneMembershipIsDeleted) {
+TEST_P(StoreTest, OneMembershipIsDeleted) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     for (const char* u : {"u1", "u2"}) ASSERT_TRUE(t.InsertUser(user(u, std::string(u) + "@example.com")));

@@ -38,7 +38,7 @@ class ItemStoreTest : public StoreTest {
   }
 };
 
-TEST_F(ItemStoreTest, ItemComesBackWholeAndOverviewsLeaveOutDetails) {
+TEST_P(ItemStoreTest, ItemComesBackWholeAndOverviewsLeaveOutDetails) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertItem(item("v1", "i1")));
     EXPECT_EQ(**t.FindItem("v1", "i1"), item("v1", "i1"));
@@ -50,7 +50,7 @@ TEST_F(ItemStoreTest, ItemComesBackWholeAndOverviewsLeaveOutDetails) {
   });
 }
 
-TEST_F(ItemStoreTest, AnItemBelongsToItsVault) {
+TEST_P(ItemStoreTest, AnItemBelongsToItsVault) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertItem(item("v1", "i1")));
     EXPECT_FALSE(*t.FindItem("v2", "i1"));
@@ -58,11 +58,11 @@ TEST_F(ItemStoreTest, AnItemBelongsToItsVault) {
     EXPECT_TRUE(t.ListItemOverviews("nowhere")->empty());
     // The same UUID may name another item in another vault, but not twice in one.
     EXPECT_TRUE(t.InsertItem(item("v2", "i1")));
-    EXPECT_FALSE(t.InsertItem(item("v1", "i1")));
   });
+  EXPECT_FALSE(store_->Transact([](Tx& t) { return t.InsertItem(item("v1", "i1")); }));
 }
 
-TEST_F(ItemStoreTest, UpdateKeepsCreationTimeAndListingPlace) {
+TEST_P(ItemStoreTest, UpdateKeepsCreationTimeAndListingPlace) {
   tx([](Tx& t) {
     for (const char* uuid : {"c", "a", "b"}) ASSERT_TRUE(t.InsertItem(item("v1", uuid)));
     ItemRecord changed = item("v1", "c");
@@ -88,7 +88,7 @@ TEST_F(ItemStoreTest, UpdateKeepsCreationTimeAndListingPlace) {
   });
 }
 
-TEST_F(ItemStoreTest, DeletingAVaultDeletesItsItemsAndAccess) {
+TEST_P(ItemStoreTest, DeletingAVaultDeletesItsItemsAndAccess) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertItem(item("v1", "i1")));
     ASSERT_TRUE(t.InsertItem(item("v2", "i2")));
@@ -107,7 +107,7 @@ TEST_F(ItemStoreTest, DeletingAVaultDeletesItsItemsAndAccess) {
   });
 }
 
-TEST_F(ItemStoreTest, VaultUpdateChangesVersionsAndCount) {
+TEST_P(ItemStoreTest, VaultUpdateChangesVersionsAndCount) {
   tx([](Tx& t) {
     VaultRecord v = **t.FindVault("v2");
     v.updatedAt = 7;
@@ -121,6 +121,8 @@ TEST_F(ItemStoreTest, VaultUpdateChangesVersionsAndCount) {
     EXPECT_EQ(t.UpdateVault(missing).error().Text(), "store: no such vault");
   });
 }
+
+QZ_ON_EVERY_ENGINE(ItemStoreTest);
 
 }  // namespace
 }  // namespace qz::qzd::store

@@ -3,7 +3,7 @@
 namespace qz::qzd::store {
 namespace {
 
-TEST_F(StoreTest, SessionsDevicesAndFailures) {
+TEST_P(StoreTest, SessionsDevicesAndFailures) {
   tx([](Tx& t) {
     SessionRecord s{"SID", "owner", "", "dev", SessionState::kSrpPending, "", 10, 10};
     ASSERT_TRUE(t.InsertSession(s));
@@ -48,7 +48,7 @@ TEST_F(StoreTest, SessionsDevicesAndFailures) {
   });
 }
 
-TEST_F(StoreTest, ChangingAMissingRowFails) {
+TEST_P(StoreTest, ChangingAMissingRowFails) {
   tx([](Tx& t) {
     SessionRecord s{"SID", "owner", "", "dev", SessionState::kActive, "", 10, 10};
     EXPECT_FALSE(t.UpdateSession(s));
@@ -57,7 +57,7 @@ TEST_F(StoreTest, ChangingAMissingRowFails) {
   });
 }
 
-TEST_F(StoreTest, DeviceStateKeepsTheLatestSighting) {
+TEST_P(StoreTest, DeviceStateKeepsTheLatestSighting) {
   tx([](Tx& t) {
     DeviceRecord d;
     d.owner = "owner";
@@ -71,7 +71,7 @@ TEST_F(StoreTest, DeviceStateKeepsTheLatestSighting) {
   });
 }
 
-TEST_F(StoreTest, TouchingAndEndingSessions) {
+TEST_P(StoreTest, TouchingAndEndingSessions) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertSession(SessionRecord{"LIVE", "owner", "", "dev", SessionState::kActive, "k", 10, 10}));
     ASSERT_TRUE(t.InsertSession(SessionRecord{"OVER", "owner", "", "dev", SessionState::kEnded, "k", 10, 10}));
@@ -89,7 +89,7 @@ TEST_F(StoreTest, TouchingAndEndingSessions) {
   });
 }
 
-TEST_F(StoreTest, SessionKeyIsStoredOnce) {
+TEST_P(StoreTest, SessionKeyIsStoredOnce) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kSrpPending, "", 10, 10}));
     EXPECT_TRUE(*t.SetSessionKey("SID", "first", 20));
@@ -101,7 +101,7 @@ TEST_F(StoreTest, SessionKeyIsStoredOnce) {
   });
 }
 
-TEST_F(StoreTest, SessionRequestsAreRememberedUntilForgotten) {
+TEST_P(StoreTest, SessionRequestsAreRememberedUntilForgotten) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kActive, "k", 10, 10}));
     EXPECT_FALSE(*t.NewestSessionRequest("SID"));
@@ -122,7 +122,7 @@ TEST_F(StoreTest, SessionRequestsAreRememberedUntilForgotten) {
   });
 }
 
-TEST_F(StoreTest, SessionBodiesAreRememberedAsLongAsTheSession) {
+TEST_P(StoreTest, SessionBodiesAreRememberedAsLongAsTheSession) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kActive, "k", 10, 10}));
     EXPECT_FALSE(*t.HasSessionBody("SID", "iv-and-data"));
@@ -140,7 +140,7 @@ TEST_F(StoreTest, SessionBodiesAreRememberedAsLongAsTheSession) {
   });
 }
 
-TEST_F(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
+TEST_P(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
   tx([](Tx& t) {
     auto device = [](const char* uuid, const char* state, int64_t seen) {
       DeviceRecord d;
@@ -169,7 +169,7 @@ TEST_F(StoreTest, UnprovedDevicesAndOldFailuresAreForgotten) {
   });
 }
 
-TEST_F(StoreTest, SecondFactors) {
+TEST_P(StoreTest, SecondFactors) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertUser(user("u1", "a@example.com")));
@@ -190,7 +190,7 @@ TEST_F(StoreTest, SecondFactors) {
   });
 }
 
-TEST_F(StoreTest, AUsersSessionsEndAndItsSigninStateGoes) {
+TEST_P(StoreTest, AUsersSessionsEndAndItsSigninStateGoes) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S1", "u1", "u1", "d1", SessionState::kActive, "k", 1, 1}));
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S2", "u1", "u1", "d2", SessionState::kMfaPending, "k", 1, 1}));

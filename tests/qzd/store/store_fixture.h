@@ -1,6 +1,6 @@
 // A fresh store for each test, opened the way qzd opens one. What the store
-// does must not depend on its engine, so these tests name no engine but the
-// file they open.
+// does must not depend on its engine: each TEST_P of these fixtures runs on
+// a new SQLite file and on a new PostgreSQL database (support/store_engine.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,18 +10,22 @@
 #include <string>
 
 #include "qzd/store/open_store.h"
-#include "support/process.h"
+#include "support/store_engine.h"
 
 namespace qz::qzd::store {
 
-class StoreTest : public ::testing::Test {
+using testing::Engine;
+
+class StoreTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    auto opened = OpenStore(spec());
+    if (!location_.Ready()) return;
+    auto opened = OpenStore(spec(), location_.KeyFile());
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);
   }
-  std::string spec() const { return "sqlite:" + dir_.path() + "/qzd.sqlite"; }
+  std::string spec() const { return location_.Spec(); }
+  Engine engine() const { return testing::EngineOf(*this); }
 
   // Runs the work in a transaction that must succeed.
   void tx(const std::function<void(Tx&)>& work) {
@@ -47,7 +51,7 @@ class StoreTest : public ::testing::Test {
     return u;
   }
 
-  testing::TempDir dir_;
+  testing::StoreLocation location_{engine()};
   std::unique_ptr<Store> store_;
 };
 

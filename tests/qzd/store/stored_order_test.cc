@@ -5,7 +5,7 @@
 namespace qz::qzd::store {
 namespace {
 
-TEST_F(StoreTest, ListsKeepTheStoredOrder) {
+TEST_P(StoreTest, ListsKeepTheStoredOrder) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertUser(user("u1", "a@example.com")));

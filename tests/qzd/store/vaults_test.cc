@@ -33,7 +33,7 @@ class VaultStoreTest : public StoreTest {
   }
 };
 
-TEST_F(VaultStoreTest, AccessOfOneAccessorInStoredOrder) {
+TEST_P(VaultStoreTest, AccessOfOneAccessorInStoredOrder) {
   tx([](Tx& t) {
     storeSharedVaults(t);
     auto ofUser = *t.ListVaultAccessOf("user", "u");
@@ -45,7 +45,7 @@ TEST_F(VaultStoreTest, AccessOfOneAccessorInStoredOrder) {
   });
 }
 
-TEST_F(VaultStoreTest, DeletingAnAccessorsEntriesAndAVault) {
+TEST_P(VaultStoreTest, DeletingAnAccessorsEntriesAndAVault) {
   tx([](Tx& t) {
     storeSharedVaults(t);
     ASSERT_TRUE(t.DeleteVaultAccessOf("group", "g"));
@@ -63,7 +63,7 @@ TEST_F(VaultStoreTest, DeletingAnAccessorsEntriesAndAVault) {
   });
 }
 
-TEST_F(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
+TEST_P(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
   tx([](Tx& t) {
     storeSharedVaults(t);
     ASSERT_TRUE(t.DeleteVaultAccess("v1", "user", "u"));
@@ -80,7 +80,7 @@ TEST_F(VaultStoreTest, DeletingOneAccessorsEntryOfOneVault) {
   });
 }
 
-TEST_F(VaultStoreTest, VaultsReachedByAUserThroughItsEntriesAndGroups) {
+TEST_P(VaultStoreTest, VaultsReachedByAUserThroughItsEntriesAndGroups) {
   tx([](Tx& t) {
     storeSharedVaults(t);
     ASSERT_TRUE(t.InsertAccount(AccountRecord{"other", "B", "Other", "A", 1}));
@@ -119,6 +119,8 @@ TEST_F(VaultStoreTest, VaultsReachedByAUserThroughItsEntriesAndGroups) {
     EXPECT_EQ(*t.CountVaultAccessOf("group", "w"), 0);
   });
 }
+
+QZ_ON_EVERY_ENGINE(VaultStoreTest);
 
 }  // namespace
 }  // namespace qz::qzd::store

@@ -59,7 +59,7 @@ class SchemaTest : public StoreTest {
     ASSERT_TRUE(filled.status) << filled.status.error().Text();
     StoreTest::SetUp();  // opens and migrates the file
   }
-  std::string path() const { return dir_.path() + "/qzd.sqlite"; }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
 };
 
 TEST_F(SchemaTest, OrderKeysKeepEveryRowAndItsOrder) {
@@ -135,7 +135,7 @@ class FileReferencesMigrationTest : public StoreTest {
     ASSERT_TRUE(filled.status) << filled.status.error().Text();
     StoreTest::SetUp();  // opens and migrates the file
   }
-  std::string path() const { return dir_.path() + "/qzd.sqlite"; }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
 };
 
 TEST_F(FileReferencesMigrationTest, ItemsKeepTheFilesTheyReferredTo) {
@@ -177,7 +177,7 @@ class AccessByAccessorTest : public StoreTest {
     ASSERT_TRUE(filled.status) << filled.status.error().Text();
     StoreTest::SetUp();  // opens and migrates the file
   }
-  std::string path() const { return dir_.path() + "/qzd.sqlite"; }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
 };
 
 TEST_F(AccessByAccessorTest, KeylessPendingMembershipsGoSoThatAnOwnerCanAddThem) {

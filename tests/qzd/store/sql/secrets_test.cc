@@ -27,7 +27,7 @@ const Bytes kServerSecret = "server-secret:0e9b7d31c6a24f58";
 
 class SecretsTest : public StoreTest {
  protected:
-  std::string path() const { return dir_.path() + "/qzd.sqlite"; }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
   std::string keyPath() const { return path() + ".key"; }
 
   // What the database's files hold, as a copy of them would.
@@ -118,12 +118,12 @@ TEST_F(SecretsTest, AnOlderDatabasesSecretsAreSealedWhenItOpens) {
 TEST_F(SecretsTest, OnlyTheDatabasesOwnKeyFileOpensIt) {
   storeSecrets();
   store_.reset();
-  const std::string kept = dir_.path() + "/kept.key";
+  const std::string kept = location_.Folder() + "/kept.key";
   ASSERT_EQ(::rename(keyPath().c_str(), kept.c_str()), 0);
   // Another database's key file, and a file that holds no key.
   testing::TempDir otherDir;
   ASSERT_TRUE(OpenStore("sqlite:" + otherDir.path() + "/other.sqlite"));
-  const std::string noKey = dir_.path() + "/no.key";
+  const std::string noKey = location_.Folder() + "/no.key";
   ASSERT_TRUE(fs::WriteFileAtomic(noKey, "not a key\n", 0600));
 
   struct Case {
