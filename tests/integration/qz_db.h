@@ -16,11 +16,11 @@ namespace qz::testing {
 class QzDb {
  public:
   explicit QzDb(const QzdServer& server) {
-    if (server.DbSpec().starts_with("sqlite:")) {
+    if (server.DbAddress().starts_with("sqlite:")) {
       EXPECT_EQ(sqlite3_open(server.DbPath().c_str(), &db_), SQLITE_OK);
       sqlite3_busy_timeout(db_, 5000);
     } else {
-      pg_ = PQconnectdb(server.DbSpec().c_str());
+      pg_ = PQconnectdb(server.DbAddress().c_str());
       EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
     }
   }

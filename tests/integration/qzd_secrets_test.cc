@@ -49,8 +49,8 @@ TEST_F(QzdSecretsTest, WithoutItsOwnKeyFileQzdSaysSoAndStops) {
   TempDir other;
   ASSERT_EQ(Qzd({"user", "list", "--db", "sqlite:" + other.path() + "/other.sqlite"}).status, 0);
 
-  const std::vector<std::string> serve{"serve", "--listen", "127.0.0.1:0", "--db", qzd().DbSpec()};
-  const std::vector<std::string> list{"user", "list", "--db", qzd().DbSpec()};
+  const std::vector<std::string> serve{"serve", "--listen", "127.0.0.1:0", "--db", qzd().DbAddress()};
+  const std::vector<std::string> list{"user", "list", "--db", qzd().DbAddress()};
   struct Case {
     const char* what;
     std::vector<std::string> keyFlag;
@@ -74,7 +74,7 @@ TEST_F(QzdSecretsTest, WithoutItsOwnKeyFileQzdSaysSoAndStops) {
   }
   EXPECT_FALSE(std::filesystem::exists(KeyFile())) << "no new key replaces the lost one";
 
-  RunResult listed = Qzd({"user", "list", "--db", qzd().DbSpec(), "--key-file", kept});
+  RunResult listed = Qzd({"user", "list", "--db", qzd().DbAddress(), "--key-file", kept});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find(Owner().email), std::string::npos) << listed.out;
 }

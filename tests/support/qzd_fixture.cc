@@ -34,8 +34,8 @@ std::string QzdServer::DbPath() const {
   return options_.shareWith ? options_.shareWith->DbPath() : dir_.path() + "/qzd.sqlite";
 }
 
-std::string QzdServer::DbSpec() const {
-  if (options_.shareWith) return options_.shareWith->DbSpec();
+std::string QzdServer::DbAddress() const {
+  if (options_.shareWith) return options_.shareWith->DbAddress();
   return database_ ? database_->Uri() : "sqlite:" + DbPath();
 }
 
@@ -44,10 +44,10 @@ QzdServer::~QzdServer() {
 }
 
 std::vector<std::string> QzdServer::storeArgs() const {
-  std::vector<std::string> args{"--db", DbSpec()};
+  std::vector<std::string> args{"--db", DbAddress()};
   // A PostgreSQL database has no path beside which its key file would be
   // looked for.
-  if (!DbSpec().starts_with("sqlite:")) args.insert(args.end(), {"--key-file", DbPath() + ".key"});
+  if (!DbAddress().starts_with("sqlite:")) args.insert(args.end(), {"--key-file", DbPath() + ".key"});
   return args;
 }
 
@@ -91,7 +91,7 @@ RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& inp
   std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0"};
   for (std::string& arg : storeArgs()) args.push_back(std::move(arg));
   // Only SQLite has a default place for files.
-  if (!DbSpec().starts_with("sqlite:")) args.insert(args.end(), {"--files", DbPath() + ".files"});
+  if (!DbAddress().starts_with("sqlite:")) args.insert(args.end(), {"--files", DbPath() + ".files"});
   if (!options_.tlsCert.empty()) {
     args.insert(args.end(), {"--tls-cert", options_.tlsCert, "--tls-key", options_.tlsKey});
   }

@@ -80,7 +80,7 @@ class QzdServer {
   // the key file are its path followed by ".files" and ".key" either way)
   // and the --db value.
   std::string DbPath() const;
-  std::string DbSpec() const;
+  std::string DbAddress() const;
   // The server's own temporary folder (removed with the server).
   const std::string& Dir() const { return dir_.path(); }
 

@@ -44,7 +44,7 @@ class StoreLocation {
   }
   bool Ready() const { return !database_ || database_->Ready(); }
   // The --db value.
-  std::string Spec() const { return database_ ? database_->Address() : "sqlite:" + dir_.path() + "/qzd.sqlite"; }
+  std::string Address() const { return database_ ? database_->Address() : "sqlite:" + dir_.path() + "/qzd.sqlite"; }
   // The --key-file value: on SQLite, where qzd looks without one.
   std::string KeyFile() const { return dir_.path() + "/qzd.sqlite.key"; }
   const std::string& Folder() const { return dir_.path(); }

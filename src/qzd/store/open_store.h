@@ -19,6 +19,6 @@ namespace qz::qzd::store {
 // followed by ".key"; a PostgreSQL database has no path, so there it must be
 // named, and every qzd serving the database needs a copy of the same file. A
 // database whose secrets were never sealed gets a new key.
-Result<std::unique_ptr<Store>> OpenStore(std::string_view spec, std::string_view keyFile = {});
+Result<std::unique_ptr<Store>> OpenStore(std::string_view database, std::string_view keyFile = {});
 
 }  // namespace qz::qzd::store

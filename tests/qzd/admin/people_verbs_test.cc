@@ -23,7 +23,7 @@ class PeopleVerbsTest : public PeopleTest {
  protected:
   VerbRun run(int (*verb)(const admin::Flags&, VerbIo), std::vector<admin::FlagSpec> specs,
               std::vector<std::string> args) {
-    args.insert(args.begin(), {"--db", dbSpec()});
+    args.insert(args.begin(), {"--db", dbAddress()});
     auto flags = admin::ParseFlags(args, specs);
     EXPECT_TRUE(flags) << flags.error().Text();
     std::istringstream in;

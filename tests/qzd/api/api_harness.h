@@ -84,7 +84,7 @@ class Harness {
   explicit Harness(Settings settings = {}, ::qz::testing::Engine engine = ::qz::testing::Engine::kSqlite)
       : location_(engine) {
     if (!location_.Ready()) return;
-    auto store = store::OpenStore(location_.Spec(), location_.KeyFile());
+    auto store = store::OpenStore(location_.Address(), location_.KeyFile());
     EXPECT_TRUE(store) << store.error().Text();
     store_ = std::move(*store);
     settings.clock = [this] { return now; };

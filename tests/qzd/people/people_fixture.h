@@ -56,13 +56,13 @@ class PeopleTest : public ::testing::Test {
     // A copy of a database is of use only with its key file.
     for (const char* file : {"/qzd.sqlite", "/qzd.sqlite.key"})
       std::filesystem::copy_file(provisioned().path() + file, dir_.path() + file);
-    auto opened = store::OpenStore(dbSpec());
+    auto opened = store::OpenStore(dbAddress());
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);
   }
 
   // The --db value of this test's database.
-  std::string dbSpec() const { return "sqlite:" + dir_.path() + "/qzd.sqlite"; }
+  std::string dbAddress() const { return "sqlite:" + dir_.path() + "/qzd.sqlite"; }
 
   // Runs the work in a transaction that must succeed.
   void tx(const std::function<void(store::Tx&)>& work) {

@@ -20,11 +20,11 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
     if (!location_.Ready()) return;
-    auto opened = OpenStore(spec(), location_.KeyFile());
+    auto opened = OpenStore(database(), location_.KeyFile());
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);
   }
-  std::string spec() const { return location_.Spec(); }
+  std::string database() const { return location_.Address(); }
   Engine engine() const { return testing::EngineOf(*this); }
 
   // Runs the work in a transaction that must succeed.

@@ -13,7 +13,7 @@ namespace {
 TEST_P(StoreTest, NewDatabaseIsAtTheLatestSchema) {
   EXPECT_EQ(*store_->SchemaVersion(), sql::SchemaMigrations().back().version);
   // Opening again applies nothing twice.
-  auto again = OpenStore(spec(), location_.KeyFile());
+  auto again = OpenStore(database(), location_.KeyFile());
   ASSERT_TRUE(again) << again.error().Text();
   EXPECT_EQ(*(*again)->SchemaVersion(), sql::SchemaMigrations().back().version);
 }
@@ -154,7 +154,7 @@ class PostgresStoreTest : public ::testing::Test {
   void SetUp() override {
     if (!location_.Ready()) return;
     for (auto* store : {&store_, &other_}) {
-      auto opened = OpenStore(location_.Spec(), location_.KeyFile());
+      auto opened = OpenStore(location_.Address(), location_.KeyFile());
       ASSERT_TRUE(opened) << opened.error().Text();
       *store = std::move(*opened);
     }

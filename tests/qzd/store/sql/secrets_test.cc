@@ -102,7 +102,7 @@ TEST_F(SecretsTest, AnOlderDatabasesSecretsAreSealedWhenItOpens) {
   }
   ASSERT_NE(filesOnDisk().find(kSessionKey), std::string::npos) << "the fixture holds the secrets in the clear";
 
-  auto opened = OpenStore(spec());
+  auto opened = OpenStore(database());
   ASSERT_TRUE(opened) << opened.error().Text();
   store_ = std::move(*opened);
   EXPECT_TRUE(fs::ReadFile(keyPath())) << "a key file was made";
@@ -111,7 +111,7 @@ TEST_F(SecretsTest, AnOlderDatabasesSecretsAreSealedWhenItOpens) {
 
   // Opened again, nothing is sealed twice.
   store_.reset();
-  store_ = std::move(*OpenStore(spec()));
+  store_ = std::move(*OpenStore(database()));
   expectSecretsRead();
 }
 
@@ -137,13 +137,13 @@ TEST_F(SecretsTest, OnlyTheDatabasesOwnKeyFileOpensIt) {
                              "does not open this database's secrets"},
                         Case{"no key", noKey, "holds no qzd key"}}) {
     SCOPED_TRACE(c.what);
-    auto refused = OpenStore(spec(), c.keyFile);
+    auto refused = OpenStore(database(), c.keyFile);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().Text().find(c.message), std::string::npos) << refused.error().Text();
     EXPECT_FALSE(fs::ReadFile(keyPath())) << "no new key replaces the lost one";
   }
   // Named with --key-file, the database's own key opens it, whole.
-  auto opened = OpenStore(spec(), kept);
+  auto opened = OpenStore(database(), kept);
   ASSERT_TRUE(opened) << opened.error().Text();
   store_ = std::move(*opened);
   expectSecretsRead();
