@@ -141,19 +141,30 @@ TEST_F(ConcurrencyTest, QzProcessesWritingTheConfigurationAtOnce) {
   EXPECT_EQ(shorthands.size(), static_cast<size_t>(kSignins)) << qz.Config();
 }
 
-// A request sent twice at the same moment, on two connections: qzd checks
-// its number while reading and records it while writing, and still only
-// one of the two passes.
+// A request sent twice at the same moment, on two connections: a request
+// that changes something (here, one that stores an item) is served once
+// however the two meet. (A GET may repeat: it changes nothing.)
 TEST_F(ConcurrencyTest, OneRequestSentTwiceAtOnceIsServedOnce) {
   qzdtest::Client signer(SharedQzd().Url());
   qzdtest::Session session = SignedInSession(signer, owner);
-  const std::string target = "/api/v1/account/keysets";
+  auto vaults = session.Open(signer.SessionRequest(session, "GET", "/api/v1/vaults"));
+  ASSERT_TRUE(vaults.is_array() && !vaults.empty()) << vaults;
+  const std::string vault = vaults[0]["uuid"];
+  const nlohmann::json message = {
+      {"kid", "x"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "bm9pc2U"}};
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
-    const httplib::Headers headers = signer.SessionHeaders(session, "GET", target);
+    const std::string target = "/api/v2/vault/" + vault + "/" +
+                               std::to_string(vaults[0]["contentVersion"].get<uint32_t>()) + "/items";
+    const nlohmann::json item = {{"uuid", "raceraceraceraceraceracer" + std::to_string(round % 10)},
+                                 {"templateUuid", "005"}, {"itemVersion", 0}, {"encryptedBy", "x"},
+                                 {"encOverview", message}, {"encDetails", message}};
+    const httplib::Headers headers = signer.SessionHeaders(session, "PATCH", target);
+    const std::string body = session.Seal(nlohmann::json::array({item}).dump());
     qzdtest::Client first(SharedQzd().Url()), second(SharedQzd().Url());
     qzdtest::Reply a, b;
-    AllAtOnce({[&] { a = first.Send("GET", target, "", headers); }, [&] { b = second.Send("GET", target, "", headers); }});
+    AllAtOnce({[&] { a = first.Send("PATCH", target, body, headers); },
+               [&] { b = second.Send("PATCH", target, body, headers); }});
     EXPECT_EQ((a.status == 200) + (b.status == 200), 1) << a.status << " " << a.body << " / " << b.status << " " << b.body;
   }
 }

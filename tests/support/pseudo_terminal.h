@@ -17,11 +17,23 @@ class PseudoTerminal {
  public:
   PseudoTerminal() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0) return fail("posix_openpt");
-    if (grantpt(master_) != 0) return fail("grantpt");
-    if (unlockpt(master_) != 0) return fail("unlockpt");
+    if (master_ < 0) {
+      fail("posix_openpt");
+      return;
+    }
+    if (grantpt(master_) != 0) {
+      fail("grantpt");
+      return;
+    }
+    if (unlockpt(master_) != 0) {
+      fail("unlockpt");
+      return;
+    }
     const char* name = ptsname(master_);
-    if (name == nullptr) return fail("ptsname");
+    if (name == nullptr) {
+      fail("ptsname");
+      return;
+    }
     slave_ = open(name, O_RDWR | O_NOCTTY);
     if (slave_ < 0) fail(std::string("open ") + name);
   }

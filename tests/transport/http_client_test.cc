@@ -401,7 +401,7 @@ TEST(HttpClient, RefusesBadRequests) {
 }
 
 TEST(HttpClient, ReportsConnectionFailures) {
-  testing::RefusedPort closed;
+  qz::testing::RefusedPort closed;
   ASSERT_NE(closed.port(), 0);
   HttpClient client(ProxySettings{});
   std::string url = closed.Url() + "/";
