@@ -153,11 +153,13 @@ TEST(QzDevice, UnwritableFolderStillGivesAUUID) {
   EXPECT_EQ(ReadFile(home.qzDir()), "not a folder");
 }
 
-TEST(QzDevice, NameIsTheHostName) {
+// The machine's host name, or "cli" where it has none.
+std::string ExpectedDeviceName() {
   char host[HOST_NAME_MAX + 1] = {};
-  std::string expected = gethostname(host, sizeof host - 1) == 0 && host[0] ? host : "cli";
-  EXPECT_EQ(QzDevice().Name(), expected);
+  return gethostname(host, sizeof host - 1) == 0 && host[0] ? host : "cli";
 }
+
+TEST(QzDevice, NameIsTheHostName) { EXPECT_EQ(QzDevice().Name(), ExpectedDeviceName()); }
 
 TEST(QzDevice, ToModel) {
   ScopedHome home;
@@ -167,7 +169,7 @@ TEST(QzDevice, ToModel) {
   EXPECT_EQ(d.UUID.size(), 26u);
   EXPECT_EQ(d.ClientName, "Vantrel CLI");
   EXPECT_EQ(d.ClientVersion, "030001");
-  EXPECT_EQ(d.Name, QzDevice().Name());
+  EXPECT_EQ(d.Name, ExpectedDeviceName());
 #if defined(__x86_64__)
   EXPECT_EQ(d.Model, "amd64");
 #endif

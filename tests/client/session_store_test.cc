@@ -18,6 +18,7 @@
 #include "qz/base64/base64.h"
 #include "qz/build_settings.h"
 #include "qz/json/reader.h"
+#include "support/malformed_tokens.h"
 #include "support/process.h"
 #include "support/unprivileged.h"
 #include "support/vectors.h"
@@ -80,25 +81,9 @@ TEST(SessionFileKey, TokensHashesAndKeysMatchVectors) {
 
 TEST(SessionFileKey, IsSessionTokenAcceptsExactly43AlphabetCharacters) {
   const std::string good = "tO3at9As2sa003N2vrB-se1_bAqxtPkaLLWyMIn1X74";
-  struct Case {
-    std::string text;
-    bool want;
-  };
-  const Case cases[] = {
-      {good, true},
-      {std::string(43, '-'), true},
-      {std::string(43, '_'), true},
-      {good.substr(0, 42), false},
-      {good + "A", false},
-      {"+" + good.substr(1), false},
-      {"/" + good.substr(1), false},
-      {good.substr(0, 42) + "=", false},
-      {" " + good.substr(1), false},
-      {good.substr(0, 41) + "\xc3\xa9", false},  // 43 bytes, not all ASCII
-      {std::string(43, '\0'), false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsSessionToken(c.text), c.want) << c.text;
+  for (const std::string& token : {good, std::string(43, '-'), std::string(43, '_')})
+    EXPECT_TRUE(IsSessionToken(token)) << token;
+  for (const std::string& bad : qz::testing::MalformedTokens(good)) EXPECT_FALSE(IsSessionToken(bad)) << bad;
 }
 
 TEST(GetSessionDir, CreatesAnOwnerOnlyDirectoryUnderTMPDIR) {
@@ -200,10 +185,8 @@ TEST(DecodeSessionKeyTest, TokensOfTheVectorsGiveTheirKeys) {
 TEST(DecodeSessionKeyTest, RejectsTextThatIsNoToken) {
   const std::string good = "tO3at9As2sa003N2vrB-se1_bAqxtPkaLLWyMIn1X74";
   ASSERT_TRUE(decodeSessionKey(good).has_value());
-  for (const std::string& bad : {good.substr(0, 42), good + "A", "+" + good.substr(1), "/" + good.substr(1),
-                                 good.substr(0, 42) + "=", " " + good.substr(1), std::string()}) {
+  for (const std::string& bad : qz::testing::MalformedTokens(good))
     EXPECT_FALSE(decodeSessionKey(bad).has_value()) << bad;
-  }
 }
 
 
@@ -383,8 +366,7 @@ TEST_F(InitTest, RegularFileOnStandardInputIsNoSource) {
 TEST_F(InitTest, MalformedTokensAreNeverAccepted) {
   auto saved = SaveSession();
   const std::string& t = saved.key.Token;
-  for (const std::string& bad : {t.substr(0, 42), t + "A", "+" + t.substr(1), "/" + t.substr(1),
-                                 t.substr(0, 42) + "=", std::string()}) {
+  for (const std::string& bad : qz::testing::MalformedTokens(t)) {
     SCOPED_TRACE(bad);
     env.Args({"--session=" + bad});
     env.Set("QZ_SESSION_acme", bad);

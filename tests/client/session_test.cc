@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "qz/base64/base64.h"
@@ -153,16 +155,20 @@ TEST(QzSession, RestoredSessionKeepsCountingFromItsCreation) {
   EXPECT_EQ(session.NextRequestIDAt(now), "3600007");
 }
 
-TEST(QzSession, NewSessionStartsNumberingInRange) {
+// A new session numbers its requests from a random start below 2^32 - 1,
+// so that two sessions of one device do not send the same first numbers;
+// its first request carries the start itself.
+TEST(QzSession, NewSessionStartsNumberingAtARandomPointInRange) {
   json::Time created(1700000000, 5);
-  QzSession session = NewQzSession("https://a.example.com", "UUID", "raw", "muk", created);
-  EXPECT_EQ(session.RawURL, "https://a.example.com");
-  EXPECT_EQ(session.UUID, "UUID");
-  EXPECT_EQ(session.RawKey, "raw");
-  EXPECT_EQ(session.MUK, "muk");
-  EXPECT_EQ(session.TimeCreated().NanosSince(created), 0);
-  EXPECT_GE(session.InitialRequestID(), 0);
-  EXPECT_LE(session.InitialRequestID(), 4294967294);
+  std::set<int64_t> starts;
+  for (int i = 0; i < 16; ++i) {
+    QzSession session = NewQzSession("https://a.example.com", "UUID", "raw", "muk", created);
+    EXPECT_GE(session.InitialRequestID(), 0);
+    EXPECT_LE(session.InitialRequestID(), 4294967294);
+    EXPECT_EQ(session.NextRequestIDAt(created), std::to_string(session.InitialRequestID()));
+    starts.insert(session.InitialRequestID());
+  }
+  EXPECT_GT(starts.size(), 1u);
 }
 
 TEST(QzSession, EncryptionKeyIsTheSessionKeyUnderTheSessionID) {

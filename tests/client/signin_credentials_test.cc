@@ -68,19 +68,22 @@ TEST(SigninPasswordCredentialsTest, NoMasterKeySet) {
 }
 
 TEST(SigninPasswordCredentialsTest, SRPClientFromTheServersParameters) {
-  SigninPasswordCredentials c = Credentials();
-  crypto::UserAuth auth{"SRPg-4096", "PBES2g-HS256", 100, "c2FsdHNhbHQ"};
   // x derives from the address given, which a redirection may have
-  // changed from the one typed.
-  auto srp = c.CreateSRPClient("new@example.com", auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
-  ASSERT_TRUE(srp.has_value()) << srp.error().Text();
-  auto same = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID("new@example.com", c.Password,
-                                                                          c.AccountKey, auth, "OTHER");
-  EXPECT_EQ(srp->ComputedX().HexX, same->ComputedX().HexX);
-  auto typed = c.CreateSRPClient(c.Email, auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
-  ASSERT_TRUE(typed.has_value()) << typed.error().Text();
-  EXPECT_NE(typed->ComputedX().HexX, srp->ComputedX().HexX);
+  // changed from the one typed: the known x of the address given, whatever
+  // was typed.
+  for (const auto& v : testing::VectorList("account_keys.json", "srp_x")) {
+    SCOPED_TRACE(v["name"].get<std::string>());
+    SigninPasswordCredentials c = Credentials();
+    c.Password = v["password"].get<std::string>();
+    c.AccountKey = *crypto::FindAccountKey(v["account_key"].get<std::string>());
+    auto auth = crypto::UserAuth::FromJson(v["user_auth"]);
+    ASSERT_TRUE(auth.has_value()) << auth.error().Text();
+    auto srp = c.CreateSRPClient(v["email"].get<std::string>(), *auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
+    ASSERT_TRUE(srp.has_value()) << srp.error().Text();
+    EXPECT_EQ(srp->ComputedX().HexX, v["expected_x_hex"].get<std::string>());
+  }
 
+  SigninPasswordCredentials c = Credentials();
   auto unknown = c.CreateSRPClient(c.Email, crypto::UserAuth{"SRP-1024", "PBES2g-HS256", 1, ""}, "S");
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().Text(), "SRP group not found for method: SRP-1024");

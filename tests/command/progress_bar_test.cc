@@ -21,7 +21,7 @@ TEST(ProgressBarTest, TheLineShowsThePercentageTheBarAndTheMebibytes) {
 
 TEST(ProgressBarTest, DrawnOnATerminalForLargeDocumentsOnly) {
   testing::PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.ok());
+  if (!terminal.ok()) GTEST_SKIP() << terminal.Unavailable();
   {
     ProgressBar bar("Moving", terminal.slave());
     bar.Update(1, kProgressBarMinBytes);  // small: no bar

@@ -165,7 +165,7 @@ TEST(UserInputTest, SecureReadNeedsATerminal) {
 
 TEST(UserInputTest, SecureReadTurnsEchoOffAndBackOn) {
   qz::testing::PseudoTerminal pty;
-  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminals here";
+  if (!pty.ok()) GTEST_SKIP() << pty.Unavailable();
   ASSERT_TRUE(pty.Echoes());
   std::FILE* prompts = std::tmpfile();
 
@@ -189,7 +189,7 @@ TEST(UserInputTest, SecureReadTurnsEchoOffAndBackOn) {
 
 TEST(UserInputTest, SecureReadRestoresEchoAtTheEndOfInput) {
   qz::testing::PseudoTerminal pty;
-  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminals here";
+  if (!pty.ok()) GTEST_SKIP() << pty.Unavailable();
   Result<SecretBytes> line = SecretBytes("not read");
   std::thread reader([&] { line = readSecurely(pty.slave(), pty.slave(), ""); });
   qz::testing::WaitFor([&] { return !pty.Echoes(); }, std::chrono::seconds(30), "the reader to turn echo off");

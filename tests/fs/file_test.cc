@@ -37,6 +37,25 @@ TEST(WriteFileAtomic, FailsInMissingFolderWithoutLeavingFiles) {
   EXPECT_NE(result.error().Text().find("missing"), std::string::npos);
 }
 
+// Concurrent creators agree on one content: the first one written stays,
+// later ones are told so and leave no temporary file behind.
+TEST(CreateFileAtomic, KeepsTheFirstFileWritten) {
+  testing::TempDir dir;
+  std::string path = dir.path() + "/.device";
+  auto first = CreateFileAtomic(path, "first", 0600);
+  ASSERT_TRUE(first.has_value()) << first.error().Text();
+  EXPECT_TRUE(*first);
+  auto second = CreateFileAtomic(path, "second", 0600);
+  ASSERT_TRUE(second.has_value()) << second.error().Text();
+  EXPECT_FALSE(*second);
+  EXPECT_EQ(*ReadFile(path), "first");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists();
+  EXPECT_EQ(entries, 1);
+  EXPECT_FALSE(CreateFileAtomic(dir.path() + "/missing/.device", "x", 0600).has_value());
+}
+
 TEST(ReadFile, MissingFileIsAnError) {
   testing::TempDir dir;
   EXPECT_FALSE(ReadFile(dir.path() + "/none").has_value());

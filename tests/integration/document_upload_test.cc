@@ -50,7 +50,9 @@ TEST_F(DocumentUploadTest, QzdKeepsWhatTheClientEncryptedAsItSent) {
   ASSERT_TRUE(session) << session.error().Text();
   SessionApi api(*session);
   TempDir files;
-  for (uint64_t size : {uint64_t{0}, uint64_t{37}, uint64_t{300} << 20}) {
+  // Several pieces and a short last one; DocumentsTest sends 300 MiB
+  // through qz and back.
+  for (uint64_t size : {uint64_t{0}, uint64_t{37}, (uint64_t{3} << 20) + 5}) {
     std::string path = files.path() + "/file-" + std::to_string(size);
     WritePattern(path, size);
     auto file = client::PlainFile::Open(path);

@@ -19,6 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Runs qz as `user` with its standard output going to the file, for a
+// download too large to hold in memory.
+RunResult QzToFile(const QzUser& user, std::vector<std::string> args, const std::string& path) {
+  args.insert(args.begin(), {"-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", path, QzBinary()});
+  RunOptions options;
+  options.env = EnvWith({"HOME=" + user.Home(), "TMPDIR=" + user.Tmp()}, kProxyVariables);
+  options.timeoutSeconds = 60;
+  return Run("/bin/sh", args, options);
+}
+
 class DocumentsTest : public VaultTest {
  protected:
   std::string personalVault() {
@@ -84,10 +94,13 @@ TEST_F(DocumentsTest, FilesComeBackWithTheirExactBytes) {
     const std::string uuid = out["uuid"];
     EXPECT_EQ(made.out, "{\"uuid\":\"" + uuid + "\",\"vaultUuid\":\"" + personal + "\"}\n");
 
-    RunResult got = Qz({"get", "document", uuid});
+    // The download goes to a file, read back a piece at a time.
+    const std::string downloaded = files_.path() + "/got-" + name;
+    RunResult got = QzToFile(qz, {"get", "document", uuid, "--session=" + token}, downloaded);
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(got.err, "");
-    EXPECT_TRUE(IsPattern(got.out, size)) << name;
+    EXPECT_TRUE(FileIsPattern(downloaded, size)) << name;
+    fs::remove(downloaded);
 
     auto a = attributes(uuid);
     EXPECT_EQ(a["unencryptedSize"], size);

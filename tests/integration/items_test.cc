@@ -203,8 +203,17 @@ TEST_F(ItemsTest, CommandsCheckTheirArguments) {
     EXPECT_EQ(r.status, 1) << c.error;
     EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
   }
-  RunResult bad = Qz({"create", "item", "login", "not json!"});
-  EXPECT_EQ(bad.status, 1);
+  // Details that read neither as JSON nor as base64url of JSON: the
+  // decoder's error, or the reading's when the base64url decodes.
+  const Case unreadable[] = {
+      {{"create", "item", "login", "not json!"}, "illegal base64 data at input byte 3"},
+      {{"create", "item", "login", "aGVsbG8"}, "Item details are neither JSON nor base64url-encoded JSON"},
+  };
+  for (const auto& c : unreadable) {
+    RunResult r = Qz(c.args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
+  }
   EXPECT_EQ(QzJson({"list", "items"}), nlohmann::json::array());
 }
 

@@ -33,4 +33,22 @@ inline ::testing::AssertionResult IsPattern(std::string_view bytes, uint64_t siz
   return ::testing::AssertionSuccess();
 }
 
+// Whether the file holds exactly the pattern of `size` bytes, read a piece
+// at a time.
+inline ::testing::AssertionResult FileIsPattern(const std::string& path, uint64_t size) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ::testing::AssertionFailure() << "cannot read " << path;
+  std::string piece(1 << 20, '\0');
+  uint64_t at = 0;
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    const auto got = static_cast<uint64_t>(in.gcount());
+    if (at + got > size) return ::testing::AssertionFailure() << "more than " << size << " bytes";
+    for (uint64_t i = 0; i < got; ++i)
+      if (piece[i] != PatternByte(at + i)) return ::testing::AssertionFailure() << "byte " << at + i << " differs";
+    at += got;
+  }
+  if (at != size) return ::testing::AssertionFailure() << at << " bytes, not " << size;
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace qz::testing

@@ -71,7 +71,7 @@ class QzdPasswordInputTest : public ::testing::Test {
 
 TEST_F(QzdPasswordInputTest, ATerminalTypesThePasswordTwiceWithoutEcho) {
   testing::PseudoTerminal terminal;
-  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+  if (!terminal.ok()) GTEST_SKIP() << terminal.Unavailable();
   int status = RunOnTerminal(terminal, CreateArgs(),
                              {{"Master password for ada@example.com: ", "tangled kites"},
                               {"The same master password again: ", "tangled kites"}});
@@ -84,7 +84,7 @@ TEST_F(QzdPasswordInputTest, ATerminalTypesThePasswordTwiceWithoutEcho) {
 
 TEST_F(QzdPasswordInputTest, TwoDifferentEntriesAreRefusedAndNothingIsMade) {
   testing::PseudoTerminal terminal;
-  if (!terminal.ok()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+  if (!terminal.ok()) GTEST_SKIP() << terminal.Unavailable();
   int status = RunOnTerminal(terminal, CreateArgs(),
                              {{"Master password for ada@example.com: ", "tangled kites"},
                               {"The same master password again: ", "tangled kite"}});

@@ -1,7 +1,9 @@
-// qzd serve, driven over HTTP: sign-in, session requests, expiry, signout.
+// qzd serve, driven over HTTP by the client's own crypto: the sign-in, a
+// session request, what is refused, and signing out.
 #include <gtest/gtest.h>
 
-#include "integration/qz_db.h"
+#include <functional>
+
 #include "qz/protocol/key_set_list.h"
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
@@ -20,11 +22,6 @@ class QzdSigninTest : public testing::QzdFixture {
     return *client_;
   }
   Reply keySets(Session& s) { return client().SessionRequest(s, "GET", "/api/v1/account/keysets"); }
-
-  // Moves every session's last use back by `seconds` in the server's store.
-  void ageSessions(int seconds) {
-    testing::QzDb(qzd()).Exec("UPDATE sessions SET last_used_at = last_used_at - " + std::to_string(seconds));
-  }
 
  private:
   std::unique_ptr<Client> client_;
@@ -54,53 +51,39 @@ TEST_F(QzdSigninTest, FullSigninOpensTheKeySetsWithTheMasterUnlockKey) {
   }
 }
 
-TEST_F(QzdSigninTest, WrongPasswordGets401AndNoSession) {
-  auto s = client().SignIn(qzd().Owner().email, "not the password", qzd().Owner().secretKey);
-  EXPECT_EQ(s.verify.status, 401);
-  EXPECT_EQ(Parse(s.verify)["errorCode"], 102);
-  EXPECT_EQ(keySets(s.session).status, 401);
-}
-
-TEST_F(QzdSigninTest, MacMismatchGets401) {
+// What a session request needs, over HTTP against the one server: each
+// refusal leaves the good session as it was, and signing out ends it.
+// (The rules themselves, idle expiry and decoy lookups included, are
+// checked against the API in-process.)
+TEST_F(QzdSigninTest, RefusalsOverHttp) {
+  const auto& o = qzd().Owner();
   auto s = signInOwner();
-  ASSERT_EQ(s.verify.status, 200);
-  Reply wrong = client().SessionRequest(s.session, "GET", "/api/v1/account/keysets", std::nullopt, "/api/v1/vaults");
-  EXPECT_EQ(wrong.status, 401);
-  EXPECT_EQ(Parse(wrong), nlohmann::json::parse(R"({"errorCode":102,"errorMessage":"Not authenticated."})"));
-  Reply none = client().Send("GET", "/api/v1/account/keysets", "", {{kSessionHeader, s.session.id}});
-  EXPECT_EQ(none.status, 401);
-  EXPECT_EQ(keySets(s.session).status, 200);
-}
+  ASSERT_EQ(s.verify.status, 200) << s.verify.body;
+  const std::string keySetsPath = "/api/v1/account/keysets";
+  struct Case {
+    const char* name;
+    std::function<Reply()> send;
+  };
+  const Case refused[] = {
+      {"wrong password", [&] { return client().SignIn(o.email, "not the password", o.secretKey).verify; }},
+      {"unknown address",
+       [&] { return client().SignIn("stranger@example.com", "x", "A3-ABCDEF-GHJKLM-NPQRS-TVWXY-Z2345-6789A").verify; }},
+      {"MAC over another path",
+       [&] { return client().SessionRequest(s.session, "GET", keySetsPath, std::nullopt, "/api/v1/vaults"); }},
+      {"no MAC", [&] { return client().Send("GET", keySetsPath, "", {{kSessionHeader, s.session.id}}); }},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    Reply r = c.send();
+    EXPECT_EQ(r.status, 401) << r.body;
+    EXPECT_EQ(Parse(r)["errorCode"], 102) << r.body;
+    EXPECT_EQ(keySets(s.session).status, 200);
+  }
 
-TEST_F(QzdSigninTest, IdleSessionExpires) {
-  auto s = signInOwner();
-  ASSERT_EQ(s.verify.status, 200);
-  ageSessions(29 * 60);
-  EXPECT_EQ(keySets(s.session).status, 200);  // refreshed the last use
-  ageSessions(29 * 60);
-  EXPECT_EQ(keySets(s.session).status, 200);
-  ageSessions(31 * 60);
-  EXPECT_EQ(keySets(s.session).status, 401);
-}
-
-TEST_F(QzdSigninTest, SignoutEndsTheSession) {
-  auto s = signInOwner();
-  ASSERT_EQ(s.verify.status, 200);
   Reply out = client().SessionRequest(s.session, "PUT", "/api/v1/session/signout");
   ASSERT_EQ(out.status, 200) << out.body;
   EXPECT_EQ(s.session.Open(out), nlohmann::json::object());
   EXPECT_EQ(keySets(s.session).status, 401);
-}
-
-TEST_F(QzdSigninTest, UnknownAddressLooksLikeAKnownOne) {
-  auto key = *crypto::FindAccountKey(qzd().Owner().secretKey);
-  auto real = Parse(client().Lookup(qzd().Owner().email, key->UUID()));
-  auto decoy = Parse(client().Lookup("stranger@example.com", key->UUID()));
-  EXPECT_EQ(decoy["status"], real["status"]);
-  EXPECT_EQ(decoy["userAuth"]["method"], real["userAuth"]["method"]);
-  EXPECT_EQ(Parse(client().Lookup("stranger@example.com", key->UUID()))["userAuth"]["salt"], decoy["userAuth"]["salt"]);
-  auto attempt = client().SignIn("stranger@example.com", "x", "A3-ABCDEF-GHJKLM-NPQRS-TVWXY-Z2345-6789A");
-  EXPECT_EQ(attempt.verify.status, 401);
 }
 
 }  // namespace

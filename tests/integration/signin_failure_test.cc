@@ -79,8 +79,11 @@ TEST_F(SigninFailureTest, OutputThatCannotBeWrittenIsAFailure) {
 }
 
 TEST_F(SigninFailureTest, ShorthandConflictAfterTheServerAgreed) {
-  // A second server whose address gives the same shorthand ("127").
-  QzdServer second;
+  // A second server whose address gives the same shorthand ("127"), with
+  // an owner of its own.
+  QzdOptions secondOwner;
+  secondOwner.email = "second-owner@example.com";
+  QzdServer second(secondOwner);
   ASSERT_TRUE(second.Start());
   RunResult first = qz()(FirstSignin(), Owner().password + "\n");
   ASSERT_EQ(first.status, 0) << first.err;

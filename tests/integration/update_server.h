@@ -3,11 +3,7 @@
 // check at it through QZ_UPDATE_URL.
 #pragma once
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -67,19 +63,5 @@ class ScopedUpdateServer : public UpdateServer {
  private:
   ScopedEnv env_;
 };
-
-// An address where nothing listens: a port that was bound but never
-// listened on, so a connection is refused at once.
-inline std::string UnreachableBaseURL() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-  close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-}
 
 }  // namespace qz::testing

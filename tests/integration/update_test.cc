@@ -7,6 +7,7 @@
 #include "integration/qz_runner.h"
 #include "integration/update_server.h"
 #include "support/process.h"
+#include "support/refused_port.h"
 
 namespace qz::testing {
 namespace {
@@ -83,7 +84,9 @@ TEST(Update, BetaFlagEndsThePath) {
 }
 
 TEST(Update, UnreachableServiceFails) {
-  RunResult r = runQz({"update"}, UnreachableBaseURL());
+  RefusedPort nothingListens;
+  ASSERT_NE(nothingListens.port(), 0);
+  RunResult r = runQz({"update"}, nothingListens.Url());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(std::regex_match(r.err, std::regex(kLogHeader + R"(\(ERROR\) .+\n)"))) << r.err;

@@ -59,23 +59,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{2, kErrors + "(WARN) a warning|"},
                       LevelCase{3, kErrors + "(WARN) a warning|(INFO) some info|"}));
 
+// Where a logged line lands: the given file, standard output, or nowhere.
 TEST(NewLogger, OutputFollowsTheSetting) {
-  std::FILE* f = std::tmpfile();
+  enum class Lands { kFile, kStdout, kNowhere };
   struct Case {
     int64_t output;
-    std::FILE* file;
-    std::FILE* expected;
+    bool withFile;
+    Lands lands;
   } cases[] = {
-      {kOutputFile, f, f},           {kOutputFile, nullptr, nullptr}, {kOutputStdout, f, stdout},
-      {kOutputStdout, nullptr, stdout}, {0, f, nullptr},                {5, f, nullptr},
-      {-1, f, nullptr},
+      {kOutputFile, true, Lands::kFile},      {kOutputFile, false, Lands::kNowhere},
+      {kOutputStdout, true, Lands::kStdout},  {kOutputStdout, false, Lands::kStdout},
+      {0, true, Lands::kNowhere},             {5, true, Lands::kNowhere},
+      {-1, true, Lands::kNowhere},
   };
   for (const auto& c : cases) {
-    auto logger = NewLogger(c.file, LogFlags{.File = "x", .Level = 3, .Output = c.output});
-    EXPECT_EQ(logger->Logger.Output(), c.expected) << c.output;
-    EXPECT_EQ(logger->Flags->Output, c.output);
+    SCOPED_TRACE(c.output);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    auto logger = NewLogger(c.withFile ? f : nullptr, LogFlags{.File = "x", .Level = 3, .Output = c.output});
+    ::testing::internal::CaptureStdout();
+    logger->LogErrString("where am I");
+    std::fflush(stdout);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Bodies(StreamContents(f)), c.lands == Lands::kFile ? "(ERROR) where am I|" : "");
+    EXPECT_EQ(Bodies(out), c.lands == Lands::kStdout ? "(ERROR) where am I|" : "");
+    std::fclose(f);
   }
-  std::fclose(f);
 }
 
 TEST(QZLogger, MessageEndingInLineBreakGetsNoSecond) {

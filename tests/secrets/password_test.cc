@@ -58,7 +58,7 @@ TEST(PasswordMemory, APipedPasswordLeavesNoCopy) {
 
 TEST(PasswordMemory, ATypedPasswordLeavesNoCopy) {
   qz::testing::PseudoTerminal pty;
-  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminals here";
+  if (!pty.ok()) GTEST_SKIP() << pty.Unavailable();
   // Typed ahead: the terminal holds the line until it is read.
   static const char kTyped[] = "correct-horse-battery-staple-and-then-some\n";
   ASSERT_EQ(write(pty.master(), kTyped, sizeof kTyped - 1), static_cast<ssize_t>(sizeof kTyped - 1));

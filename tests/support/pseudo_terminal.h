@@ -2,11 +2,13 @@
 // master side, the code reads the slave side as its terminal.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 namespace qz::testing {
@@ -15,14 +17,34 @@ class PseudoTerminal {
  public:
   PseudoTerminal() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (master_ < 0) {
+      fail("posix_openpt");
+      return;
+    }
+    if (grantpt(master_) != 0) {
+      fail("grantpt");
+      return;
+    }
+    if (unlockpt(master_) != 0) {
+      fail("unlockpt");
+      return;
+    }
+    const char* name = ptsname(master_);
+    if (name == nullptr) {
+      fail("ptsname");
+      return;
+    }
+    slave_ = open(name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0) fail(std::string("open ") + name);
   }
   ~PseudoTerminal() {
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
   }
   bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  // Why there is none, for a test that skips (a machine without a mounted
+  // /dev/pts, say).
+  const std::string& Unavailable() const { return unavailable_; }
   int master() const { return master_; }
   int slave() const { return slave_; }
   bool Echoes() const {
@@ -43,6 +65,11 @@ class PseudoTerminal {
   }
 
  private:
+  void fail(const std::string& step) {
+    unavailable_ = "no pseudo-terminal can be opened here: " + step + ": " + std::strerror(errno);
+  }
+
+  std::string unavailable_;
   int master_ = -1;
   int slave_ = -1;
 };

@@ -1,5 +1,14 @@
 #include "support/qzd_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 namespace qz::testing {
@@ -13,6 +22,67 @@ std::string field(const std::string& out, const std::string& label) {
     if (line.rfind(label + ": ", 0) == 0) return line.substr(label.size() + 2);
   return "";
 }
+
+// Provisioning makes the owner's RSA keys, about a second of work, and
+// CTest runs every test in a process of its own. So the store that
+// "account create" made for given settings is kept under the build folder
+// as a template, and each later server of the same settings starts from a
+// copy of it: a store of its own, which no other test sees.
+class StoreTemplate {
+ public:
+  explicit StoreTemplate(const QzdOptions& o) {
+    // A rebuilt qzd may write its store differently: its size and time
+    // are part of the name.
+    struct stat binary {};
+    stat(QzdBinary().c_str(), &binary);
+    const std::string settings = o.email + '\n' + o.name + '\n' + o.password + '\n' + std::to_string(o.iterations) +
+                                 '\n' + std::to_string(binary.st_size) + '\n' +
+                                 std::to_string(binary.st_mtim.tv_sec) + '.' + std::to_string(binary.st_mtim.tv_nsec);
+    const std::string parent = std::string(QZ_BINARY_DIR) + "/tests/qzd-templates";
+    std::filesystem::create_directories(parent);
+    dir_ = parent + "/" + std::to_string(std::hash<std::string>{}(settings));
+    // One process makes the template; the others wait for it.
+    lock_ = open((dir_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_ >= 0) flock(lock_, LOCK_EX);
+  }
+  ~StoreTemplate() {
+    if (lock_ >= 0) close(lock_);
+  }
+  StoreTemplate(const StoreTemplate&) = delete;
+  StoreTemplate& operator=(const StoreTemplate&) = delete;
+
+  bool Usable() const { return lock_ >= 0; }
+  bool Exists() const { return std::filesystem::exists(dir_ + "/printed"); }
+
+  // Copies the template's store files into `folder`; returns what
+  // "account create" printed.
+  std::string CopyInto(const std::string& folder) const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().filename() != "printed")
+        std::filesystem::copy(entry.path(), folder + "/" + entry.path().filename().string(),
+                              std::filesystem::copy_options::recursive);
+    std::ifstream in(dir_ + "/printed");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Keeps the store files (those named after `dbPath`) and the output.
+  void Keep(const std::string& dbPath, const std::string& printed) const {
+    const std::string made = dir_ + ".new";
+    std::filesystem::remove_all(made);
+    std::filesystem::create_directory(made);
+    const std::filesystem::path db(dbPath);
+    for (const auto& entry : std::filesystem::directory_iterator(db.parent_path()))
+      if (entry.path().filename().string().starts_with(db.filename().string()))
+        std::filesystem::copy(entry.path(), made + "/" + entry.path().filename().string(),
+                              std::filesystem::copy_options::recursive);
+    std::ofstream(made + "/printed") << printed;
+    std::filesystem::rename(made, dir_);
+  }
+
+ private:
+  std::string dir_;
+  int lock_ = -1;
+};
 
 }  // namespace
 
@@ -60,12 +130,22 @@ RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& inp
 }
 
 ::testing::AssertionResult QzdServer::provision() {
-  RunResult r = Admin({"account", "create", "--email", options_.email, "--name", options_.name, "--iterations",
-                       std::to_string(options_.iterations)},
-                      options_.password + "\n");
-  if (r.status != 0)
-    return ::testing::AssertionFailure() << "qzd account create failed (" << r.status << "): " << r.err;
-  auto parsed = ParseProvisioned(r.out, &owner_);
+  // A PostgreSQL database is made fresh for each server.
+  std::optional<StoreTemplate> stored;
+  if (!database_) stored.emplace(options_);
+  std::string printed;
+  if (stored && stored->Usable() && stored->Exists()) {
+    printed = stored->CopyInto(dir_.path());
+  } else {
+    RunResult r = Admin({"account", "create", "--email", options_.email, "--name", options_.name, "--iterations",
+                         std::to_string(options_.iterations)},
+                        options_.password + "\n");
+    if (r.status != 0)
+      return ::testing::AssertionFailure() << "qzd account create failed (" << r.status << "): " << r.err;
+    printed = r.out;
+    if (stored && stored->Usable()) stored->Keep(DbPath(), printed);
+  }
+  auto parsed = ParseProvisioned(printed, &owner_);
   owner_.password = options_.password;
   return parsed;
 }

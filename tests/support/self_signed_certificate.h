@@ -1,5 +1,6 @@
-// A self-signed certificate for 127.0.0.1 and its key, as PEM files, for
-// tests of a server that speaks HTTPS.
+// A self-signed certificate and its key, as PEM files, for tests of a
+// server that speaks HTTPS. Trusted as an authority (SSL_CERT_FILE), it
+// vouches for itself and for the names it lists.
 #pragma once
 
 #include <cstdio>
@@ -11,8 +12,10 @@
 
 namespace qz::testing {
 
-// Writes a self-signed certificate for 127.0.0.1 (and its key) as PEM.
-inline bool WriteSelfSignedCertificate(const std::string& certPath, const std::string& keyPath) {
+// Writes a self-signed certificate for the subject alternative names (and
+// its key) as PEM.
+inline bool WriteSelfSignedCertificate(const std::string& certPath, const std::string& keyPath,
+                                       const std::string& subjectAltNames = "IP:127.0.0.1") {
   EVP_PKEY* key = EVP_RSA_gen(2048);
   X509* cert = X509_new();
   bool ok = key && cert;
@@ -22,13 +25,13 @@ inline bool WriteSelfSignedCertificate(const std::string& certPath, const std::s
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("qz test authority"), -1,
                                -1, 0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, subjectAltNames.c_str());
     ok = san && X509_add_ext(cert, san, -1) == 1;
     X509_EXTENSION_free(san);
     ok = ok && X509_sign(cert, key, EVP_sha256()) > 0;

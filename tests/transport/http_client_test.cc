@@ -6,6 +6,7 @@
 #include <semaphore>
 
 #include "qz/transport/http_connection.h"
+#include "support/refused_port.h"
 #include "transport/http_test_server.h"
 
 namespace qz::transport {
@@ -400,23 +401,21 @@ TEST(HttpClient, RefusesBadRequests) {
 }
 
 TEST(HttpClient, ReportsConnectionFailures) {
-  uint16_t closedPort;
-  {
-    TestServer server([](ServerConnection&) {});
-    closedPort = server.port();
-  }
+  qz::testing::RefusedPort closed;
+  ASSERT_NE(closed.port(), 0);
   HttpClient client(ProxySettings{});
-  std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+  std::string url = closed.Url() + "/";
   auto refused = client.Do({.method = "GET", .url = Url(url)});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().Text(), "Get \"" + url + "\": dial tcp 127.0.0.1:" +
-                                        std::to_string(closedPort) +
+  EXPECT_EQ(refused.error().Text(), "Get \"" + url + "\": dial tcp 127.0.0.1:" + std::to_string(closed.port()) +
                                         ": connect: Connection refused");
 
-  auto unknown = client.Do({.method = "GET", .url = Url("http://nosuchhost.invalid/")});
+  // A label longer than 63 characters cannot be put into a query, so the
+  // lookup fails on this machine without asking any name server.
+  const std::string host = std::string(64, 'a') + ".invalid";
+  auto unknown = client.Do({.method = "GET", .url = Url("http://" + host + "/")});
   ASSERT_FALSE(unknown.has_value());
-  EXPECT_TRUE(unknown.error().Text().starts_with(
-      "Get \"http://nosuchhost.invalid/\": dial tcp: lookup nosuchhost.invalid: "))
+  EXPECT_TRUE(unknown.error().Text().starts_with("Get \"http://" + host + "/\": dial tcp: lookup " + host + ": "))
       << unknown.error().Text();
 }
 

@@ -1,6 +1,9 @@
 #include "qz/client/config.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -100,8 +103,34 @@ Result<std::vector<std::string>> GetShorthands() {
   return shorthands;
 }
 
+namespace {
+
+// Sign-ins under one home may run at once, and each reads the file,
+// changes it and replaces it whole: without a lock, one would replace the
+// file between another's read and write and lose that one's account. The
+// lock is on the client folder, which every qz of the home shares. Where
+// it cannot be taken, the update goes ahead as before.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 Status UpdateAccountInConfig(const QzAccount& account) {
-  std::string path = ConfigFile();
+  const std::string dir = QzClient().Dir();
+  FolderLock lock(dir);
+  std::string path = configFileIn(dir);
   QzConfig config;
   // A missing file is an empty configuration. One that cannot be read or
   // does not parse holds accounts we cannot see; replacing it would lose

@@ -138,8 +138,12 @@ std::optional<uuid::UUID> QzDevice::UUID() const {
   auto fresh = uuid::New();
   if (!fresh) return std::nullopt;
   // Not being able to keep the UUID only makes the device new to the server
-  // again at the next sign-in.
-  (void)fs::WriteFileAtomic(path, fresh->Bytes(), 0600);
+  // again at the next sign-in. Another qz may have made the file meanwhile:
+  // its UUID is the device's, so that every process of this home names the
+  // same device throughout a sign-in.
+  auto created = fs::CreateFileAtomic(path, fresh->Bytes(), 0600);
+  if (created && !*created)
+    if (auto bytes = fs::ReadFileHead(path, 16)) return uuid::NewFromBytes(*bytes);
   return *fresh;
 }
 

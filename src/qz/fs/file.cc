@@ -31,8 +31,11 @@ std::string writeTarget(const std::string& path) {
 
 }  // namespace
 
-Status WriteFileAtomic(const std::string& linkOrPath, std::string_view content, mode_t mode) {
-  const std::string path = writeTarget(linkOrPath);
+namespace {
+
+// Writes the content to a new temporary file beside `path`, created with
+// exactly `mode` and synced, and returns its name.
+Result<std::string> writeTemporaryBeside(const std::string& path, std::string_view content, mode_t mode) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -66,12 +69,31 @@ Status WriteFileAtomic(const std::string& linkOrPath, std::string_view content, 
     unlink(tmp.c_str());
     return SystemError("write", tmp, err);
   }
+  return tmp;
+}
+
+}  // namespace
+
+Status WriteFileAtomic(const std::string& linkOrPath, std::string_view content, mode_t mode) {
+  const std::string path = writeTarget(linkOrPath);
+  QZ_ASSIGN_OR_RETURN(std::string tmp, writeTemporaryBeside(path, content, mode));
   if (rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
     unlink(tmp.c_str());
     return SystemError("rename", path, err);
   }
   return {};
+}
+
+Result<bool> CreateFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
+  QZ_ASSIGN_OR_RETURN(std::string tmp, writeTemporaryBeside(path, content, mode));
+  // link() never replaces an existing name, so the first writer wins and
+  // every later one learns that it lost.
+  int err = link(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+  unlink(tmp.c_str());
+  if (err == EEXIST) return false;
+  if (err != 0) return SystemError("link", path, err);
+  return true;
 }
 
 namespace {

@@ -15,6 +15,11 @@ namespace qz::fs {
 // through: its target gets the content and the link stays.
 Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode);
 
+// Like WriteFileAtomic, but only where `path` does not exist yet: false
+// (and nothing changed) when another file is already there, so that
+// concurrent creators agree on the one that was written first.
+Result<bool> CreateFileAtomic(const std::string& path, std::string_view content, mode_t mode);
+
 // The most that ReadFile reads unless told otherwise: far more than any
 // configuration, device or session file holds.
 inline constexpr size_t kMaxReadFileBytes = 16 * 1024 * 1024;
