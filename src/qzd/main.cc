@@ -46,7 +46,7 @@ constexpr char kUsage[] = R"(Usage:
   qzd device list --db STORE --email E
   qzd device remove --db STORE --email E --device UUID
   qzd backup --db sqlite:PATH --to DIR [--files FOLDER]
-                                  (online: the database, its key and its files)
+                                  (online: the database and its files)
   qzd migrate --from sqlite:PATH --to POSTGRES [--files FOLDER]
                                   (into an empty database; stop qzd first)
 STORE is sqlite:PATH, or a PostgreSQL server as postgres://USER@HOST/DB

@@ -165,7 +165,7 @@ Result<BackedUp> backup(const std::string& path, const std::string& filesPath,
 }  // namespace
 
 std::vector<FlagSpec> BackupFlags() {
-  return {{"db", true, true}, {"to", true, true}, {"files", true, false}};
+  return {{"db", true, true}, {"to", true, true}, {"key-file", true, false}, {"files", true, false}};
 }
 
 int RunBackup(const Flags& flags, VerbIo io) {
@@ -182,7 +182,7 @@ int RunBackup(const Flags& flags, VerbIo io) {
   }
   io.out << "backed up the database to " << done->database << " and " << done->files << " files ("
          << done->fileBytes << " bytes) to " << done->database << ".files\n"
-         << "the key file " << path << ".key (or --key-file) is not in the backup: keep a copy of it apart\n";
+         << "the key file " << flags.Get("key-file", path + ".key") << " is not in the backup: keep a copy of it apart\n";
   if (done->missing > 0) io.out << "left out " << done->missing << " files that no item needs, being removed\n";
   io.out.flush();
   return 0;
