@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "qz/build_settings.h"
+#include "qzd/admin/backup.h"
 #include "qzd/admin/command_line.h"
+#include "qzd/admin/migrate.h"
 #include "qzd/admin/verbs.h"
 #include "qzd/http/serve.h"
 
@@ -43,6 +45,10 @@ constexpr char kUsage[] = R"(Usage:
   qzd mfa duo-decision --db STORE --email E --device ID --decision allow|deny|never
   qzd device list --db STORE --email E
   qzd device remove --db STORE --email E --device UUID
+  qzd backup --db sqlite:PATH --to DIR [--files FOLDER]
+                                  (online: the database and its files)
+  qzd migrate --from sqlite:PATH --to POSTGRES [--files FOLDER]
+                                  (into an empty database; stop qzd first)
 STORE is sqlite:PATH, or a PostgreSQL server as postgres://USER@HOST/DB
 (postgresql://...) or key=value pairs ("host=HOST dbname=DB").
 Every verb takes --key-file FILE: the key that seals the database's secrets,
@@ -83,6 +89,8 @@ const std::vector<Verb>& verbs() {
       {{"device", "list"}, admin::DeviceListFlags, [](const Flags& f) { return withStdio(admin::RunDeviceList, f); }},
       {{"device", "remove"}, admin::DeviceRemoveFlags,
        [](const Flags& f) { return withStdio(admin::RunDeviceRemove, f); }},
+      {{"backup"}, admin::BackupFlags, [](const Flags& f) { return withStdio(admin::RunBackup, f); }},
+      {{"migrate"}, admin::MigrateFlags, [](const Flags& f) { return withStdio(admin::RunMigrate, f); }},
   };
   return table;
 }

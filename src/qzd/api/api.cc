@@ -7,7 +7,10 @@
 #include "qzd/api/decoy.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
+#include "qzd/api/health_handler.h"
 #include "qzd/api/path.h"
+#include "qzd/files/database_files.h"
+#include "qzd/files/file_folder.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -72,6 +75,7 @@ const Route kRoutes[] = {
     {protocol::kUpdateVaultItems, Writes(HandleUpdateVaultItems), RequestBody::kSealed},
     {protocol::kTemplates, Reads(HandleTemplates)},
     {protocol::kUpdateCheck, Reads(HandleUpdateCheck)},
+    {kHealth, Reads(HandleHealth)},
 };
 
 Result<Bytes> loadOrMakeSecret(store::Store& store) {
@@ -123,9 +127,13 @@ const Route* routeOf(const Request& request, const Segments& segments) {
 Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings) {
   QZ_ASSIGN_OR_RETURN(Bytes secret, loadOrMakeSecret(store));
   QZ_ASSIGN_OR_RETURN(big::Int decoyVerifier, DecoyVerifier(secret));
-  std::optional<files::FileFolder> files;
-  if (!settings.filesFolder.empty()) {
-    QZ_ASSIGN_OR_RETURN(files, files::FileFolder::Open(settings.filesFolder));
+  std::unique_ptr<files::FileStorage> files;
+  if (settings.filesInDatabase) {
+    QZ_ASSIGN_OR_RETURN(auto inDatabase, files::DatabaseFiles::Open(settings.filesFolder));
+    files = std::make_unique<files::DatabaseFiles>(std::move(inDatabase));
+  } else if (!settings.filesFolder.empty()) {
+    QZ_ASSIGN_OR_RETURN(auto folder, files::FileFolder::Open(settings.filesFolder));
+    files = std::make_unique<files::FileFolder>(std::move(folder));
   }
   return std::unique_ptr<Api>(
       new Api(store, std::move(settings), std::move(secret), std::move(decoyVerifier), std::move(files)));

@@ -14,7 +14,7 @@
 #include "qz/error.h"
 #include "qzd/api/request.h"
 #include "qzd/api/settings.h"
-#include "qzd/files/file_folder.h"
+#include "qzd/files/file_storage.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::api {
@@ -22,8 +22,8 @@ namespace qz::qzd::api {
 class Api {
  public:
   // Loads the server secret from the store, making it on first start, and
-  // makes the decoy verifier from it; opens the file folder of the
-  // settings (making it when missing).
+  // makes the decoy verifier from it; opens where the settings keep files
+  // (making the folder when missing).
   static Result<std::unique_ptr<Api>> Create(store::Store& store, Settings settings);
 
   // Never fails: refusals and internal failures become error replies.
@@ -46,12 +46,12 @@ class Api {
   }
 
   const Settings& settings() const { return settings_; }
-  // The folder of uploaded files; none when the settings name none.
-  const files::FileFolder* files() const { return files_ ? &*files_ : nullptr; }
+  // Where uploaded files are kept; none when the settings name no place.
+  const files::FileStorage* files() const { return files_.get(); }
 
  private:
   Api(store::Store& store, Settings settings, Bytes secret, big::Int decoyVerifier,
-      std::optional<files::FileFolder> files)
+      std::unique_ptr<files::FileStorage> files)
       : store_(store),
         settings_(std::move(settings)),
         secret_(std::move(secret)),
@@ -62,7 +62,7 @@ class Api {
   Settings settings_;
   Bytes secret_;
   big::Int decoyVerifier_;
-  std::optional<files::FileFolder> files_;
+  std::unique_ptr<files::FileStorage> files_;
   std::function<void(std::string_view)> errorSink_;
 };
 

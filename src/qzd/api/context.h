@@ -25,7 +25,7 @@
 #include "qz/big/int.h"
 #include "qz/error.h"
 #include "qzd/api/settings.h"
-#include "qzd/files/file_folder.h"
+#include "qzd/files/file_storage.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::api {
@@ -48,7 +48,7 @@ struct ReadContext {
   const big::Int& decoyVerifier;    // see decoy.h
   int64_t now;                // Unix seconds
   std::vector<LaterWrite>& later;
-  const files::FileFolder* files = nullptr;  // none when the server keeps no files
+  const files::FileStorage* files = nullptr;  // none when the server keeps no files
   RequestBody body = RequestBody::kNone;
 
   void Later(LaterWrite write) { later.push_back(std::move(write)); }

@@ -42,7 +42,7 @@ Result<Response> HandleDownload(ReadContext& ctx, const Request& request, const 
   if (!file) return Refuse(404, "The item refers to no such file.");
   if (!ctx.files) return Refuse(503, "This server does not keep files.");
   Response reply;
-  QZ_ASSIGN_OR_RETURN(reply.file, ctx.files->OpenFile(file->id));
+  QZ_ASSIGN_OR_RETURN(reply.file, ctx.files->OpenFile(ctx.tx, file->id));
   return reply;
 }
 

@@ -52,6 +52,9 @@ struct Settings {
   // server takes no uploads. Larger uploads, and those that do not fit in
   // what is left of the account's quota, are refused with 413.
   std::string filesFolder;
+  // Files kept in the database instead (files/database_files.h); uploads
+  // then arrive in filesFolder, or in a private temporary folder.
+  bool filesInDatabase = false;
   uint64_t maxUploadBytes = kDefaultMaxUploadBytes;
   uint64_t fileQuotaBytes = kDefaultFileQuotaBytes;
   // A user who holds this many vaults cannot create another (403).

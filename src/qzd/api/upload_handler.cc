@@ -77,9 +77,9 @@ Result<Response> HandleUpload(Context& ctx, const Request& request, const Segmen
   QZ_ASSIGN_OR_RETURN(crypto::SymmetricKey signingKey, crypto::NewRandomSymmetricKey());
   store::FileRecord file{id.Short(), user.accountUUID, user.uuid, size, signingKey.Bytes(), ctx.now};
   if (request.bodyFile.empty()) {
-    QZ_RETURN_IF_ERROR(ctx.files->Write(file.id, request.body));
+    QZ_RETURN_IF_ERROR(ctx.files->Write(ctx.tx, file.id, request.body));
   } else {
-    QZ_RETURN_IF_ERROR(ctx.files->Keep(request.bodyFile, file.id));
+    QZ_RETURN_IF_ERROR(ctx.files->Keep(ctx.tx, request.bodyFile, file.id));
   }
   std::string fileID = file.id;
   ctx.UndoOnRollback([files = ctx.files, fileID] { files->Remove(fileID); });

@@ -12,7 +12,7 @@ constexpr int kFilesPerTransaction = 500;
 
 }  // namespace
 
-Result<size_t> CollectUnreferencedFiles(store::Store& store, const FileFolder& folder, int64_t now) {
+Result<size_t> CollectUnreferencedFiles(store::Store& store, const FileStorage& files, int64_t now) {
   size_t removed = 0;
   bool more = true;
   while (more) {
@@ -28,7 +28,7 @@ Result<size_t> CollectUnreferencedFiles(store::Store& store, const FileFolder& f
       more = files.size() == kFilesPerTransaction && !gone.empty();
       return {};
     }));
-    for (const std::string& id : gone) folder.Remove(id);
+    for (const std::string& id : gone) files.Remove(id);
     removed += gone.size();
   }
   return removed;

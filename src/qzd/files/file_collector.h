@@ -7,7 +7,8 @@
 //
 // A file's row goes first, in a write transaction that also checks that no
 // item refers to it; its bytes go once that has committed, so no row ever
-// names missing bytes. Every qzd process that shares a store may collect:
+// names missing bytes (bytes kept in the database go with their row).
+// Every qzd process that shares a store may collect:
 // a file that two passes both find is removed once.
 #pragma once
 
@@ -20,7 +21,7 @@
 #include <thread>
 
 #include "qz/error.h"
-#include "qzd/files/file_folder.h"
+#include "qzd/files/file_storage.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::files {
@@ -29,7 +30,7 @@ inline constexpr int64_t kUnreferencedFileGraceSeconds = 60 * 60;
 
 // One pass over the files of every account as of `now` (Unix seconds):
 // removes those to collect; how many it removed.
-Result<size_t> CollectUnreferencedFiles(store::Store& store, const FileFolder& folder, int64_t now);
+Result<size_t> CollectUnreferencedFiles(store::Store& store, const FileStorage& files, int64_t now);
 
 // Runs `pass` on a thread of its own at once and then after each
 // `interval`, until destroyed.

@@ -22,17 +22,6 @@ std::unexpected<Error> fileError(std::string_view what, std::string_view id) {
 
 }  // namespace
 
-FileBody::~FileBody() {
-  if (fd_ >= 0) close(fd_);
-}
-
-bool IsFileID(std::string_view text) {
-  if (text.size() != 26) return false;
-  for (char c : text)
-    if (!((c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'))) return false;
-  return true;
-}
-
 Result<FileFolder> FileFolder::Open(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   QZ_RETURN_IF_ERROR(makeFolder(path));
@@ -48,13 +37,13 @@ Result<std::string> FileFolder::pathOf(std::string_view id) const {
   return path_ + "/" + std::string(id);
 }
 
-Status FileFolder::Keep(const std::string& upload, std::string_view id) const {
+Status FileFolder::Keep(store::Tx&, const std::string& upload, std::string_view id) const {
   QZ_ASSIGN_OR_RETURN(std::string path, pathOf(id));
   if (link(upload.c_str(), path.c_str()) != 0) return fileError("keep the upload", id);
   return {};
 }
 
-Status FileFolder::Write(std::string_view id, std::string_view bytes) const {
+Status FileFolder::Write(store::Tx&, std::string_view id, std::string_view bytes) const {
   QZ_ASSIGN_OR_RETURN(std::string path, pathOf(id));
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return fileError("write", id);

@@ -11,44 +11,27 @@
 #include <string_view>
 
 #include "qz/error.h"
+#include "qzd/files/file_storage.h"
 
 namespace qz::qzd::files {
 
-// A stored file open for reading, with its size: what a download sends, a
-// piece at a time. Closes the file.
-class FileBody {
- public:
-  FileBody(int fd, uint64_t size) : fd_(fd), size_(size) {}
-  ~FileBody();
-  FileBody(const FileBody&) = delete;
-  FileBody& operator=(const FileBody&) = delete;
-
-  int Fd() const { return fd_; }
-  uint64_t Size() const { return size_; }
-
- private:
-  int fd_;
-  uint64_t size_;
-};
-
-class FileFolder {
+class FileFolder final : public FileStorage {
  public:
   // Makes the folder and "incoming" (0700) when missing.
   static Result<FileFolder> Open(std::string path);
 
-  // Where uploads are written while they arrive.
-  std::string Incoming() const { return path_ + "/incoming"; }
+  std::string Incoming() const override { return path_ + "/incoming"; }
 
-  // Puts an upload (a file in Incoming()) in place under `id` as a second
-  // name of the same bytes: the upload itself stays, so that a transaction
-  // that is run again can keep it again, and whoever spooled it removes it.
-  Status Keep(const std::string& upload, std::string_view id) const;
-  // Writes bytes as the file `id` (an upload that arrived in memory).
-  Status Write(std::string_view id, std::string_view bytes) const;
-  // The file `id` open for reading, with its size.
+  // Keeping an upload gives it a second name: the same bytes, not a copy.
+  Status Keep(store::Tx&, const std::string& upload, std::string_view id) const override;
+  Status Write(store::Tx&, std::string_view id, std::string_view bytes) const override;
+  Result<std::shared_ptr<const FileBody>> OpenFile(store::ReadTx&, std::string_view id) const override {
+    return OpenFile(id);
+  }
+  void Remove(std::string_view id) const override;
+
+  // The same, outside any transaction (for copying a store's files).
   Result<std::shared_ptr<const FileBody>> OpenFile(std::string_view id) const;
-  // Removes the file `id`; a missing one is no error.
-  void Remove(std::string_view id) const;
 
  private:
   explicit FileFolder(std::string path) : path_(std::move(path)) {}
@@ -56,9 +39,5 @@ class FileFolder {
 
   std::string path_;
 };
-
-// Whether the text has the form of a file ID the server makes: 26
-// characters of lower-case base32.
-bool IsFileID(std::string_view text);
 
 }  // namespace qz::qzd::files

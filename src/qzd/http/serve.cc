@@ -73,11 +73,12 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
                                                           1u << 30));
     settings.maxVaultsPerUser = static_cast<int>(v);
   }
-  // By default uploads lie beside an SQLite file; other stores name a
-  // folder (checked once the store has opened).
+  // By default uploads lie beside an SQLite file; PostgreSQL keeps them
+  // itself, and --files names where they arrive.
   settings.filesFolder = flags.Get("files");
   std::string db = flags.Get("db");
-  if (settings.filesFolder.empty() && db.starts_with(kSqlitePrefix))
+  settings.filesInDatabase = !db.starts_with(kSqlitePrefix);
+  if (settings.filesFolder.empty() && !settings.filesInDatabase)
     settings.filesFolder = db.substr(std::string_view(kSqlitePrefix).size()) + ".files";
   return settings;
 }
@@ -191,7 +192,6 @@ int RunServe(const admin::Flags& flags) {
   if (!tls) return failed(tls.error());
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(store.error());
-  if (settings->filesFolder.empty()) return failed(Error("--files is needed with this --db"));
   auto api = api::Api::Create(**store, *settings);
   if (!api) return failed(api.error());
   (*api)->SetErrorSink([](std::string_view text) {

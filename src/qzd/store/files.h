@@ -1,7 +1,9 @@
 // Uploaded files: the rows that say whose a file is and which key signs the
 // references to it, and which items refer to each. The bytes themselves lie
 // in the server's file folder (qzd/files), named by the file's ID, which
-// the server made.
+// the server made, or in the database itself as numbered chunks (so that
+// every qzd sharing a PostgreSQL database sees them without a shared
+// volume); a file's chunks go with its row.
 //
 // An item's references go with the item, and so with its vault and with a
 // deleted user's vaults. A file that no item refers to any more, or that no
@@ -44,6 +46,9 @@ class FileReads {
   // referred to once or were uploaded at or before `uploadedBy`: at most
   // `limit` of them, oldest upload first; empty when there are none.
   virtual Result<std::vector<FileRecord>> ListUnreferencedFiles(int64_t uploadedBy, int limit) = 0;
+  // Chunk `index` (from 0) of the bytes of the file kept in the database;
+  // no value past its last chunk, or for a file kept in a folder.
+  virtual Result<std::optional<Bytes>> FindFileChunk(std::string_view id, int64_t index) = 0;
 };
 
 class FileWrites {
@@ -52,13 +57,17 @@ class FileWrites {
 
   // Fails when a file of that ID exists.
   virtual Status InsertFile(const FileRecord& file) = 0;
+  // Stores chunk `index` of the bytes of the file `id`, kept in the
+  // database. The file's row must exist by the end of the transaction.
+  // Fails when that chunk exists.
+  virtual Status InsertFileChunk(std::string_view id, int64_t index, std::string_view bytes) = 0;
   // Makes `fileIDs` the files the item refers to, in place of those it
   // referred to before, and marks each as once referred to. Fails when the
   // item or one of the files does not exist.
   virtual Status SetItemFileReferences(std::string_view vaultUUID, std::string_view itemUUID,
                                        const std::vector<std::string>& fileIDs) = 0;
-  // Deletes the file's row unless an item refers to it; whether it did
-  // (false also for a file that does not exist).
+  // Deletes the file's row, and its chunks, unless an item refers to it;
+  // whether it did (false also for a file that does not exist).
   virtual Result<bool> DeleteUnreferencedFile(std::string_view id) = 0;
 };
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "qz/error.h"
 #include "qzd/store/accounts.h"
@@ -22,6 +23,14 @@
 #include "qzd/store/vaults.h"
 
 namespace qz::qzd::store {
+
+// The errors of a database that does not answer (it cannot be reached, or
+// the connection was lost) start with this text: nothing is wrong with the
+// work, which may well succeed later.
+inline constexpr std::string_view kUnavailable = "the database does not answer: ";
+inline bool IsUnavailable(const Error& error) {
+  return !error.IsQzError() && error.Message().starts_with(kUnavailable);
+}
 
 // Everything a transaction can read.
 class ReadTx : public SettingReads,

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "qzd/store/store.h"
+
 namespace qz::qzd::store::postgres {
 namespace {
 
@@ -186,7 +188,7 @@ Result<std::unique_ptr<PostgresConnection>> PostgresConnection::Open(const std::
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = oneLine(PQerrorMessage(conn));
     PQfinish(conn);
-    return Fail("postgres: cannot connect: " + reason);
+    return Fail(std::string(kUnavailable) + "postgres: cannot connect: " + reason);
   }
   PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
   return std::unique_ptr<PostgresConnection>(new PostgresConnection(conn));
@@ -208,6 +210,10 @@ std::unexpected<Error> PostgresConnection::failure(std::string_view what, const 
   // 22021: character_not_in_repertoire (no UTF-8, or a NUL byte);
   // 22P05: untranslatable_character.
   if (oneOf(state, {"22021", "22P05"})) kind = ErrorKind::kUnstorable;
+  // The connection is gone, or the server is shutting down or starting.
+  if (PQstatus(conn_) == CONNECTION_BAD || (state && std::string_view(state).starts_with("08")) ||
+      oneOf(state, {"57P01", "57P02", "57P03"}))
+    message = std::string(kUnavailable) + message;
   return std::unexpected(Error(std::move(message), kind));
 }
 

@@ -65,6 +65,14 @@ class Statement : public Row {
     return *this;
   }
 
+  // Binds one value to the parameter at `index` (from 1), for a statement
+  // whose parameters are known only when it runs (copying any table).
+  template <typename Value>
+  Statement& BindAt(int index, const Value& value) {
+    bindValue(index, value);
+    return *this;
+  }
+
   // Advances to the next row: true with a row, false when done. A failed
   // Bind is reported here.
   virtual Result<bool> Step() = 0;

@@ -422,6 +422,19 @@ CREATE INDEX vault_access_by_accessor ON vault_access(accessor_type, accessor_uu
 DELETE FROM group_memberships WHERE state = 'P' AND keyset_uuid = '';
 )sql";
 
+// The bytes of files kept in the database rather than in a folder (as qzd
+// on PostgreSQL keeps them), in chunks numbered from 0, so that neither an
+// upload nor a download holds a whole file in memory. A file's chunks may
+// be written before its row in the same transaction, and go with the row.
+constexpr char kFileChunks[] = R"sql(
+CREATE TABLE file_chunks (
+  file_id TEXT NOT NULL REFERENCES files(id) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED,
+  chunk BIGINT NOT NULL,
+  bytes {blob} NOT NULL,
+  PRIMARY KEY (file_id, chunk)
+);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -435,6 +448,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {7, kSigninFailureSources},
       {8, kFileReferences},
       {9, kAccessByAccessor},
+      {10, kFileChunks},
   };
   return migrations;
 }

@@ -116,7 +116,9 @@ class SqlTx final : public Tx {
   Result<std::optional<FileRecord>> FindFile(std::string_view accountUUID, std::string_view id) override;
   Result<uint64_t> AccountFileBytes(std::string_view accountUUID) override;
   Result<std::vector<FileRecord>> ListUnreferencedFiles(int64_t uploadedBy, int limit) override;
+  Result<std::optional<Bytes>> FindFileChunk(std::string_view id, int64_t index) override;
   Status InsertFile(const FileRecord& file) override;
+  Status InsertFileChunk(std::string_view id, int64_t index, std::string_view bytes) override;
   Status SetItemFileReferences(std::string_view vaultUUID, std::string_view itemUUID,
                                const std::vector<std::string>& fileIDs) override;
   Result<bool> DeleteUnreferencedFile(std::string_view id) override;

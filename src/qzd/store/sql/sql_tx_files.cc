@@ -23,6 +23,8 @@ FileRecord readFile(const Row& row) {
 
 uint64_t readBytes(const Row& row) { return row.Uint64("n"); }
 
+Bytes readChunk(const Row& row) { return row.Blob("bytes"); }
+
 }  // namespace
 
 Result<std::optional<FileRecord>> SqlTx::FindFile(std::string_view accountUUID, std::string_view id) {
@@ -40,6 +42,16 @@ Status SqlTx::InsertFile(const FileRecord& f) {
                                           "created_at) VALUES (?, ?, ?, ?, ?, ?)"));
   QZ_ASSIGN_OR_RETURN(std::string signingKey, SealText(secrets_, f.signingKeyJson));
   return s->Bind(f.id, f.accountUUID, f.uploaderUUID, f.size, signingKey, f.createdAt).Run();
+}
+
+Status SqlTx::InsertFileChunk(std::string_view id, int64_t index, std::string_view bytes) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO file_chunks (file_id, chunk, bytes) VALUES (?, ?, ?)"));
+  return s->Bind(id, index, AsBlob{bytes}).Run();
+}
+
+Result<std::optional<Bytes>> SqlTx::FindFileChunk(std::string_view id, int64_t index) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT bytes FROM file_chunks WHERE file_id = ? AND chunk = ?"));
+  return One(s->Bind(id, index), readChunk);
 }
 
 Result<uint64_t> SqlTx::AccountFileBytes(std::string_view accountUUID) {
