@@ -23,7 +23,7 @@ bool asks(const std::set<std::string, std::less<>>& attrs, AccountAttr attr) {
 
 }  // namespace
 
-Result<Response> HandleAccountInfo(ReadContext& ctx, const Request& request, const Segments&) {
+Result<Response> HandleAccountInfo(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(auto account, ctx.tx.FindAccount(caller.user.accountUUID));
   if (!account) return Fail("the account of user " + caller.user.uuid + " is missing");

@@ -13,7 +13,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleAccountOverview(ReadContext& ctx, const Request& request, const Segments&) {
+Result<Response> HandleAccountOverview(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   protocol::AccountOverview overview;
   overview.Notifier = Notifier(ctx.serverSecret, caller.user.uuid);

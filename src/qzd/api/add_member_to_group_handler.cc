@@ -12,7 +12,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleAddMemberToGroup(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleAddMemberToGroup(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
   // The body is a list of memberships.
@@ -20,7 +20,7 @@ Result<Response> HandleAddMemberToGroup(Context& ctx, const Request& request, co
   std::vector<protocol::GroupMembership> memberships;
   if (!list || !list->is_array() || !json::ReadValue(*list, memberships, "memberships"))
     return BadRequest("Malformed group membership.");
-  QZ_RETURN_IF_ERROR(people::AddMembers(ctx.tx, caller.Actor(), segments[3], memberships, ctx.now));
+  QZ_RETURN_IF_ERROR(people::AddMembers(ctx.tx, caller.Actor(), path.Segment("group"), memberships, ctx.now));
   return EncryptedReply(caller.session, "{}");
 }
 

@@ -11,9 +11,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleAddUserVaultAccess(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleAddUserVaultAccess(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, segments[3]));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, path.Segment("vault")));
   QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
   QZ_ASSIGN_OR_RETURN(auto grant, DecodeBody<protocol::VaultAccessRequest>(body, "Malformed vault access."));
   QZ_RETURN_IF_ERROR(people::GrantVaultAccess(ctx.tx, caller.user, vault, grant.Access, ctx.now));

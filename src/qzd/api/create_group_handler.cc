@@ -10,7 +10,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleCreateGroup(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleCreateGroup(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
   QZ_ASSIGN_OR_RETURN(auto group, DecodeBody<protocol::Group>(body, "Malformed group."));

@@ -6,9 +6,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleDeleteGroup(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
-  QZ_RETURN_IF_ERROR(people::DeleteGroup(ctx.tx, caller.Actor(), segments.back(), ctx.now));
+  QZ_RETURN_IF_ERROR(people::DeleteGroup(ctx.tx, caller.Actor(), path.Segment("group"), ctx.now));
   return EncryptedReply(caller.session, "{}");
 }
 

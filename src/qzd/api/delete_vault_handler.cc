@@ -9,9 +9,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleDeleteVault(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleDeleteVault(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, segments[3]));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, path.Segment("vault")));
   QZ_RETURN_IF_ERROR(ctx.tx.DeleteVault(vault.uuid));
   QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid, {audit::kDelete, audit::kVault, vault.uuid}));
   return EncryptedReply(caller.session, "{}");

@@ -26,7 +26,7 @@ Response emptyObject() { return Response{200, "{}"}; }
 
 }  // namespace
 
-Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session,
                       SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSrpPending));
   QZ_ASSIGN_OR_RETURN(auto device, DecodeBody<protocol::Device>(request.body));
@@ -54,10 +54,10 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
   return emptyObject();
 }
 
-Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(auto session,
                       SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSrpPending));
-  const std::string& deviceUUID = segments[3];
+  const std::string& deviceUUID = path.Segment("device");
   if (deviceUUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, deviceUUID));
   if (!device) return Refuse(404, "Unknown device.");

@@ -26,12 +26,12 @@ Result<bool> refersTo(const store::ItemRecord& item, std::string_view fileID) {
 
 }  // namespace
 
-Result<Response> HandleDownload(ReadContext& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleDownload(ReadContext& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, segments[3], protocol::kAclReadItems));
-  QZ_ASSIGN_OR_RETURN(auto item, ctx.tx.FindItem(vault.vault.uuid, segments[4]));
+  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, path.Segment("vault"), protocol::kAclReadItems));
+  QZ_ASSIGN_OR_RETURN(auto item, ctx.tx.FindItem(vault.vault.uuid, path.Segment("item")));
   if (!item) return Refuse(404, "Item not found.");
-  const std::string& fileID = segments[5];
+  const std::string& fileID = path.Segment("document");
   QZ_ASSIGN_OR_RETURN(bool refers, refersTo(*item, fileID));
   // The file must also be of the caller's account: references are checked
   // when stored, and this keeps it so whatever the database holds.

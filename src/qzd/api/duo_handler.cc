@@ -31,7 +31,7 @@ Result<Response> statusReply(const store::SessionRecord& session, std::string_vi
 
 }  // namespace
 
-Result<Response> HandleDuoPush(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleDuoPush(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSecondFactor));
   if (session.state != store::SessionState::kMfaPending) return BadRequest("No second factor is pending.");
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
@@ -51,7 +51,7 @@ Result<Response> HandleDuoPush(Context& ctx, const Request& request, const Segme
   return EncryptedReply(session, json::Encode(protocol::DuoNativeResponse{tx.txid}));
 }
 
-Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSecondFactor));
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::VerifyDuoNativeRequest>(plaintext));

@@ -1,6 +1,6 @@
 // A page of the caller's account's audit log, for administrators only: the
-// event ID (0 for the newest events) and "older" or "newer" are the last
-// two segments. The reply is the page's events, newest first.
+// path names the event ID (0 for the newest events) and the direction,
+// "older" or "newer". The reply is the page's events, newest first.
 #include <charconv>
 #include <cstdint>
 
@@ -31,11 +31,11 @@ Result<audit::Side> side(std::string_view text) {
 
 }  // namespace
 
-Result<Response> HandleEvents(ReadContext& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleEvents(ReadContext& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   QZ_RETURN_IF_ERROR(people::RequireAdministrator(ctx.tx, caller.Actor()));
-  QZ_ASSIGN_OR_RETURN(int64_t eid, eventID(segments[segments.size() - 2]));
-  QZ_ASSIGN_OR_RETURN(audit::Side direction, side(segments.back()));
+  QZ_ASSIGN_OR_RETURN(int64_t eid, eventID(path.Segment("event")));
+  QZ_ASSIGN_OR_RETURN(audit::Side direction, side(path.Segment("direction")));
   QZ_ASSIGN_OR_RETURN(auto page, audit::EventPage(ctx.tx, caller.user.accountUUID, eid, direction));
   std::vector<protocol::AuditEvent> reply;
   for (const auto& event : page) reply.push_back(records::AuditEventOf(event));

@@ -9,7 +9,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleGetVaults(ReadContext& ctx, const Request& request, const Segments&) {
+Result<Response> HandleGetVaults(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(auto openable, VaultsOpenableBy(ctx.tx, caller.user));
   std::vector<protocol::Vault> reply;

@@ -16,9 +16,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleGroup(ReadContext& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleGroup(ReadContext& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(auto group, ctx.tx.FindGroup(segments.back()));
+  QZ_ASSIGN_OR_RETURN(auto group, ctx.tx.FindGroup(path.Segment("group")));
   if (!group || group->accountUUID != caller.user.accountUUID) return Refuse(404, "Group not found.");
   auto attrs = RequestedAttrs(request);
   auto asks = [&](protocol::GroupAttrs attr) { return attrs.contains(protocol::Name(attr)); };

@@ -10,10 +10,10 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleItem(ReadContext& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleItem(ReadContext& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, segments[3], protocol::kAclReadItems));
-  QZ_ASSIGN_OR_RETURN(auto record, ctx.tx.FindItem(vault.vault.uuid, segments[5]));
+  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, path.Segment("vault"), protocol::kAclReadItems));
+  QZ_ASSIGN_OR_RETURN(auto record, ctx.tx.FindItem(vault.vault.uuid, path.Segment("item")));
   if (!record) return Refuse(404, "Item not found.");
   protocol::VaultItemResponse reply;
   reply.ContentVersion = vault.vault.contentVersion;

@@ -8,7 +8,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleKeySets(ReadContext& ctx, const Request& request, const Segments&) {
+Result<Response> HandleKeySets(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
   QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
   if (!user) return Fail("signed-in user " + session.userUUID + " is missing");

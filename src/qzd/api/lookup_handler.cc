@@ -48,11 +48,11 @@ Response redirectToEmail(std::string_view newEmail) {
 
 }  // namespace
 
-Result<Response> HandleLookup(Context& ctx, const Request& request, const Segments& segments) {
-  const std::string& email = segments[3];
-  const std::string& format = segments[4];
-  const std::string& keyID = segments[5];
-  const std::string& deviceUUID = segments[6];
+Result<Response> HandleLookup(Context& ctx, const Request& request, const RequestPath& path) {
+  const std::string& email = path.Segment("email");
+  const std::string& format = path.Segment("keyFormat");
+  const std::string& keyID = path.Segment("keyID");
+  const std::string& deviceUUID = path.Segment("device");
   if (email.empty()) return BadRequest("Missing e-mail address.");
   if (deviceUUID.empty()) return BadRequest("Missing device.");
 

@@ -9,9 +9,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleOverviews(ReadContext& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleOverviews(ReadContext& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, segments[3], protocol::kAclReadItems));
+  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, path.Segment("vault"), protocol::kAclReadItems));
   QZ_ASSIGN_OR_RETURN(auto records, ctx.tx.ListItemOverviews(vault.vault.uuid));
   protocol::VaultItemsResponse reply;
   reply.ContentVersion = vault.vault.contentVersion;

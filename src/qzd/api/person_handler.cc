@@ -7,9 +7,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleDeletePerson(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleDeletePerson(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
-  QZ_RETURN_IF_ERROR(people::DeleteUser(ctx.tx, caller.Actor(), segments.back(), ctx.now));
+  QZ_RETURN_IF_ERROR(people::DeleteUser(ctx.tx, caller.Actor(), path.Segment("user"), ctx.now));
   return EncryptedReply(caller.session, "{}");
 }
 

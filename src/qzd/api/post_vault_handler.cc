@@ -67,7 +67,7 @@ Status checkEntries(ReadContext& ctx, const store::UserRecord& user, const proto
 
 }  // namespace
 
-Result<Response> HandlePostVault(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandlePostVault(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(caller.session, request.body));
   QZ_ASSIGN_OR_RETURN(auto vault, DecodeBody<protocol::Vault>(plaintext, "Malformed vault."));

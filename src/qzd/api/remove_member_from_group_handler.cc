@@ -6,9 +6,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleRemoveMemberFromGroup(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleRemoveMemberFromGroup(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
-  QZ_RETURN_IF_ERROR(people::RemoveMember(ctx.tx, caller.Actor(), segments[3], segments[5], ctx.now));
+  QZ_RETURN_IF_ERROR(people::RemoveMember(ctx.tx, caller.Actor(), path.Segment("group"), path.Segment("user"), ctx.now));
   return EncryptedReply(caller.session, "{}");
 }
 

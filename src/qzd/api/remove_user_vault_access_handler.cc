@@ -7,10 +7,10 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleRemoveUserVaultAccess(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleRemoveUserVaultAccess(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, segments[3]));
-  QZ_RETURN_IF_ERROR(people::RevokeUserVaultAccess(ctx.tx, caller.user, vault, segments[5], ctx.now));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, path.Segment("vault")));
+  QZ_RETURN_IF_ERROR(people::RevokeUserVaultAccess(ctx.tx, caller.user, vault, path.Segment("user"), ctx.now));
   return EncryptedReply(caller.session, "{}");
 }
 

@@ -4,7 +4,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleSignout(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleSignout(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
   session.state = store::SessionState::kEnded;
   QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));

@@ -39,7 +39,7 @@ Result<Verifier> verifierFor(ReadContext& ctx, const store::SessionRecord& sessi
 
 }  // namespace
 
-Result<Response> HandleSrpExchange(ReadContext& ctx, const Request& request, const Segments&) {
+Result<Response> HandleSrpExchange(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::SRPRequest>(request.body));
   std::string header = request.Header(protocol::kSessionIDHeader);
   if (!header.empty() && header != input.SessionID) return BadRequest("Session IDs do not match.");

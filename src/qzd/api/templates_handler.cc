@@ -7,7 +7,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleTemplates(ReadContext& ctx, const Request& request, const Segments&) {
+Result<Response> HandleTemplates(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
   return EncryptedReply(session, json::Encode(templates::TemplateSet()));
 }

@@ -13,7 +13,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleTotp(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleTotp(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto opened,
                       OpenEncryptedSignin(ctx, request, store::SessionState::kMfaPending, /*endOnFailure=*/false));
   store::SessionRecord& session = opened.session;

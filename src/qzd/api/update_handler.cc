@@ -9,7 +9,7 @@ namespace qz::qzd::api {
 // The client version this server compares against.
 constexpr char kClientVersion[] = "0.3";
 
-Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request&, const Segments&) {
+Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request&, const RequestPath&) {
   const Settings& s = ctx.settings;
   bool available = !s.updateVersion.empty() && CompareVersions(s.updateVersion, kClientVersion) > 0;
   protocol::UpdateResponse reply;

@@ -42,10 +42,10 @@ std::string_view actionOf(const std::optional<store::ItemRecord>& before, const 
 
 }  // namespace
 
-Result<Response> HandleUpdateVaultItems(Context& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleUpdateVaultItems(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, segments[3], 0));
-  auto clientVersion = parseVersion(segments[4]);
+  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, path.Segment("vault"), 0));
+  auto clientVersion = parseVersion(path.Segment("contentVersion"));
   if (!clientVersion) return BadRequest("Malformed content version.");
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(caller.session, request.body));
   QZ_ASSIGN_OR_RETURN(auto items, ReadSentItems(plaintext));

@@ -65,7 +65,7 @@ Status VetUploadHead(ReadContext& ctx, const Request& head, uint64_t bodyBytes) 
   return checkRoom(ctx, user.accountUUID, bodyBytes);
 }
 
-Result<Response> HandleUpload(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleUpload(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSignedIn));
   QZ_ASSIGN_OR_RETURN(auto user, uploader(ctx, session));
   QZ_ASSIGN_OR_RETURN(uint64_t size, uploadSize(request));

@@ -17,9 +17,9 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleUser(ReadContext& ctx, const Request& request, const Segments& segments) {
+Result<Response> HandleUser(ReadContext& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
-  QZ_ASSIGN_OR_RETURN(auto user, people::UserOfActor(ctx.tx, caller.Actor(), segments.back()));
+  QZ_ASSIGN_OR_RETURN(auto user, people::UserOfActor(ctx.tx, caller.Actor(), path.Segment("user")));
   auto attrs = RequestedAttrs(request);
   auto asks = [&](protocol::UserAttr attr) { return attrs.contains(protocol::Name(attr)); };
   QZ_ASSIGN_OR_RETURN(bool administrator, people::IsAdministrator(ctx.tx, caller.user));

@@ -12,7 +12,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleUsers(ReadContext& ctx, const Request& request, const Segments&) {
+Result<Response> HandleUsers(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
   auto query = url::ParseQuery(request.rawQuery);
   std::string state = query.Get("state"), type = query.Get("type"), email = query.Get("email");

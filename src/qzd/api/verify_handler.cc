@@ -15,7 +15,7 @@
 
 namespace qz::qzd::api {
 
-Result<Response> HandleVerify(Context& ctx, const Request& request, const Segments&) {
+Result<Response> HandleVerify(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto opened,
                       OpenEncryptedSignin(ctx, request, store::SessionState::kSrpPending, /*endOnFailure=*/true));
   store::SessionRecord& session = opened.session;

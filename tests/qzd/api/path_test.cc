@@ -33,6 +33,17 @@ TEST(PathTest, RejectsBadEscapes) {
   EXPECT_EQ(*PercentDecode("abc%20def%2Fghi"), "abc def/ghi");
 }
 
+TEST(PathTest, NamesTheSegmentsOfItsRoute) {
+  auto segments = PathSegments("/api/v1/vault/V%2F1/item/I");
+  ASSERT_TRUE(segments);
+  auto named = protocol::MatchPath(protocol::kItem, *segments);
+  ASSERT_TRUE(named);
+  RequestPath path(std::move(*segments), std::move(*named));
+  EXPECT_EQ(path.Segment("vault"), "V/1");
+  EXPECT_EQ(path.Segment("item"), "I");
+  EXPECT_EQ(path.Segment("user"), "");
+}
+
 TEST(VersionTest, ComparesDottedNumbers) {
   struct Case {
     const char* a;
