@@ -1,7 +1,11 @@
-#include "qzd/api/version.h"
+#include "qzd/api/update_check.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "qz/json/writer.h"
+#include "qz/protocol/update_response.h"
+#include "qzd/api/handlers.h"
 
 namespace qz::qzd::api {
 namespace {
@@ -42,6 +46,21 @@ int CompareVersions(std::string_view a, std::string_view b) {
     if (int c = comparePart(x, y); c != 0) return c;
   }
   return 0;
+}
+
+// The client version this server compares against.
+constexpr char kClientVersion[] = "0.3";
+
+Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request&, const RequestPath&) {
+  const Settings& s = ctx.settings;
+  bool available = !s.updateVersion.empty() && CompareVersions(s.updateVersion, kClientVersion) > 0;
+  protocol::UpdateResponse reply;
+  reply.Available = available ? "1" : "0";
+  reply.Version = s.updateVersion.empty() ? kClientVersion : s.updateVersion;
+  reply.Relnotes = available ? "qz " + s.updateVersion + " is available." : std::string();
+  reply.Sources.emplace();
+  if (available) reply.Sources->push_back(protocol::UpdateSource{"qzd", s.updateUrl});
+  return Response{200, json::Encode(reply)};
 }
 
 }  // namespace qz::qzd::api

@@ -1,9 +1,5 @@
-// A new vault of the signed-in user's account. It is stored only when well
-// formed: its key reaches its creator through an entry that names the
-// signed-in user and is encrypted by a key set of that user, and any other
-// entry hands the key to the account's owners or recovery group under that
-// group's key. A user who holds the most vaults the server allows
-// (Settings::maxVaultsPerUser) makes no more.
+// The vaults: listing those the caller can open, creating and deleting one,
+// and granting or revoking access to it.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -19,9 +15,18 @@
 #include "qzd/api/session_request.h"
 #include "qzd/api/signed_in.h"
 #include "qzd/api/vault_access.h"
+#include "qzd/people/vault_access.h"
 #include "qzd/records/vaults.h"
+#include "qzd/records/vaults_seen.h"
 
 namespace qz::qzd::api {
+
+// A new vault of the signed-in user's account. It is stored only when well
+// formed: its key reaches its creator through an entry that names the
+// signed-in user and is encrypted by a key set of that user, and any other
+// entry hands the key to the account's owners or recovery group under that
+// group's key. A user who holds the most vaults the server allows
+// (Settings::maxVaultsPerUser) makes no more.
 namespace {
 
 constexpr char kUserVault[] = "U";
@@ -93,6 +98,50 @@ Result<Response> HandlePostVault(Context& ctx, const Request& request, const Req
   json::Writer reply;
   reply.BeginObject().Member("uuid", record.uuid).EndObject();
   return EncryptedReply(caller.session, reply.Take());
+}
+
+// The vaults the signed-in user can open, each with the access entries that
+// concern it.
+Result<Response> HandleGetVaults(ReadContext& ctx, const Request& request, const RequestPath&) {
+  QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(auto openable, VaultsOpenableBy(ctx.tx, caller.user));
+  std::vector<protocol::Vault> reply;
+  reply.reserve(openable.size());
+  for (const auto& v : openable) {
+    QZ_ASSIGN_OR_RETURN(auto vault, records::VaultSeenBy(caller.user.uuid, v.vault, v.all, v.seen));
+    reply.push_back(std::move(vault));
+  }
+  return EncryptedReply(caller.session, json::Encode(reply));
+}
+
+// Deleting a vault, with its items and access entries, by a user who may
+// manage it (VaultToManage): a grant of its own, never another user's
+// personal vault.
+Result<Response> HandleDeleteVault(Context& ctx, const Request& request, const RequestPath& path) {
+  QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, path.Segment("vault")));
+  QZ_RETURN_IF_ERROR(ctx.tx.DeleteVault(vault.uuid));
+  QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid, {audit::kDelete, audit::kVault, vault.uuid}));
+  return EncryptedReply(caller.session, "{}");
+}
+
+// A user who may manage a vault's access hands its key to another user or
+// a group (see people::GrantVaultAccess for what a grant must be).
+Result<Response> HandleAddUserVaultAccess(Context& ctx, const Request& request, const RequestPath& path) {
+  QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, path.Segment("vault")));
+  QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
+  QZ_ASSIGN_OR_RETURN(auto grant, DecodeBody<protocol::VaultAccessRequest>(body, "Malformed vault access."));
+  QZ_RETURN_IF_ERROR(people::GrantVaultAccess(ctx.tx, caller.user, vault, grant.Access, ctx.now));
+  return EncryptedReply(caller.session, "{}");
+}
+
+// A user who may manage a vault's access takes a user's entry away.
+Result<Response> HandleRemoveUserVaultAccess(Context& ctx, const Request& request, const RequestPath& path) {
+  QZ_ASSIGN_OR_RETURN(SignedIn caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(store::VaultRecord vault, VaultToManage(ctx.tx, caller.user, path.Segment("vault")));
+  QZ_RETURN_IF_ERROR(people::RevokeUserVaultAccess(ctx.tx, caller.user, vault, path.Segment("user"), ctx.now));
+  return EncryptedReply(caller.session, "{}");
 }
 
 }  // namespace qz::qzd::api

@@ -1,4 +1,6 @@
-// Comparing dotted version texts ("0.3", "0.10.1").
+// The update check that qz asks, whether a newer client than 0.3 exists
+// (HandleUpdateCheck, handlers.h), and the comparison of dotted version
+// texts ("0.3", "0.10.1") that answers it.
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,5 @@
-// New and changed items of a vault. Each item is stored only when the
-// version it carries is the one stored (0 for a new item); a stale one
-// comes back in "failedItems" with the version error and is not written.
-// Each stored item gets the next version, and so does the vault's content.
+// The items of a vault: their overviews, one item whole, and storing new and
+// changed ones.
 #include <charconv>
 #include <map>
 #include <string>
@@ -10,7 +8,6 @@
 #include "qz/protocol/vault_acl.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/error_reply.h"
-#include "qzd/api/file_references.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/sent_item.h"
 #include "qzd/api/session_request.h"
@@ -19,6 +16,11 @@
 #include "qzd/records/items.h"
 
 namespace qz::qzd::api {
+
+// New and changed items of a vault. Each item is stored only when the
+// version it carries is the one stored (0 for a new item); a stale one
+// comes back in "failedItems" with the version error and is not written.
+// Each stored item gets the next version, and so does the vault's content.
 namespace {
 
 constexpr int32_t kVersionErrorCode = 104;
@@ -97,6 +99,34 @@ Result<Response> HandleUpdateVaultItems(Context& ctx, const Request& request, co
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateVault(changed));
   }
   reply.ContentVersion = changed.contentVersion;
+  return EncryptedReply(caller.session, json::Encode(reply));
+}
+
+// A vault's items without their details, for a user who may read its items.
+Result<Response> HandleOverviews(ReadContext& ctx, const Request& request, const RequestPath& path) {
+  QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, path.Segment("vault"), protocol::kAclReadItems));
+  QZ_ASSIGN_OR_RETURN(auto records, ctx.tx.ListItemOverviews(vault.vault.uuid));
+  protocol::VaultItemsResponse reply;
+  reply.ContentVersion = vault.vault.contentVersion;
+  reply.BatchComplete = true;
+  reply.Items.reserve(records.size());
+  for (const auto& record : records) {
+    QZ_ASSIGN_OR_RETURN(auto item, records::VaultItemOf(record));
+    reply.Items.push_back(std::move(item));
+  }
+  return EncryptedReply(caller.session, json::Encode(reply));
+}
+
+// One item with its details, for a user who may read the vault's items.
+Result<Response> HandleItem(ReadContext& ctx, const Request& request, const RequestPath& path) {
+  QZ_ASSIGN_OR_RETURN(auto caller, OpenSignedIn(ctx, request));
+  QZ_ASSIGN_OR_RETURN(auto vault, VaultForUse(ctx.tx, caller.user, path.Segment("vault"), protocol::kAclReadItems));
+  QZ_ASSIGN_OR_RETURN(auto record, ctx.tx.FindItem(vault.vault.uuid, path.Segment("item")));
+  if (!record) return Refuse(404, "Item not found.");
+  protocol::VaultItemResponse reply;
+  reply.ContentVersion = vault.vault.contentVersion;
+  QZ_ASSIGN_OR_RETURN(reply.Item, records::VaultItemOf(*record));
   return EncryptedReply(caller.session, json::Encode(reply));
 }
 
