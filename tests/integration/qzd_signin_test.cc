@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "integration/qz_db.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "qz/base64/base64.h"
 #include "qz/crypto/account_key.h"
 #include "qz/crypto/derivation.h"
-#include "qz/crypto/jwk/pub_key_msg.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/crypto/key_set.h"
 #include "qz/crypto/random.h"
 #include "qz/crypto/symmetric_key.h"

@@ -6,9 +6,8 @@
 
 #include "qz/json/writer.h"
 #include "qz/protocol/account_info.h"
-#include "qz/protocol/account_overview.h"
 #include "qz/protocol/audit_event.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"
 #include "qzd/api/notifier.h"

@@ -1,13 +1,13 @@
 // Documents' files: uploading one and downloading it again.
 #include <algorithm>
+
 #include <sys/stat.h>
 
 #include "qz/crypto/symmetric_key.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/file_reference.h"
-#include "qz/protocol/file_upload.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 #include "qz/uuid/uuid.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/error_reply.h"

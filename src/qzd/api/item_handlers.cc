@@ -5,7 +5,7 @@
 #include <string>
 
 #include "qz/json/writer.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/handlers.h"

@@ -7,7 +7,6 @@
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/vault.h"
-#include "qz/protocol/vault_acl.h"
 #include "qzd/api/audit.h"
 #include "qzd/api/body.h"
 #include "qzd/api/error_reply.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 #include "qzd/audit/audit_log.h"
 #include "qzd/people/actor.h"
 #include "qzd/people/visible_vaults.h"

@@ -1,8 +1,7 @@
-#include "qz/crypto/jwk/pub_key_msg.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 
 #include <gtest/gtest.h>
 
-#include "qz/crypto/jwk/rsa_oaep_message.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 #include "support/vectors.h"

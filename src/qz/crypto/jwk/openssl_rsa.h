@@ -1,11 +1,13 @@
-// OpenSSL RSA keys built from the unsigned big-endian parts of a key value,
-// and a small per-object cache so that a key used many times (a key set
-// opening many vault keys) is assembled once.
+// RSA-OAEP over OpenSSL: the two variants, the OpenSSL keys built from the
+// unsigned big-endian parts of a key value (with a small per-object cache,
+// so that a key used many times, a key set opening many vault keys, is
+// assembled once), and encryption and decryption with them.
 #pragma once
 
 #include <atomic>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <openssl/types.h>
@@ -14,6 +16,23 @@
 
 namespace qz::crypto::jwk {
 
+// The RSA-OAEP variants; one hash serves for OAEP and for its MGF1.
+enum class RsaOaepAlg {
+  kNone = 0,         // no algorithm: every RSA operation fails
+  kRsaOaep = 1,      // "RSA-OAEP", SHA-1
+  kRsaOaep256 = 2,   // "RSA-OAEP-256", SHA-256
+};
+
+// The JSON "alg" / message "enc" name; empty for kNone.
+std::string String(RsaOaepAlg alg);
+// The hash of the variant, or null for kNone.
+const EVP_MD* Hash(RsaOaepAlg alg);
+// The variant with that exact name; kNone for any other name.
+RsaOaepAlg RsaOaepAlgFromName(std::string_view name);
+
+// OpenSSL RSA keys built from the unsigned big-endian parts of a key value,
+// and a small per-object cache so that a key used many times (a key set
+// opening many vault keys) is assembled once.
 using RsaPkey = std::shared_ptr<EVP_PKEY>;
 
 // A public key from modulus and exponent. Fails for an empty or zero
@@ -60,5 +79,19 @@ class RsaPkeyCache {
 
   mutable std::atomic<std::shared_ptr<const Entry>> entry_;
 };
+
+// RSAES-OAEP (RFC 8017) through OpenSSL EVP: the variant's hash for both
+// OAEP and MGF1, an empty label.
+// Fails for kNone and for a plaintext longer than the key size in bytes
+// minus twice the hash length minus 2.
+Result<Bytes> OaepEncrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view plaintext);
+
+// Runs with blinding (OpenSSL's default for private-key operations). Every
+// failure gives the one message "crypto/rsa: decryption error", so that
+// nothing tells a wrong key from altered data.
+Result<Bytes> OaepDecrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view ciphertext);
+
+// The message for the variant kNone.
+std::unexpected<Error> NoOaepAlgorithm();
 
 }  // namespace qz::crypto::jwk
