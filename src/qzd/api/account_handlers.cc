@@ -15,11 +15,11 @@
 #include "qzd/api/signed_in.h"
 #include "qzd/audit/event_pages.h"
 #include "qzd/people/visible_vaults.h"
-#include "qzd/records/audit_events.h"
-#include "qzd/records/key_sets.h"
-#include "qzd/records/people.h"
-#include "qzd/records/time.h"
-#include "qzd/records/vaults.h"
+#include "qzd/replies/audit_events.h"
+#include "qzd/replies/key_sets.h"
+#include "qzd/replies/people.h"
+#include "qzd/replies/time.h"
+#include "qzd/replies/vaults.h"
 #include "qzd/templates/template_set.h"
 
 namespace qz::qzd::api {
@@ -47,7 +47,7 @@ Result<Response> HandleAccountInfo(ReadContext& ctx, const Request& request, con
   info.UUID = account->uuid;
   info.Type = account->type;
   info.State = account->state;
-  info.CreatedAt = records::TimeOf(account->createdAt).FormatRFC3339();
+  info.CreatedAt = replies::TimeOf(account->createdAt).FormatRFC3339();
   info.AccountName = account->name;
   info.AttrVersion = 1;
   info.UserVersion = 1;
@@ -55,26 +55,26 @@ Result<Response> HandleAccountInfo(ReadContext& ctx, const Request& request, con
 
   auto attrs = RequestedAttrs(request);
   if (asks(attrs, AccountAttr::kMe)) {
-    QZ_ASSIGN_OR_RETURN(info.Me, records::UserOf(ctx.tx, caller.user, {true, true, true}));
+    QZ_ASSIGN_OR_RETURN(info.Me, replies::UserOf(ctx.tx, caller.user, {true, true, true}));
   }
   if (asks(attrs, AccountAttr::kUsers)) {
     QZ_ASSIGN_OR_RETURN(auto users, ctx.tx.ListUsers(account->uuid));
     for (const auto& user : users) {
-      QZ_ASSIGN_OR_RETURN(auto u, records::UserOf(ctx.tx, user));
+      QZ_ASSIGN_OR_RETURN(auto u, replies::UserOf(ctx.tx, user));
       info.Users.push_back(std::move(u));
     }
   }
   if (asks(attrs, AccountAttr::kGroups)) {
     QZ_ASSIGN_OR_RETURN(auto groups, ctx.tx.ListGroups(account->uuid));
     for (const auto& group : groups) {
-      QZ_ASSIGN_OR_RETURN(auto g, records::GroupOf(ctx.tx, group));
+      QZ_ASSIGN_OR_RETURN(auto g, replies::GroupOf(ctx.tx, group));
       info.Groups.push_back(std::move(g));
     }
   }
   if (asks(attrs, AccountAttr::kVaults)) {
     QZ_ASSIGN_OR_RETURN(auto vaults, people::VisibleVaults(ctx.tx, caller.user));
     for (const auto& v : vaults) {
-      QZ_ASSIGN_OR_RETURN(auto vault, records::VaultOf(v.vault, v.all, v.seen));
+      QZ_ASSIGN_OR_RETURN(auto vault, replies::VaultOf(v.vault, v.all, v.seen));
       info.Vaults.push_back(std::move(vault));
     }
   }
@@ -113,7 +113,7 @@ Result<Response> HandleKeySets(ReadContext& ctx, const Request& request, const R
   reply.Version = user->keysetVersion;
   reply.KeySets.emplace();
   for (const auto& record : stored) {
-    QZ_ASSIGN_OR_RETURN(auto keySet, records::EncryptedKeySetOf(record));
+    QZ_ASSIGN_OR_RETURN(auto keySet, replies::EncryptedKeySetOf(record));
     reply.KeySets->push_back(std::move(keySet));
   }
   return EncryptedReply(session, json::Encode(reply));
@@ -146,7 +146,7 @@ Result<Response> HandleEvents(ReadContext& ctx, const Request& request, const Re
   QZ_ASSIGN_OR_RETURN(audit::Side direction, side(path.Segment("direction")));
   QZ_ASSIGN_OR_RETURN(auto page, audit::EventPage(ctx.tx, caller.user.accountUUID, eid, direction));
   std::vector<protocol::AuditEvent> reply;
-  for (const auto& event : page) reply.push_back(records::AuditEventOf(event));
+  for (const auto& event : page) reply.push_back(replies::AuditEventOf(event));
   return EncryptedReply(caller.session, json::Encode(reply));
 }
 

@@ -13,7 +13,7 @@
 #include "qzd/api/session_request.h"
 #include "qzd/api/signed_in.h"
 #include "qzd/api/vault_access.h"
-#include "qzd/records/items.h"
+#include "qzd/replies/items.h"
 
 namespace qz::qzd::api {
 
@@ -77,7 +77,7 @@ Result<Response> HandleUpdateVaultItems(Context& ctx, const Request& request, co
       reply.FailedItems[item.UUID] = kVersionErrorCode;
       continue;
     }
-    store::ItemRecord record = records::ItemRecordOf(vault.vault.uuid, item);
+    store::ItemRecord record = replies::ItemRecordOf(vault.vault.uuid, item);
     record.itemVersion = current + 1;
     record.createdAt = before ? before->createdAt : ctx.now;
     record.updatedAt = ctx.now;
@@ -112,7 +112,7 @@ Result<Response> HandleOverviews(ReadContext& ctx, const Request& request, const
   reply.BatchComplete = true;
   reply.Items.reserve(records.size());
   for (const auto& record : records) {
-    QZ_ASSIGN_OR_RETURN(auto item, records::VaultItemOf(record));
+    QZ_ASSIGN_OR_RETURN(auto item, replies::VaultItemOf(record));
     reply.Items.push_back(std::move(item));
   }
   return EncryptedReply(caller.session, json::Encode(reply));
@@ -126,7 +126,7 @@ Result<Response> HandleItem(ReadContext& ctx, const Request& request, const Requ
   if (!record) return Refuse(404, "Item not found.");
   protocol::VaultItemResponse reply;
   reply.ContentVersion = vault.vault.contentVersion;
-  QZ_ASSIGN_OR_RETURN(reply.Item, records::VaultItemOf(*record));
+  QZ_ASSIGN_OR_RETURN(reply.Item, replies::VaultItemOf(*record));
   return EncryptedReply(caller.session, json::Encode(reply));
 }
 

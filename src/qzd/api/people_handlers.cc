@@ -17,7 +17,7 @@
 #include "qzd/people/administrators.h"
 #include "qzd/people/group_changes.h"
 #include "qzd/people/user_changes.h"
-#include "qzd/records/people.h"
+#include "qzd/replies/people.h"
 #include "qzd/store/accounts.h"
 
 namespace qz::qzd::api {
@@ -35,9 +35,9 @@ Result<Response> HandleUser(ReadContext& ctx, const Request& request, const Requ
   auto asks = [&](protocol::UserAttr attr) { return attrs.contains(protocol::Name(attr)); };
   QZ_ASSIGN_OR_RETURN(bool administrator, people::IsAdministrator(ctx.tx, caller.user));
   const bool whole = administrator || user.uuid == caller.user.uuid;
-  records::UserParts parts{asks(protocol::UserAttr::kPubKey), whole && asks(protocol::UserAttr::kGroups),
+  replies::UserParts parts{asks(protocol::UserAttr::kPubKey), whole && asks(protocol::UserAttr::kGroups),
                            asks(protocol::UserAttr::kVaultAccess)};
-  QZ_ASSIGN_OR_RETURN(auto reply, records::UserOf(ctx.tx, user, parts));
+  QZ_ASSIGN_OR_RETURN(auto reply, replies::UserOf(ctx.tx, user, parts));
   if (!whole) {
     std::vector<protocol::VaultAccess> managed;
     for (auto& entry : reply.VaultAccess) {
@@ -62,7 +62,7 @@ Result<Response> HandleUsers(ReadContext& ctx, const Request& request, const Req
     if (!state.empty() && user.state != state) continue;
     if (!type.empty() && user.type != type) continue;
     if (!email.empty() && store::EmailKey(user.email) != store::EmailKey(email)) continue;
-    reply.push_back(records::PartialUserOf(user));
+    reply.push_back(replies::PartialUserOf(user));
   }
   return EncryptedReply(caller.session, json::Encode(reply));
 }
@@ -101,9 +101,9 @@ Result<Response> HandleGroup(ReadContext& ctx, const Request& request, const Req
   if (!group || group->accountUUID != caller.user.accountUUID) return Refuse(404, "Group not found.");
   auto attrs = RequestedAttrs(request);
   auto asks = [&](protocol::GroupAttrs attr) { return attrs.contains(protocol::Name(attr)); };
-  records::GroupParts parts{asks(protocol::GroupAttrs::kPubKey), asks(protocol::GroupAttrs::kMemberships),
+  replies::GroupParts parts{asks(protocol::GroupAttrs::kPubKey), asks(protocol::GroupAttrs::kMemberships),
                             asks(protocol::GroupAttrs::kVaultAccess)};
-  QZ_ASSIGN_OR_RETURN(auto reply, records::GroupOf(ctx.tx, *group, parts));
+  QZ_ASSIGN_OR_RETURN(auto reply, replies::GroupOf(ctx.tx, *group, parts));
   QZ_ASSIGN_OR_RETURN(bool administrator, people::IsAdministrator(ctx.tx, caller.user));
   if (!administrator)
     std::erase_if(reply.Memberships, [&](const auto& m) { return m.MemberUUID != caller.user.uuid; });

@@ -15,8 +15,8 @@
 #include "qzd/api/signed_in.h"
 #include "qzd/api/vault_access.h"
 #include "qzd/people/vault_access.h"
-#include "qzd/records/vaults.h"
-#include "qzd/records/vaults_seen.h"
+#include "qzd/replies/vaults.h"
+#include "qzd/replies/vaults_seen.h"
 
 namespace qz::qzd::api {
 
@@ -92,7 +92,7 @@ Result<Response> HandlePostVault(Context& ctx, const Request& request, const Req
   record.encAttrsJson = json::Encode(*vault.EncAttrs);
   record.clientAccess = vault.ClientAccess;
   QZ_RETURN_IF_ERROR(ctx.tx.InsertVault(record));
-  for (const auto& entry : vault.Access) QZ_RETURN_IF_ERROR(ctx.tx.InsertVaultAccess(records::VaultAccessRecordOf(entry)));
+  for (const auto& entry : vault.Access) QZ_RETURN_IF_ERROR(ctx.tx.InsertVaultAccess(replies::VaultAccessRecordOf(entry)));
   QZ_RETURN_IF_ERROR(RecordAudit(ctx, caller.user.uuid, {audit::kCreate, audit::kVault, record.uuid}));
   json::Writer reply;
   reply.BeginObject().Member("uuid", record.uuid).EndObject();
@@ -107,7 +107,7 @@ Result<Response> HandleGetVaults(ReadContext& ctx, const Request& request, const
   std::vector<protocol::Vault> reply;
   reply.reserve(openable.size());
   for (const auto& v : openable) {
-    QZ_ASSIGN_OR_RETURN(auto vault, records::VaultSeenBy(caller.user.uuid, v.vault, v.all, v.seen));
+    QZ_ASSIGN_OR_RETURN(auto vault, replies::VaultSeenBy(caller.user.uuid, v.vault, v.all, v.seen));
     reply.push_back(std::move(vault));
   }
   return EncryptedReply(caller.session, json::Encode(reply));

@@ -7,7 +7,7 @@
 #include "qz/protocol/user.h"
 #include "qzd/store/store.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 struct UserParts {
   bool pubKey = false;       // the primary key set's public key
@@ -30,4 +30,4 @@ Result<protocol::Group> GroupOf(store::ReadTx& tx, const store::GroupRecord& gro
 // membership still pending).
 Result<protocol::GroupMembership> MembershipOf(store::ReadTx& tx, const store::MembershipRecord& membership);
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

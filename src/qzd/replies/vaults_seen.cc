@@ -1,8 +1,8 @@
-#include "qzd/records/vaults_seen.h"
+#include "qzd/replies/vaults_seen.h"
 
-#include "qzd/records/vaults.h"
+#include "qzd/replies/vaults.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 Result<protocol::Vault> VaultSeenBy(std::string_view userUUID, const store::VaultRecord& vault,
                                     const std::vector<store::VaultAccessRecord>& all,
@@ -20,4 +20,4 @@ Result<protocol::Vault> VaultSeenBy(std::string_view userUUID, const store::Vaul
   return v;
 }
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

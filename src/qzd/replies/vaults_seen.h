@@ -6,7 +6,7 @@
 #include "qz/protocol/vault.h"
 #include "qzd/store/vaults.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 // The combined entry grants every bit of the user's entries and carries
 // the vault key of the user's own entry, else of its first one.
@@ -14,4 +14,4 @@ Result<protocol::Vault> VaultSeenBy(std::string_view userUUID, const store::Vaul
                                     const std::vector<store::VaultAccessRecord>& all,
                                     const std::vector<store::VaultAccessRecord>& seen);
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

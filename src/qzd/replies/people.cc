@@ -1,10 +1,10 @@
-#include "qzd/records/people.h"
+#include "qzd/replies/people.h"
 
-#include "qzd/records/key_sets.h"
-#include "qzd/records/time.h"
-#include "qzd/records/vaults.h"
+#include "qzd/replies/key_sets.h"
+#include "qzd/replies/time.h"
+#include "qzd/replies/vaults.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 namespace {
 
 Result<crypto::jwk::PubKeyMsg> primaryPubKey(store::ReadTx& tx, std::string_view userUUID) {
@@ -104,4 +104,4 @@ Result<protocol::GroupMembership> MembershipOf(store::ReadTx& tx, const store::M
   return m;
 }
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

@@ -1,10 +1,10 @@
-#include "qzd/records/vaults.h"
+#include "qzd/replies/vaults.h"
 
 #include "qz/json/writer.h"
-#include "qzd/records/key_sets.h"
-#include "qzd/records/time.h"
+#include "qzd/replies/key_sets.h"
+#include "qzd/replies/time.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 Result<protocol::VaultAccess> VaultAccessOf(const store::VaultAccessRecord& r) {
   protocol::VaultAccess a;
@@ -67,4 +67,4 @@ Result<protocol::Vault> VaultOf(const store::VaultRecord& r, const std::vector<s
   return v;
 }
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

@@ -11,7 +11,7 @@
 #include "qz/protocol/key_set.h"
 #include "qzd/store/store.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 // Fails when a stored member is not the JSON it should be.
 Result<protocol::EncryptedKeySet> EncryptedKeySetOf(const store::KeySetRecord& record);
@@ -30,4 +30,4 @@ Result<T> ReadStored(std::string_view text) {
   return json::Decode<T>(text);
 }
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

@@ -8,7 +8,7 @@
 #include "qz/protocol/vault.h"
 #include "qzd/store/vaults.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 Result<protocol::VaultAccess> VaultAccessOf(const store::VaultAccessRecord& record);
 Result<std::vector<protocol::VaultAccess>> VaultAccessOf(const std::vector<store::VaultAccessRecord>& records);
@@ -20,4 +20,4 @@ store::VaultAccessRecord VaultAccessRecordOf(const protocol::VaultAccess& entry)
 Result<protocol::Vault> VaultOf(const store::VaultRecord& vault, const std::vector<store::VaultAccessRecord>& all,
                                 const std::vector<store::VaultAccessRecord>& seen);
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

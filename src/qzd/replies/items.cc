@@ -1,10 +1,10 @@
-#include "qzd/records/items.h"
+#include "qzd/replies/items.h"
 
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qzd/records/time.h"
+#include "qzd/replies/time.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 Result<protocol::VaultItem> VaultItemOf(const store::ItemRecord& r) {
   protocol::VaultItem item;
@@ -44,4 +44,4 @@ store::ItemRecord ItemRecordOf(std::string_view vaultUUID, const protocol::Vault
   return r;
 }
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

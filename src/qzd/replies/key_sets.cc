@@ -1,10 +1,10 @@
-#include "qzd/records/key_sets.h"
+#include "qzd/replies/key_sets.h"
 
 #include <string>
 
 #include "qz/json/writer.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 namespace {
 
 constexpr char kNull[] = "null";
@@ -46,4 +46,4 @@ store::KeySetRecord KeySetRecordOf(std::string_view ownerUUID, const protocol::E
   return r;
 }
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

@@ -8,7 +8,7 @@
 #include "qz/protocol/vault_item.h"
 #include "qzd/store/items.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 // The item as the client reads it; its details only when the row has them.
 Result<protocol::VaultItem> VaultItemOf(const store::ItemRecord& record);
@@ -17,4 +17,4 @@ Result<protocol::VaultItem> VaultItemOf(const store::ItemRecord& record);
 // came; the caller sets what the server decides (times, versions, changer).
 store::ItemRecord ItemRecordOf(std::string_view vaultUUID, const protocol::VaultItem& item);
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies

@@ -4,8 +4,8 @@
 #include "qz/protocol/audit_event.h"
 #include "qzd/store/audit_events.h"
 
-namespace qz::qzd::records {
+namespace qz::qzd::replies {
 
 protocol::AuditEvent AuditEventOf(const store::AuditEventRecord& record);
 
-}  // namespace qz::qzd::records
+}  // namespace qz::qzd::replies
