@@ -46,7 +46,7 @@ Result<jwk::Fingerprint> PubKeyMsg::Fingerprint() const {
 
 std::string PubKeyMsg::ToJSON() const {
   auto fingerprint = Fingerprint();
-  return json::Encode(pubKeyFingerOutput{*this, fingerprint ? fingerprint->legible : ""});
+  return json::Encode(PubKeyDisplay{*this, fingerprint ? fingerprint->legible : ""});
 }
 
 PubKeyMsg PubKeyMsgFromPubKey(const PubKey& key) {
@@ -61,7 +61,7 @@ PubKeyMsg PubKeyMsgFromPubKey(const PubKey& key) {
   };
 }
 
-void pubKeyFingerOutput::WriteJson(json::Writer& w) const {
+void PubKeyDisplay::WriteJson(json::Writer& w) const {
   w.BeginObject().Member("pubKey", pub_key);
   if (!fingerprint.empty()) w.Member("fingerprint", fingerprint);
   w.EndObject();
@@ -132,7 +132,7 @@ Result<jwk::Fingerprint> RsaOaepMessage::Fingerprint() const {
 
 std::string RsaOaepMessage::ToJSON() const {
   auto fingerprint = Fingerprint();
-  return json::Encode(pubKeyFingerOutput{Public(), fingerprint ? fingerprint->legible : ""});
+  return json::Encode(PubKeyDisplay{Public(), fingerprint ? fingerprint->legible : ""});
 }
 
 RsaOaepMessage RsaOaepMessageFromKey(const RsaOaep& key) {

@@ -46,7 +46,7 @@ struct PubKeyMsg {
 PubKeyMsg PubKeyMsgFromPubKey(const PubKey& key);
 
 // The public-key display record written by ToJSON of the key forms.
-struct pubKeyFingerOutput {
+struct PubKeyDisplay {
   PubKeyMsg pub_key;
   std::string fingerprint;  // the legible text; left out when empty
 
