@@ -6,7 +6,7 @@
 #include "client/scoped_home.h"
 #include "qz/client/identity.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qz/protocol/request_mac.h"
 #include "support/vectors.h"
 #include "transport/http_test_server.h"

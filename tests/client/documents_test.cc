@@ -11,7 +11,7 @@
 #include "qz/crypto/aes_gcm.h"
 #include "qz/crypto/sha/sha.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/file_upload.h"
+#include "qz/protocol/file_reference.h"
 #include "support/process.h"
 #include "support/vectors.h"
 

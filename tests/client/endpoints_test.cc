@@ -18,7 +18,7 @@
 #include "qz/client/signin.h"
 #include "qz/client/templates.h"
 #include "qz/client/vaults.h"
-#include "qz/protocol/file_upload.h"
+#include "qz/protocol/file_reference.h"
 #include "qz/url/parsed_url.h"
 
 namespace qz::client {

@@ -10,7 +10,7 @@
 #include "client/fake_transport.h"
 #include "qz/client/items.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 
 namespace qz::client {
 namespace {

@@ -9,7 +9,7 @@
 #include "integration/access_support.h"
 #include "qz/client/people.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 
 namespace qz::testing {
 namespace {

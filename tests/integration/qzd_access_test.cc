@@ -8,7 +8,7 @@
 #include "qz/client/account.h"
 #include "qz/client/people.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 
 namespace qz::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "qz/client/session.h"
 #include "qz/client/session_store.h"
 #include "qz/log/qz_logger.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qz/transport/http_client.h"
 
 namespace qz::testing {

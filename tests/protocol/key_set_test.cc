@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "qz/base64/base64.h"
-#include "qz/crypto/jwk/rsa_oaep_message.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/key_set_list.h"
 #include "support/vectors.h"
 
 namespace qz::protocol {

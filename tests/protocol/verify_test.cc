@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qz/json/reader.h"
-#include "qz/protocol/client_access.h"
+#include "qz/protocol/account_info.h"
 
 namespace qz::protocol {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "qz/client/account.h"
 #include "qz/client/people.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 
 namespace qz::client {
 namespace {

@@ -12,7 +12,6 @@
 #include "qz/client/api.h"
 #include "qz/error.h"
 #include "qz/protocol/account_info.h"
-#include "qz/protocol/account_overview.h"
 
 namespace qz::client {
 

@@ -8,7 +8,7 @@
 #include "qz/crypto/gcm_tag_check.h"
 #include "qz/crypto/random.h"
 #include "qz/crypto/sha/sha.h"
-#include "qz/protocol/file_upload.h"
+#include "qz/protocol/file_reference.h"
 #include "qz/protocol/headers.h"
 
 namespace qz::client {

@@ -8,7 +8,7 @@
 #include "qz/client/api.h"
 #include "qz/crypto/key_set.h"
 #include "qz/error.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 
 namespace qz::client {
 

@@ -3,7 +3,7 @@
 #include "qz/client/account.h"
 #include "qz/client/key_sets.h"
 #include "qz/client/unambiguous.h"
-#include "qz/crypto/jwk/pub_key_msg.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/unicode/case_folding.h"
 #include "qz/url/escape.h"
 #include "qz/uuid/uuid.h"

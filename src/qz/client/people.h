@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qz/client/api.h"
-#include "qz/crypto/jwk/pub_key.h"
+#include "qz/crypto/jwk/rsa_oaep.h"
 #include "qz/error.h"
 #include "qz/protocol/account_info.h"
 #include "qz/protocol/group.h"

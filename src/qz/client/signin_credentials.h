@@ -16,7 +16,7 @@
 #include "qz/crypto/user_auth.h"
 #include "qz/error.h"
 #include "qz/protocol/duo.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qz/secret_bytes.h"
 
 namespace qz::client {

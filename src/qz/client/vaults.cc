@@ -5,7 +5,7 @@
 #include "qz/client/unambiguous.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 #include "qz/unicode/case_folding.h"
 #include "qz/uuid/uuid.h"
 

@@ -12,7 +12,7 @@
 
 #include "qz/client/api.h"
 #include "qz/client/key_sets.h"
-#include "qz/crypto/jwk/pub_key.h"
+#include "qz/crypto/jwk/rsa_oaep.h"
 #include "qz/crypto/key_set.h"
 #include "qz/crypto/symmetric_key.h"
 #include "qz/error.h"

@@ -1,6 +1,7 @@
+#include "qz/command/items.h"
+
 // The item commands: "list items", "get item", "create item", "delete
 // item" and "get totp".
-#include "qz/command/items.h"
 
 #include "qz/client/account.h"
 #include "qz/client/item_search.h"

@@ -1,5 +1,5 @@
-// The account record: the account's own attributes and, as a request asks,
-// its users, its groups, the signed-in user and its vaults.
+// The account as the server describes it: the account record, the kinds of
+// client that may access it, and the overview of its parts' versions.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,21 @@
 
 namespace qz::protocol {
 
+// The kinds of client that can access an account, as bit values.
+enum class ClientAccess {
+  kWeb = 2,
+  kMac = 4,
+  kWindows = 8,
+  kIOS = 16,
+  kAndroid = 32,
+  kCLI = 64,
+};
+
+// The display name ("Vantrel CLI"); empty for a value not listed.
+std::string_view String(ClientAccess access);
+
+// The account record: the account's own attributes and, as a request asks,
+// its users, its groups, the signed-in user and its vaults.
 struct AccountInfo {
   std::string UUID;
   std::string Type;       // the account type letter
@@ -69,5 +84,65 @@ enum class AccountAttr {
 std::string_view Name(AccountAttr attr);
 // The attribute of a name; none for an unknown name.
 std::optional<AccountAttr> AccountAttrNamed(std::string_view name);
+
+// The account overview: the current version numbers of the account's parts
+// and of each vault the user can see, with short summaries of the user and
+// of billing.
+struct UserVaultVersions {
+  std::string UUID;
+  uint32_t AttrVersion = 0;
+  uint32_t ContentVersion = 0;
+  uint32_t AccessVersion = 0;
+
+  static constexpr auto kJson = json::Record<UserVaultVersions>(
+      "UserVaultVersions",
+      json::Member("uuid", &UserVaultVersions::UUID),
+      json::Member("attrVersion", &UserVaultVersions::AttrVersion),
+      json::Member("contentVersion", &UserVaultVersions::ContentVersion),
+      json::Member("accessVersion", &UserVaultVersions::AccessVersion));
+};
+
+struct UserOverview {
+  int64_t Permissions = 0;
+
+  static constexpr auto kJson =
+      json::Record<UserOverview>("UserOverview", json::Member("permissions", &UserOverview::Permissions));
+};
+
+struct BillingOverview {
+  std::string Status;
+  int64_t StorageCapacity = 0;
+  int64_t StorageUsed = 0;
+
+  static constexpr auto kJson = json::Record<BillingOverview>(
+      "BillingOverview",
+      json::Member("status", &BillingOverview::Status),
+      json::Member("storageCapacity", &BillingOverview::StorageCapacity),
+      json::Member("storageUsed", &BillingOverview::StorageUsed));
+};
+
+struct AccountOverview {
+  std::string Notifier;
+  int64_t AccountVersion = 0;
+  int64_t BillingVersion = 0;
+  int64_t TemplateVersion = 0;
+  int64_t UserVersion = 0;
+  int64_t KeysetVersion = 0;
+  std::optional<std::vector<UserVaultVersions>> Vaults;  // absent is written as null
+  protocol::UserOverview UserOverview;
+  protocol::BillingOverview BillingOverview;
+
+  static constexpr auto kJson = json::Record<AccountOverview>(
+      "AccountOverview",
+      json::Member("notifier", &AccountOverview::Notifier),
+      json::Member("accountVersion", &AccountOverview::AccountVersion),
+      json::Member("billingVersion", &AccountOverview::BillingVersion),
+      json::Member("templateVersion", &AccountOverview::TemplateVersion),
+      json::Member("userVersion", &AccountOverview::UserVersion),
+      json::Member("keysetVersion", &AccountOverview::KeysetVersion),
+      json::Member("vaults", &AccountOverview::Vaults),
+      json::Member("userOverview", &AccountOverview::UserOverview),
+      json::Member("billingOverview", &AccountOverview::BillingOverview));
+};
 
 }  // namespace qz::protocol

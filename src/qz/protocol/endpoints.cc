@@ -3,7 +3,11 @@
 namespace qz::protocol {
 namespace {
 
-constexpr std::string_view kPlaceholder = "{}";
+// The name of a pattern segment "{name}"; none for a literal one.
+std::optional<std::string_view> placeholderName(std::string_view pattern) {
+  if (pattern.size() < 2 || !pattern.starts_with('{') || !pattern.ends_with('}')) return std::nullopt;
+  return pattern.substr(1, pattern.size() - 2);
+}
 
 }  // namespace
 
@@ -12,10 +16,10 @@ std::string Target(const Endpoint& endpoint, std::span<const std::string_view> s
   std::string out;
   auto next = segments.begin();
   std::string_view path = endpoint.path;
-  for (size_t at = path.find(kPlaceholder); at != std::string_view::npos; at = path.find(kPlaceholder)) {
+  for (size_t at = path.find('{'); at != std::string_view::npos; at = path.find('{')) {
     out.append(path.substr(0, at));
     if (next != segments.end()) out.append(*next++);
-    path.remove_prefix(at + kPlaceholder.size());
+    path.remove_prefix(path.find('}', at) + 1);
   }
   out.append(path);
   char separator = '?';
@@ -28,18 +32,24 @@ std::string Target(const Endpoint& endpoint, std::span<const std::string_view> s
   return out;
 }
 
-bool Matches(const Endpoint& endpoint, std::string_view method, std::span<const std::string> segments) {
-  if (method != endpoint.method) return false;
+std::optional<std::vector<NamedSegment>> MatchPath(const Endpoint& endpoint, std::span<const std::string> segments) {
+  std::vector<NamedSegment> named;
   std::string_view rest = endpoint.path.substr(1);  // after the leading "/"
   size_t i = 0;
   for (;; ++i) {
     size_t slash = rest.find('/');
     std::string_view pattern = rest.substr(0, slash);
-    if (i == segments.size() || (pattern != kPlaceholder && pattern != segments[i])) return false;
+    if (i == segments.size()) return std::nullopt;
+    if (auto name = placeholderName(pattern)) {
+      named.push_back({*name, i});
+    } else if (pattern != segments[i]) {
+      return std::nullopt;
+    }
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }
-  return i + 1 == segments.size();
+  if (i + 1 != segments.size()) return std::nullopt;
+  return named;
 }
 
 }  // namespace qz::protocol

@@ -1,10 +1,9 @@
-// A file reference: an item's signed claim that it uses an uploaded file.
-// The server issues a signing key for each file it stores and keeps the
-// reference only when its signature was made with that key for this very
-// item and item version.
+// Uploaded files: the upload's reply, and the signed references by which
+// items claim the files they use.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +13,10 @@
 
 namespace qz::protocol {
 
+// A file reference: an item's signed claim that it uses an uploaded file.
+// The server issues a signing key for each file it stores and keeps the
+// reference only when its signature was made with that key for this very
+// item and item version.
 struct FileReference {
   std::string FileID;
   std::string Signature;  // base64url without padding of an HMAC-SHA256 value
@@ -38,5 +41,17 @@ Result<FileReference> FileReferenceForFile(std::string_view fileID, const crypto
 bool IsSignedFileReference(const FileReference& reference, std::string_view fileID,
                            const crypto::SymmetricKey& signingKey, std::string_view itemUUID,
                            uint32_t itemVersion);
+
+// The reply to a file upload: the file's new ID and the key that signs the
+// references of items to it. Sent encrypted under the session key.
+struct FileUpload {
+  std::string FileID;
+  std::optional<crypto::SymmetricKey> SigningKey;
+
+  static constexpr auto kJson = json::Record<FileUpload>(
+      "FileUpload",
+      json::Member("fileId", &FileUpload::FileID),
+      json::Member("signingKey", &FileUpload::SigningKey, json::kOmitEmpty));
+};
 
 }  // namespace qz::protocol

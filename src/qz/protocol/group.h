@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qz/crypto/jwk/pub_key_msg.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/json/record.h"
 #include "qz/json/time.h"
 #include "qz/protocol/key_set.h"

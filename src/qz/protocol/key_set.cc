@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include "qz/base64/base64.h"
 #include "qz/crypto/derivation.h"
-#include "qz/crypto/jwk/rsa_oaep_message.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 
 namespace qz::protocol {
+
+Bytes EncryptedSymmetricKey::Salt() const { return base64::RawURLDecode(P2S).value_or(Bytes()); }
+
+Result<nlohmann::json> EncryptedSymmetricKey::ToMapStringInterface() const {
+  return crypto::jwk::ToMapStringInterface(*this);
+}
+
 namespace {
 
 using crypto::KeySet;
@@ -86,6 +94,14 @@ Result<EncryptedKeySet> EncryptKeySetWithPubKey(const KeySet& keySet,
   QZ_ASSIGN_OR_RETURN(auto encPriKey, keySet.SymKey.Encrypt(priKey.Bytes()));
   QZ_ASSIGN_OR_RETURN(auto encSymKey, pubKey.Encrypt(keySet.SymKey.Bytes()));
   return assembleKeySet(keySet, priKey, std::move(encSymKey), std::move(encPriKey));
+}
+
+const EncryptedKeySet* EncryptedKeySets::EncryptedByMP() const {
+  if (!KeySets) return nullptr;
+  for (const EncryptedKeySet& set : *KeySets) {
+    if (set.EncryptedBy == kEncryptedByMP) return &set;
+  }
+  return nullptr;
 }
 
 }  // namespace qz::protocol

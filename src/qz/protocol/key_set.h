@@ -1,26 +1,51 @@
-// A key set as the account server stores it, and how one is encrypted and
-// opened. Shared by the client and the reference server.
+// Key sets: the encrypted symmetric key of a set, the set as the account
+// server stores it and how one is encrypted and opened, and the reply
+// listing a user's key sets. Shared by the client and the reference server.
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "qz/crypto/account_key.h"
 #include "qz/crypto/jwk/jwk_message.h"
-#include "qz/crypto/jwk/pub_key.h"
-#include "qz/crypto/jwk/pub_key_msg.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/crypto/jwk/rsa_oaep.h"
 #include "qz/crypto/key_set.h"
 #include "qz/crypto/symmetric_key.h"
 #include "qz/error.h"
 #include "qz/json/record.h"
-#include "qz/protocol/key_set_symmetric_key.h"
 
 namespace qz::protocol {
 
+// The encrypted symmetric key of a key set: an encrypted-message envelope
+// plus, for the primary key set, the parameters that derive the master
+// unlock key that encrypted it.
+struct EncryptedSymmetricKey : crypto::jwk::JwkMessage {
+  std::string Alg;  // MUK algorithm of the primary key set; else empty
+  int64_t P2C = 0;  // PBKDF2 iterations of the MUK; else 0
+  std::string P2S;  // PBKDF2 salt of the MUK, base64url; else empty
+
+  // "p2s" decoded, padded or not; empty when it does not decode.
+  Bytes Salt() const;
+  // The envelope members only (kid, enc, cty, iv, data) as a JSON object.
+  Result<nlohmann::json> ToMapStringInterface() const;
+
+  bool operator==(const EncryptedSymmetricKey&) const = default;
+
+  static constexpr auto kJson = json::Record<EncryptedSymmetricKey>(
+      "EncryptedSymmetricKey",
+      json::Base<crypto::jwk::JwkMessage>(),
+      json::Member("alg", &EncryptedSymmetricKey::Alg),
+      json::Member("p2c", &EncryptedSymmetricKey::P2C),
+      json::Member("p2s", &EncryptedSymmetricKey::P2S));
+};
+
+// A key set as the account server stores it, and how one is encrypted and
+// opened. Shared by the client and the reference server.
 // Marks the primary key set, encrypted with the master unlock key.
 inline constexpr std::string_view kEncryptedByMP = "mp";
 
@@ -71,5 +96,21 @@ Result<EncryptedKeySet> EncryptKeySetWithKeyPair(const crypto::KeySet& keySet,
 // symmetric key, that symmetric key under the public key.
 Result<EncryptedKeySet> EncryptKeySetWithPubKey(const crypto::KeySet& keySet,
                                                 const crypto::jwk::PubKey& pubKey);
+
+// The server's reply listing a user's key sets.
+struct EncryptedKeySets {
+  int64_t Version = 0;
+  // In the server's order; absent is written as null.
+  std::optional<std::vector<EncryptedKeySet>> KeySets;
+
+  // The first key set encrypted by "mp" (the primary key set); null when
+  // there is none.
+  const EncryptedKeySet* EncryptedByMP() const;
+
+  static constexpr auto kJson = json::Record<EncryptedKeySets>(
+      "EncryptedKeySets",
+      json::Member("version", &EncryptedKeySets::Version),
+      json::Member("keysets", &EncryptedKeySets::KeySets));
+};
 
 }  // namespace qz::protocol

@@ -5,7 +5,7 @@
 #include "qz/base64/base64.h"
 #include "qz/crypto/account_key.h"
 #include "qz/crypto/derivation.h"
-#include "qz/crypto/jwk/pub_key_msg.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/crypto/key_set.h"
 #include "qz/crypto/random.h"
 #include "qz/crypto/symmetric_key.h"
@@ -13,7 +13,7 @@
 #include "qz/protocol/key_set.h"
 #include "qz/uuid/uuid.h"
 #include "qzd/audit/audit_log.h"
-#include "qzd/records/key_sets.h"
+#include "qzd/replies/key_sets.h"
 
 namespace qz::qzd::admin {
 namespace {
@@ -84,7 +84,7 @@ Result<UserKeys> makeUserKeys(std::string_view accountUUID, const NewUser& input
   primary.EncSymKey.Alg = kDerivation;
   primary.EncSymKey.P2C = input.iterations;
   primary.EncSymKey.P2S = base64::RawURLEncode(mukSalt);
-  out.primaryRecord = records::KeySetRecordOf(user.uuid, primary, now);
+  out.primaryRecord = replies::KeySetRecordOf(user.uuid, primary, now);
 
   // The personal vault: its attributes under a new vault key, and that key
   // encrypted to the primary key set.
@@ -156,7 +156,7 @@ Result<NewGroup> makeGroup(std::string_view accountUUID, std::string_view type, 
 
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet copy,
                       protocol::EncryptKeySetWithKeyPair(g.keySet, owner.primary.KeyPair));
-  g.memberCopy = records::KeySetRecordOf(owner.user.uuid, copy, now);
+  g.memberCopy = replies::KeySetRecordOf(owner.user.uuid, copy, now);
   g.membership = store::MembershipRecord{g.record.uuid, owner.user.uuid, "A", store::kMembershipActive, 0,
                                          copy.UUID, now, now};
   return g;

@@ -13,7 +13,7 @@
 #include "qzd/admin/second_factors.h"
 #include "qzd/api/settings.h"
 #include "qzd/audit/event_pages.h"
-#include "qzd/records/audit_events.h"
+#include "qzd/replies/audit_events.h"
 #include "qz/json/writer.h"
 #include "qzd/store/open_store.h"
 
@@ -239,7 +239,7 @@ int RunEvents(const Flags& flags, VerbIo io) {
   if (!store) return failed(io, store.error());
   auto events = NewestEvents(**store, flags.Get("account"), limit);
   if (!events) return failed(io, events.error());
-  for (const auto& event : *events) io.out << json::Encode(records::AuditEventOf(event)) << "\n";
+  for (const auto& event : *events) io.out << json::Encode(replies::AuditEventOf(event)) << "\n";
   return 0;
 }
 

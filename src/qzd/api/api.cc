@@ -15,8 +15,8 @@
 namespace qz::qzd::api {
 namespace {
 
-using ReadHandler = Result<Response> (*)(ReadContext&, const Request&, const Segments&);
-using WriteHandler = Result<Response> (*)(Context&, const Request&, const Segments&);
+using ReadHandler = Result<Response> (*)(ReadContext&, const Request&, const RequestPath&);
+using WriteHandler = Result<Response> (*)(Context&, const Request&, const RequestPath&);
 
 // What a route's handler does to the store: exactly one of the two is set.
 struct Access {
@@ -115,11 +115,21 @@ Status runLater(store::Tx& tx, const std::vector<LaterWrite>& later, Response& r
   return {};
 }
 
-// The route that serves the request; none when no route does.
-const Route* routeOf(const Request& request, const Segments& segments) {
-  for (const Route& r : kRoutes)
-    if (protocol::Matches(r.endpoint, request.method, segments)) return &r;
-  return nullptr;
+struct Routed {
+  const Route* route = nullptr;  // none when no route serves the request
+  RequestPath path;
+};
+
+// The route that serves the request, and its path as the route names it.
+// A path that does not decode is an error.
+Result<Routed> routeOf(const Request& request) {
+  QZ_ASSIGN_OR_RETURN(std::vector<std::string> segments, PathSegments(request.rawPath));
+  for (const Route& r : kRoutes) {
+    if (request.method != r.endpoint.method) continue;
+    if (auto named = protocol::MatchPath(r.endpoint, segments))
+      return Routed{&r, RequestPath(std::move(segments), std::move(*named))};
+  }
+  return Routed{};
 }
 
 }  // namespace
@@ -140,9 +150,9 @@ Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings)
 }
 
 Response Api::Handle(const Request& request) const {
-  auto segments = PathSegments(request.rawPath);
-  if (!segments) return ErrorReply(400, "Malformed request path.");
-  const Route* route = routeOf(request, *segments);
+  auto routed = routeOf(request);
+  if (!routed) return ErrorReply(400, "Malformed request path.");
+  const Route* route = routed->route;
   if (!route) return ErrorReply(404, "Not found.");
   // A body where none belongs is refused: nothing reads it, and what the
   // request MAC does not sign must not make a request look new.
@@ -169,7 +179,7 @@ Response Api::Handle(const Request& request) const {
     status = store_.Read([&](store::ReadTx& tx) -> Status {
       later.clear();
       ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body};
-      return settle(route->access.reads(ctx, request, *segments), response);
+      return settle(route->access.reads(ctx, request, routed->path), response);
     });
     if (status && !later.empty()) {
       const Response read = response;
@@ -183,7 +193,7 @@ Response Api::Handle(const Request& request) const {
       undoRun();
       later.clear();
       Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body}, tx, undo};
-      QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, *segments), response));
+      QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, routed->path), response));
       return runLater(tx, later, response);
     });
     if (!status) undoRun();
@@ -196,8 +206,8 @@ Response Api::Handle(const Request& request) const {
 }
 
 std::optional<Response> Api::VetHead(const Request& head, uint64_t bodyBytes) const {
-  auto segments = PathSegments(head.rawPath);
-  const Route* route = segments ? routeOf(head, *segments) : nullptr;
+  auto routed = routeOf(head);
+  const Route* route = routed ? routed->route : nullptr;
   // Handle answers what no route checks, once the body is there.
   if (!route || !route->head) return std::nullopt;
   std::optional<Response> refusal;

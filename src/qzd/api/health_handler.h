@@ -10,6 +10,6 @@ namespace qz::qzd::api {
 
 inline constexpr protocol::Endpoint kHealth{"GET", "/healthz"};
 
-Result<Response> HandleHealth(ReadContext& ctx, const Request& request, const Segments& segments);
+Result<Response> HandleHealth(ReadContext& ctx, const Request& request, const RequestPath& path);
 
 }  // namespace qz::qzd::api

@@ -34,4 +34,11 @@ Result<std::vector<std::string>> PathSegments(std::string_view rawPath) {
   return segments;
 }
 
+const std::string& RequestPath::Segment(std::string_view name) const {
+  static const std::string kNone;
+  for (const protocol::NamedSegment& named : named_)
+    if (named.name == name) return segments_[named.index];
+  return kNone;
+}
+
 }  // namespace qz::qzd::api

@@ -1,4 +1,5 @@
-// Request paths: percent-decoding and splitting into segments.
+// Request paths: percent-decoding, splitting into segments, and the
+// segments that a route's pattern names.
 #pragma once
 
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "qz/error.h"
+#include "qz/protocol/endpoints.h"
 
 namespace qz::qzd::api {
 
@@ -17,5 +19,22 @@ Result<std::string> PercentDecode(std::string_view text);
 // escaped "/" inside a segment (an e-mail address) stays in its segment.
 // "/a/b/" gives "a", "b" and an empty last segment.
 Result<std::vector<std::string>> PathSegments(std::string_view rawPath);
+
+// A request's path as its route matched it: the decoded segments that the
+// route's pattern names, asked for by name ("vault" for "{vault}").
+class RequestPath {
+ public:
+  RequestPath() = default;
+  RequestPath(std::vector<std::string> segments, std::vector<protocol::NamedSegment> named)
+      : segments_(std::move(segments)), named_(std::move(named)) {}
+
+  // The segment named `name`; empty when the pattern names none so (a
+  // handler asks only for the names of its own route).
+  const std::string& Segment(std::string_view name) const;
+
+ private:
+  std::vector<std::string> segments_;
+  std::vector<protocol::NamedSegment> named_;
+};
 
 }  // namespace qz::qzd::api

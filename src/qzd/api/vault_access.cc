@@ -1,7 +1,6 @@
 #include "qzd/api/vault_access.h"
 
 #include "qz/protocol/vault.h"
-#include "qz/protocol/vault_acl.h"
 #include "qzd/api/error_reply.h"
 
 namespace qz::qzd::api {

@@ -1,5 +1,5 @@
 // What a user may do with a vault it can open (people::VisibleVaults): every
-// permission bit (vault_acl.h) of the entries that concern it, its own and
+// permission bit (protocol/vault.h) of the entries that concern it, its own and
 // those of the groups whose keys it holds, together. Being an administrator
 // adds nothing here.
 #pragma once

@@ -45,18 +45,15 @@ std::vector<std::string> decoded(const std::vector<std::string_view>& segments) 
   return out;
 }
 
-// Whether the path's segment i fills a placeholder of a naming endpoint,
+// Whether the path's segment i fills a named segment of a naming endpoint,
 // matched against the decoded segments as the API routes them (whatever
 // the method, so that a lookup sent with another one is masked too).
 std::vector<bool> namingSegments(const std::vector<std::string>& segments) {
   std::vector<bool> naming(segments.size(), false);
   for (const protocol::Endpoint* endpoint : kNamingEndpoints) {
-    auto pattern = split(endpoint->path);
-    if (pattern.size() != segments.size()) continue;
-    bool matches = true;
-    for (size_t i = 0; i < pattern.size(); ++i) matches = matches && (pattern[i] == "{}" || pattern[i] == segments[i]);
-    if (!matches) continue;
-    for (size_t i = 0; i < pattern.size(); ++i) naming[i] = naming[i] || pattern[i] == "{}";
+    auto named = protocol::MatchPath(*endpoint, segments);
+    if (!named) continue;
+    for (const protocol::NamedSegment& segment : *named) naming[segment.index] = true;
   }
   return naming;
 }

@@ -6,7 +6,7 @@
 #include "qz/json/writer.h"
 #include "qzd/audit/audit_log.h"
 #include "qzd/people/vault_access.h"
-#include "qzd/records/key_sets.h"
+#include "qzd/replies/key_sets.h"
 
 namespace qz::qzd::people {
 namespace {
@@ -29,7 +29,7 @@ bool wellFormedCopy(const protocol::EncryptedKeySet& copy, std::string_view keyS
 }
 
 Result<std::string> primaryKeySetOf(store::ReadTx& tx, std::string_view userUUID) {
-  QZ_ASSIGN_OR_RETURN(auto primary, records::PrimaryKeySet(tx, userUUID));
+  QZ_ASSIGN_OR_RETURN(auto primary, replies::PrimaryKeySet(tx, userUUID));
   if (!primary) return Fail("user " + std::string(userUUID) + " has no primary key set");
   return primary->uuid;
 }
@@ -37,7 +37,7 @@ Result<std::string> primaryKeySetOf(store::ReadTx& tx, std::string_view userUUID
 Result<std::string> recoveryKeyID(store::ReadTx& tx, std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto recovery, tx.FindGroupByType(accountUUID, store::kGroupTypeRecovery));
   if (!recovery) return Fail("account " + std::string(accountUUID) + " has no recovery group");
-  QZ_ASSIGN_OR_RETURN(auto key, records::ReadStored<crypto::jwk::PubKeyMsg>(recovery->pubKeyJson));
+  QZ_ASSIGN_OR_RETURN(auto key, replies::ReadStored<crypto::jwk::PubKeyMsg>(recovery->pubKeyJson));
   return key.kid;
 }
 
@@ -58,7 +58,7 @@ Status checkNewMember(store::ReadTx& tx, const store::GroupRecord& group, std::s
   if (m.State != protocol::kMembershipActive ||
       (m.Role != protocol::kRoleMember && m.Role != protocol::kRoleAdministrator))
     return Forbidden("A new membership is active, of a member or the group's administrator.");
-  QZ_ASSIGN_OR_RETURN(auto primary, records::PrimaryKeySet(tx, user->uuid));
+  QZ_ASSIGN_OR_RETURN(auto primary, replies::PrimaryKeySet(tx, user->uuid));
   if (!primary || !wellFormedCopy(m.Keyset, groupKeyID, primary->uuid))
     return Forbidden("The group's key set must be encrypted to the member's current public key.");
   QZ_ASSIGN_OR_RETURN(auto memberships, tx.ListMemberships(user->uuid));
@@ -113,7 +113,7 @@ Status CreateGroup(store::Tx& tx, const store::UserRecord& creator, const protoc
   record.createdAt = record.updatedAt = now;
   QZ_RETURN_IF_ERROR(tx.InsertGroup(record));
   const protocol::GroupMembership& m = group.Memberships.front();
-  QZ_RETURN_IF_ERROR(tx.InsertKeySet(records::KeySetRecordOf(creator.uuid, m.Keyset, now)));
+  QZ_RETURN_IF_ERROR(tx.InsertKeySet(replies::KeySetRecordOf(creator.uuid, m.Keyset, now)));
   QZ_RETURN_IF_ERROR(tx.InsertMembership(store::MembershipRecord{group.UUID, creator.uuid, m.Role,
                                                                  store::kMembershipActive, 0, m.Keyset.UUID, now,
                                                                  now}));
@@ -126,7 +126,7 @@ Status AddMembers(store::Tx& tx, const Actor& actor, std::string_view groupUUID,
   QZ_RETURN_IF_ERROR(RequireAdministrator(tx, actor));
   QZ_ASSIGN_OR_RETURN(store::GroupRecord group, groupToChange(tx, actor, groupUUID));
   if (memberships.empty()) return Malformed("A membership change needs a membership.");
-  QZ_ASSIGN_OR_RETURN(auto groupKey, records::ReadStored<crypto::jwk::PubKeyMsg>(group.pubKeyJson));
+  QZ_ASSIGN_OR_RETURN(auto groupKey, replies::ReadStored<crypto::jwk::PubKeyMsg>(group.pubKeyJson));
   // A refusal keeps what was stored before it: check every membership first.
   for (size_t i = 0; i < memberships.size(); ++i) {
     QZ_RETURN_IF_ERROR(checkNewMember(tx, group, groupKey.kid, memberships[i]));
@@ -135,7 +135,7 @@ Status AddMembers(store::Tx& tx, const Actor& actor, std::string_view groupUUID,
       if (memberships[j].MemberUUID == memberships[i].MemberUUID) return Conflict("A change names each member once.");
   }
   for (const auto& m : memberships) {
-    QZ_RETURN_IF_ERROR(tx.InsertKeySet(records::KeySetRecordOf(m.MemberUUID, m.Keyset, now)));
+    QZ_RETURN_IF_ERROR(tx.InsertKeySet(replies::KeySetRecordOf(m.MemberUUID, m.Keyset, now)));
     QZ_RETURN_IF_ERROR(tx.InsertMembership(
         store::MembershipRecord{group.uuid, m.MemberUUID, m.Role, store::kMembershipActive, 0, m.Keyset.UUID, now, now}));
     QZ_RETURN_IF_ERROR(audit::Record(tx, group.accountUUID, actor.UUID(), now,

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 #include "qzd/audit/audit_log.h"
 #include "qzd/people/actor.h"
 #include "qzd/people/visible_vaults.h"
-#include "qzd/records/key_sets.h"
-#include "qzd/records/vaults.h"
+#include "qzd/replies/key_sets.h"
+#include "qzd/replies/vaults.h"
 
 namespace qz::qzd::people {
 namespace {
@@ -21,14 +21,14 @@ Result<std::optional<std::string>> currentKeyID(store::ReadTx& tx, std::string_v
   if (entry.AccessorType == protocol::kAccessorUser) {
     QZ_ASSIGN_OR_RETURN(auto user, tx.FindUserByUUID(entry.AccessorUUID));
     if (!user || user->accountUUID != accountUUID || user->state != store::kUserStateActive) return std::nullopt;
-    QZ_ASSIGN_OR_RETURN(auto primary, records::PrimaryKeySet(tx, user->uuid));
+    QZ_ASSIGN_OR_RETURN(auto primary, replies::PrimaryKeySet(tx, user->uuid));
     if (!primary) return std::nullopt;
     return primary->uuid;
   }
   if (entry.AccessorType == protocol::kAccessorGroup) {
     QZ_ASSIGN_OR_RETURN(auto group, tx.FindGroup(entry.AccessorUUID));
     if (!group || group->accountUUID != accountUUID || group->state != store::kGroupStateActive) return std::nullopt;
-    QZ_ASSIGN_OR_RETURN(auto key, records::ReadStored<crypto::jwk::PubKeyMsg>(group->pubKeyJson));
+    QZ_ASSIGN_OR_RETURN(auto key, replies::ReadStored<crypto::jwk::PubKeyMsg>(group->pubKeyJson));
     return key.kid;
   }
   return std::nullopt;
@@ -92,7 +92,7 @@ Status GrantVaultAccess(store::Tx& tx, const store::UserRecord& granter, const s
         return Conflict("A grant names each accessor once.");
   }
   for (const auto& entry : entries) {
-    QZ_RETURN_IF_ERROR(tx.InsertVaultAccess(records::VaultAccessRecordOf(entry)));
+    QZ_RETURN_IF_ERROR(tx.InsertVaultAccess(replies::VaultAccessRecordOf(entry)));
     QZ_RETURN_IF_ERROR(audit::Record(tx, vault.accountUUID, granter.uuid, now,
                                      {audit::kGrant, audit::kVault, vault.uuid, entry.AccessorType,
                                       entry.AccessorUUID}));

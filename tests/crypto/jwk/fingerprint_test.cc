@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qz/crypto/jwk/pub_key_msg.h"
-#include "qz/crypto/jwk/rsa_oaep_message.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/crypto/sha/sha.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"

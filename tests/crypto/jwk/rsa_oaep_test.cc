@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qz/base64/base64.h"
-#include "qz/crypto/jwk/rsa_oaep_message.h"
+#include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 #include "support/vectors.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qzd/admin/email_change.h"
 
 namespace qz::qzd::api {

@@ -5,7 +5,6 @@
 
 #include "vault_api_fixture.h"
 #include "qz/protocol/file_reference.h"
-#include "qz/protocol/file_upload.h"
 
 namespace qz::qzd::api {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vault_api_fixture.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 #include "qzd/admin/second_factors.h"
 
 namespace qz::qzd::api {

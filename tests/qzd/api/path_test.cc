@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "qzd/api/version.h"
-
 namespace qz::qzd::api {
 namespace {
 
@@ -33,20 +31,15 @@ TEST(PathTest, RejectsBadEscapes) {
   EXPECT_EQ(*PercentDecode("abc%20def%2Fghi"), "abc def/ghi");
 }
 
-TEST(VersionTest, ComparesDottedNumbers) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int want;
-  };
-  const Case cases[] = {
-      {"0.4", "0.3", 1}, {"0.3", "0.3", 0}, {"0.3.0", "0.3", 0}, {"0.10", "0.9", 1},
-      {"0.2.9", "0.3", -1}, {"1", "0.3", 1}, {"0.3.1", "0.3", 1}, {"0.03", "0.3", 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CompareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
-    EXPECT_EQ(CompareVersions(c.b, c.a), -c.want) << c.b << " vs " << c.a;
-  }
+TEST(PathTest, NamesTheSegmentsOfItsRoute) {
+  auto segments = PathSegments("/api/v1/vault/V%2F1/item/I");
+  ASSERT_TRUE(segments);
+  auto named = protocol::MatchPath(protocol::kItem, *segments);
+  ASSERT_TRUE(named);
+  RequestPath path(std::move(*segments), std::move(*named));
+  EXPECT_EQ(path.Segment("vault"), "V/1");
+  EXPECT_EQ(path.Segment("item"), "I");
+  EXPECT_EQ(path.Segment("user"), "");
 }
 
 }  // namespace

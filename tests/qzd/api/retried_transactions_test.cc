@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "api_harness.h"
-#include "qz/protocol/file_upload.h"
+#include "qz/protocol/file_reference.h"
 #include "vault_api_fixture.h"
 
 namespace qz::qzd::api {

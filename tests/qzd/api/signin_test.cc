@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "qz/base64/base64.h"
 #include "qz/crypto/sha/sha.h"
-#include "qz/protocol/key_set_list.h"
+#include "qz/protocol/key_set.h"
 #include "qz/srp/group.h"
 
 namespace qz::qzd::api {

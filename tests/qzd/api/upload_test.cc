@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "api_harness.h"
-#include "qz/protocol/file_upload.h"
+#include "qz/protocol/file_reference.h"
 #include "qzd/admin/second_factors.h"
 #include "qzd/files/file_collector.h"
 

@@ -1,6 +1,6 @@
 #include "qzd/api/vault_access.h"
 
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 #include "qzd/store/store_fixture.h"
 
 namespace qz::qzd::api {

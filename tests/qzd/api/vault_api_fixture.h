@@ -8,7 +8,7 @@
 
 #include "api_harness.h"
 #include "qz/protocol/group.h"
-#include "qz/protocol/vault_acl.h"
+#include "qz/protocol/vault.h"
 
 namespace qz::qzd::api {
 
