@@ -80,8 +80,10 @@ struct SigninAttempt {
 class Harness {
  public:
   // On PostgreSQL without the test cluster the test is skipped, and the
-  // harness is not Ready.
-  explicit Harness(Settings settings = {}, ::qz::testing::Engine engine = ::qz::testing::Engine::kSqlite)
+  // harness is not Ready. Alice's account (RSA keys, about a second) is made
+  // unless the test needs no account.
+  explicit Harness(Settings settings = {}, ::qz::testing::Engine engine = ::qz::testing::Engine::kSqlite,
+                   bool provisionAccount = true)
       : location_(engine) {
     if (!location_.Ready()) return;
     auto store = store::OpenStore(location_.Address(), location_.KeyFile());
@@ -90,6 +92,7 @@ class Harness {
     settings.clock = [this] { return now; };
     settings_ = std::move(settings);
     ServeThrough(*store_);
+    if (!provisionAccount) return;
     admin::NewUser owner{"alice@example.com", "Alice Adams", kPassword, 1000, false};
     auto made = admin::CreateAccount(*store_, owner, now);
     EXPECT_TRUE(made) << made.error().Text();

@@ -88,7 +88,7 @@ TEST(UpdateCheckTest, OffersANewerVersionOnly) {
     Settings s;
     s.updateVersion = c.version;
     s.updateUrl = "https://downloads.example/qz";
-    Harness h(s);
+    Harness h(s, ::qz::testing::Engine::kSqlite, /*provisionAccount=*/false);
     Response r = h.Call("GET", "/check/1/0/CLI/en/030001/N");
     ASSERT_EQ(r.status, 200);
     auto j = parse(r);
@@ -99,7 +99,7 @@ TEST(UpdateCheckTest, OffersANewerVersionOnly) {
       EXPECT_EQ(j["sources"], nlohmann::json::array());
     }
   }
-  Harness h;
+  Harness h({}, ::qz::testing::Engine::kSqlite, /*provisionAccount=*/false);
   EXPECT_EQ(h.Call("GET", "/check/1/0/CLI/en/030001/").status, 200);  // no beta value
 }
 
