@@ -23,6 +23,9 @@ enum class ErrorKind {
   // A value the database cannot hold (text with a NUL byte or that is no
   // UTF-8): the input was malformed, nothing failed inside.
   kUnstorable,
+  // The database does not answer (it cannot be reached, or the connection
+  // was lost): nothing is wrong with the work, which may succeed later.
+  kUnavailable,
 };
 
 class Error {

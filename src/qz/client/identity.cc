@@ -142,8 +142,12 @@ std::optional<uuid::UUID> QzDevice::UUID() const {
   // its UUID is the device's, so that every process of this home names the
   // same device throughout a sign-in.
   auto created = fs::CreateFileAtomic(path, fresh->Bytes(), 0600);
-  if (created && !*created)
+  if (created && *created) return *fresh;
+  if (created)
     if (auto bytes = fs::ReadFileHead(path, 16)) return uuid::NewFromBytes(*bytes);
+  // What stands there cannot be read (a named pipe, say), or the folder
+  // cannot link: the fresh UUID replaces it.
+  (void)fs::WriteFileAtomic(path, fresh->Bytes(), 0600);
   return *fresh;
 }
 

@@ -24,13 +24,9 @@
 
 namespace qz::qzd::store {
 
-// The errors of a database that does not answer (it cannot be reached, or
-// the connection was lost) start with this text: nothing is wrong with the
-// work, which may well succeed later.
-inline constexpr std::string_view kUnavailable = "the database does not answer: ";
-inline bool IsUnavailable(const Error& error) {
-  return !error.IsQzError() && error.Message().starts_with(kUnavailable);
-}
+// An error of a database that does not answer (it cannot be reached, or
+// the connection was lost): the work may well succeed later.
+inline bool IsUnavailable(const Error& error) { return error.Kind() == ErrorKind::kUnavailable; }
 
 // Everything a transaction can read.
 class ReadTx : public SettingReads,

@@ -188,7 +188,7 @@ Result<std::unique_ptr<PostgresConnection>> PostgresConnection::Open(const std::
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string reason = oneLine(PQerrorMessage(conn));
     PQfinish(conn);
-    return Fail(std::string(kUnavailable) + "postgres: cannot connect: " + reason);
+    return std::unexpected(Error("postgres: cannot connect: " + reason, ErrorKind::kUnavailable));
   }
   PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
   return std::unique_ptr<PostgresConnection>(new PostgresConnection(conn));
@@ -213,7 +213,7 @@ std::unexpected<Error> PostgresConnection::failure(std::string_view what, const 
   // The connection is gone, or the server is shutting down or starting.
   if (PQstatus(conn_) == CONNECTION_BAD || (state && std::string_view(state).starts_with("08")) ||
       oneOf(state, {"57P01", "57P02", "57P03"}))
-    message = std::string(kUnavailable) + message;
+    kind = ErrorKind::kUnavailable;
   return std::unexpected(Error(std::move(message), kind));
 }
 

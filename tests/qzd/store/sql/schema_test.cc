@@ -158,10 +158,13 @@ class AccessByAccessorTest : public StoreTest {
     ASSERT_TRUE(sqlite::MakeDatabaseFilePrivate(path()));
     auto connection = SqliteConnection::Open(path(), 1000);
     ASSERT_TRUE(connection) << connection.error().Text();
+    // The migrations that came before it, and none after.
     std::vector<Migration> before;
-    for (const Migration& m : SchemaMigrations())
-      if (m.sql.find("vault_access_by_accessor") == std::string::npos) before.push_back(m);
-    ASSERT_EQ(before.size() + 1, SchemaMigrations().size());
+    for (const Migration& m : SchemaMigrations()) {
+      if (m.sql.find("vault_access_by_accessor") != std::string::npos) break;
+      before.push_back(m);
+    }
+    ASSERT_LT(before.size(), SchemaMigrations().size());
     ASSERT_TRUE(Migrate(**connection, kDialect, before));
     TransactionOutcome filled = RunTransaction(**connection, "BEGIN", unsealedKey(), [](Tx& t) -> Status {
       QZ_RETURN_IF_ERROR(t.InsertAccount(account()));
