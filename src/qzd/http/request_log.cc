@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <span>
 #include <vector>
 
 #include "qz/protocol/endpoints.h"
@@ -50,10 +51,14 @@ std::vector<std::string> decoded(const std::vector<std::string_view>& segments) 
 // the method, so that a lookup sent with another one is masked too).
 std::vector<bool> namingSegments(const std::vector<std::string>& segments) {
   std::vector<bool> naming(segments.size(), false);
+  // A target starting with "/" has an empty first segment; the routes'
+  // segments follow it, as the API strips it too.
+  size_t first = !segments.empty() && segments[0].empty() ? 1 : 0;
+  std::span<const std::string> routed(segments.begin() + first, segments.end());
   for (const protocol::Endpoint* endpoint : kNamingEndpoints) {
-    auto named = protocol::MatchPath(*endpoint, segments);
+    auto named = protocol::MatchPath(*endpoint, routed);
     if (!named) continue;
-    for (const protocol::NamedSegment& segment : *named) naming[segment.index] = true;
+    for (const protocol::NamedSegment& segment : *named) naming[first + segment.index] = true;
   }
   return naming;
 }
