@@ -35,7 +35,16 @@ TEST(QzURL, New) {
       // Taken as a URL without scheme or host: the host is the suffix alone.
       {"httpteam", "://.vantrel.com", ""},
       {"http", "://.vantrel.com", ""},
-      {"http://box:3000", "http://box:3000.vantrel.com", "box:3000"},
+      // The domain goes after the host name, before the port.
+      {"http://box:3000", "http://box.vantrel.com:3000", "box"},
+      {"box:3000", "https://box.vantrel.com:3000", "box"},
+      // A local server and address literals are named as they are.
+      {"http://localhost:8080", "http://localhost:8080", "localhost:8080"},
+      {"localhost", "https://localhost", "localhost"},
+      {"http://LocalHost", "http://LocalHost", "LocalHost"},
+      {"http://[::1]:8080", "http://[::1]:8080", "[::1]:8080"},
+      {"https://[::1]", "https://[::1]", "[::1]"},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080", "127"},
       {"https://team.example.com:8443/some/path?x=1#f", "https://team.example.com:8443", "team"},
       {"http://user:pw@team.example.com/p", "http://team.example.com", "team"},
       {"Team.Example.COM", "https://Team.Example.COM", "Team"},

@@ -42,6 +42,20 @@ TEST_F(SigninFirstTest, PipedPasswordGivesTheShellLineAndRecordsTheAccount) {
   EXPECT_TRUE(SavedKeyOpensThePrimaryKeySet(qz(), token));
 }
 
+// A server on this machine is named as it is: "localhost" gets no domain
+// appended, not even after its port.
+TEST_F(SigninFirstTest, ALocalServerIsNamedLocalhost) {
+  std::string url = qzd().Url();
+  const std::string loopback = "127.0.0.1";
+  ASSERT_NE(url.find(loopback), std::string::npos) << url;
+  url.replace(url.find(loopback), loopback.size(), "localhost");
+  RunResult r = qz()({"signin", url, Owner().email, Owner().secretKey, "--shorthand=local"}, Owner().password + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(qz().Config().find("\"url\": \"" + url + "\""), std::string::npos) << qz().Config();
+  RunResult vaults = qz()({"list", "vaults", "--session=" + TokenOf(r.out)});
+  EXPECT_EQ(vaults.status, 0) << vaults.err;
+}
+
 TEST_F(SigninFirstTest, PasswordArgumentsPromptNothing) {
   for (const Args& extra : {Args{Owner().password}, Args{Owner().password, "ignored"}}) {
     QzUser user;

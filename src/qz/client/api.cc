@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "qz/ascii.h"
 #include "qz/build_settings.h"
 #include "qz/client/identity.h"
 #include "qz/client/update.h"
@@ -90,7 +91,18 @@ Result<QzURL> QzURL::New(std::string_view address) {
   // account name like "httpteam" is therefore taken as a URL as well.
   std::string text = address.starts_with("http") ? std::string(address) : "https://" + std::string(address);
   QZ_ASSIGN_OR_RETURN(url::ParsedURL parsed, url::ParseURL(text));
-  if (parsed.Host.find('.') == std::string::npos) parsed.Host += build::kDomainSuffix;
+  // A bare account name gets the service's domain: "acct" is
+  // acct.vantrel.com. The suffix goes after the host name and before the
+  // port ("box:3000" is box.vantrel.com:3000), since after the port it
+  // could never make an address; a local server ("localhost") and an IPv6
+  // literal are named as they are.
+  std::string hostname = parsed.Hostname();
+  bool named = hostname.find('.') != std::string::npos || parsed.Host.starts_with('[') ||
+               EqualsIgnoringAsciiCase(hostname, "localhost");
+  if (!named) {
+    std::string port = parsed.Port();
+    parsed.Host = port.empty() ? parsed.Host + build::kDomainSuffix : hostname + build::kDomainSuffix + ":" + port;
+  }
   return QzURL(std::move(parsed));
 }
 
