@@ -189,6 +189,8 @@ TEST_F(DocumentsTest, CommandsCheckTheirArguments) {
       {{"create", "document", files_.path() + "/nosuch"},
        "open " + files_.path() + "/nosuch: No such file or directory"},
       {{"create", "document", files_.path() + "/folder"}, "open " + files_.path() + "/folder: not a regular file"},
+      // The vault is chosen before the file is read.
+      {{"create", "document", files_.path() + "/nosuch", "--vault=nosuch"}, "Vault nosuch not found"},
   };
   for (const auto& c : cases) {
     RunResult r = Qz(c.args);
@@ -199,7 +201,8 @@ TEST_F(DocumentsTest, CommandsCheckTheirArguments) {
 }
 
 // The encrypted size, the file and its 16-byte tag, must fit 32 bits: a
-// larger file is refused before a byte of it is read or anything is sent.
+// larger file is refused, once the vault is chosen, before a byte of it is
+// read or uploaded.
 TEST_F(DocumentsTest, FilesTooLargeForADocumentAreRefusedBeforeAnythingIsSent) {
   for (uint64_t size : {(uint64_t{1} << 32) - 16, uint64_t{1} << 32, uint64_t{5} << 30}) {
     const std::string path = files_.path() + "/sparse";
@@ -214,7 +217,10 @@ TEST_F(DocumentsTest, FilesTooLargeForADocumentAreRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(IsErrorLine(r.err, "open " + path + ": the file is too large for a document (" + std::to_string(size) +
                                        " bytes); a document holds at most 4294967279 bytes"))
         << r.err;
-    EXPECT_EQ(Server().Stderr(), logBefore) << size;
+    const std::string logged = Server().Stderr();
+    ASSERT_TRUE(logged.starts_with(logBefore));
+    EXPECT_EQ(logged.find("/api/v2/file", logBefore.size()), std::string::npos) << logged.substr(logBefore.size());
+    EXPECT_NE(logged.find("GET /api/v1/vaults", logBefore.size()), std::string::npos) << "the vault comes first";
     fs::remove(path);
   }
 }

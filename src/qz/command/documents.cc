@@ -25,18 +25,20 @@ Result<int> listDocuments(Invocation& inv) {
   return 0;
 }
 
-// Uploads the file, then creates its document item; prints the new item's
-// UUID and vault as JSON. The file is opened and measured first, so that a
-// file no document can describe is refused before anything is sent.
+// Chooses the vault, uploads the file, then creates its document item;
+// prints the new item's UUID and vault as JSON. A vault that is not there
+// is reported before the file is read; the file is opened and measured
+// before any byte is sent, so that one no document can describe is refused
+// with nothing uploaded.
 Result<int> createDocument(Invocation& inv) {
   QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: upload path");
-  QZ_ASSIGN_OR_RETURN(auto file, client::PlainFile::Open(positional[0]));
 
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
   QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
   QZ_ASSIGN_OR_RETURN(auto vault, client::VaultForNewItem(vaults, inv.CheckFlag("vault")));
+  QZ_ASSIGN_OR_RETURN(auto file, client::PlainFile::Open(positional[0]));
 
   client::DocumentItem document;
   {
