@@ -72,31 +72,38 @@ class FindItemTest : public ::testing::Test {
   Api api_{services_.Get(), session_};
 };
 
-TEST_F(FindItemTest, PassesOverUnreadableItemsAndVaultsWithoutReadAccess) {
-  std::vector<DecryptedVault> vaults{vaultOf("a", protocol::kAclManage), vaultOf("b", protocol::kAclReadItems)};
-  protocol::VaultItem garbled = itemIn(vaults[0], "garbled", "Wanted");  // sealed under another vault's key
-  protocol::VaultItem wanted = itemIn(vaults[1], "wanted", "Wanted");
+// Every listed vault is asked, the server deciding what may be read; a
+// vault whose listing is refused, or one of whose overviews does not
+// decrypt, is passed over for the next.
+TEST_F(FindItemTest, PassesOverEveryVaultWhoseSearchFails) {
+  std::vector<DecryptedVault> vaults{vaultOf("a", protocol::kAclManage), vaultOf("b", protocol::kAclReadItems),
+                                     vaultOf("c", protocol::kAclReadItems)};
+  protocol::VaultItem garbled = itemIn(vaults[0], "garbled", "Other");  // sealed under another vault's key
+  protocol::VaultItem inB = itemIn(vaults[1], "inb", "Wanted");
+  protocol::VaultItem wanted = itemIn(vaults[2], "wanted", "Wanted");
   {
-    overviews(vaults[1], {garbled, wanted});
-    item(vaults[1], wanted);
+    replies_["/api/v1/vault/a/items/overviews"] = {403, ""};
+    overviews(vaults[1], {garbled, inB});
+    overviews(vaults[2], {wanted});
+    item(vaults[2], wanted);
   }
-  auto found = FindItemEx(api_, vaults, "wanted");
+  auto found = FindItemEx(api_, vaults, "Wanted");
   ASSERT_TRUE(found) << found.error().Text();
-  EXPECT_EQ(found->Vault, &vaults[1]);
-  EXPECT_EQ(*DecryptDetails(found->Item, vaults[1].Key), R"({"notesPlain":"found"})");
-  EXPECT_EQ(asked(), (std::vector<std::string>{"/api/v1/vault/b/items/overviews", "/api/v1/vault/b/item/wanted"}));
+  EXPECT_EQ(found->Vault, &vaults[2]);
+  EXPECT_EQ(*DecryptDetails(found->Item, vaults[2].Key), R"({"notesPlain":"found"})");
+  EXPECT_EQ(asked(), (std::vector<std::string>{"/api/v1/vault/a/items/overviews", "/api/v1/vault/b/items/overviews",
+                                               "/api/v1/vault/c/items/overviews", "/api/v1/vault/c/item/wanted"}));
 }
 
-TEST_F(FindItemTest, ReportsTheServersErrorNotAMissingItem) {
+TEST_F(FindItemTest, WhenEveryVaultFailsTheItemIsNotFound) {
   std::vector<DecryptedVault> vaults{vaultOf("a", protocol::kAclReadItems), vaultOf("b", protocol::kAclReadItems)};
   {
     replies_["/api/v1/vault/a/items/overviews"] = {401, ""};
-    overviews(vaults[1], {itemIn(vaults[1], "x", "Wanted")});
+    replies_["/api/v1/vault/b/items/overviews"] = {500, ""};
   }
   auto found = FindItemEx(api_, vaults, "Wanted");
   ASSERT_FALSE(found);
-  EXPECT_EQ(found.error().Code(), 401);
-  EXPECT_EQ(found.error().Text(), "401: Not authenticated.");
+  EXPECT_EQ(found.error().Text(), "Item Wanted not found");
 }
 
 TEST_F(FindItemTest, ANamedVaultsUnreadableOverviewIsAnError) {

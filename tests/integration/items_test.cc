@@ -243,7 +243,7 @@ TEST_F(ItemsTest, StaleUpdateIsRefusedAndChangesNothing) {
 
 // A search stops at a server's refusal and reports it, and passes over an
 // item whose overview does not open.
-TEST_F(ItemsTest, SearchReportsServerErrorsAndSkipsUnreadableItems) {
+TEST_F(ItemsTest, ASearchOfAllVaultsPassesOverAVaultItCannotRead) {
   const std::string vault = personalVault();
   qzdtest::Client client(Server().Url());
   qzdtest::Session s = RawSession();
@@ -258,14 +258,26 @@ TEST_F(ItemsTest, SearchReportsServerErrorsAndSkipsUnreadableItems) {
       s, "PATCH", "/api/v2/vault/" + vault + "/" + std::to_string(contentVersion) + "/items",
       nlohmann::json::array({garbled}).dump()));
   ASSERT_TRUE(stored.contains("updatedItems")) << stored;
-  const std::string uuid = create({"password", "{}", "--title=Readable"});
+  auto second = QzJson({"create", "vault", "Second"});
+  ASSERT_TRUE(second.is_object()) << second;
+  const std::string uuid = create({"password", "{}", "--title=Readable", "--vault=Second"});
 
-  // Warnings go where --log-output says: standard output, before the item.
-  RunResult found = Qz({"get", "item", "Readable", "--log-level=2", "--log-output=1"});
+  // Over all vaults, the vault whose overview does not decrypt is passed
+  // over (said at --log-level=3) and the search goes on to the next one.
+  RunResult found = Qz({"get", "item", "Readable"});
   EXPECT_EQ(found.status, 0) << found.err;
-  EXPECT_TRUE(std::regex_match(found.out, std::regex(kLogHeader + R"(\(WARN\) Skipping item garbledgarbledgarbledgarbl of vault )" +
-                                                     vault + ": its overview does not decrypt\n\\{.*\"uuid\":\"" + uuid + "\".*\n")))
-      << found.out;
+  EXPECT_NE(found.out.find("\"uuid\":\"" + uuid + "\""), std::string::npos) << found.out;
+  RunResult missing = Qz({"get", "item", "Nothing", "--log-level=3", "--log-output=1"});
+  EXPECT_EQ(missing.status, 1);
+  const std::string logged = missing.out + missing.err;
+  EXPECT_TRUE(std::regex_search(logged, std::regex(kLogHeader + R"(\(INFO\) Passing over vault )" + vault +
+                                                   " in the search: ")))
+      << logged;
+  EXPECT_TRUE(std::regex_search(logged, std::regex(R"(\(ERROR\) Item Nothing not found\n)"))) << logged;
+  // Asked in that vault alone, the search ends with the decryption's error.
+  RunResult inVault = Qz({"get", "item", "Readable", "--vault=" + vault});
+  EXPECT_EQ(inVault.status, 1);
+  EXPECT_EQ(inVault.err.find("Unable to find item"), std::string::npos) << inVault.err;
 
   // The session ends on the server: the search reports that, not "not found".
   ASSERT_EQ(client.SessionRequest(s, "PUT", "/api/v1/session/signout").status, 200);

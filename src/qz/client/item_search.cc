@@ -11,20 +11,13 @@ namespace qz::client {
 namespace {
 
 // The first match in the vault with its details; none when nothing matches.
-Result<std::optional<protocol::VaultItem>> searchVault(Api& api, const DecryptedVault& vault, std::string_view query,
-                                                       Undecryptable undecryptable) {
+Result<std::optional<protocol::VaultItem>> searchVault(Api& api, const DecryptedVault& vault, std::string_view query) {
   QZ_ASSIGN_OR_RETURN(auto listed, GetVaultOverviews(api, vault.Vault.UUID));
   for (const auto& item : listed.Items) {
     bool found = item.UUID == query;
     if (!found) {
-      auto overview = DecryptOverview(item, vault.Key);
-      if (!overview) {
-        if (undecryptable == Undecryptable::kFail) return std::unexpected(overview.error());
-        api.Log().LogWarn("Skipping item " + item.UUID + " of vault " + vault.Vault.UUID +
-                          ": its overview does not decrypt");
-        continue;
-      }
-      found = overview->Match(query);
+      QZ_ASSIGN_OR_RETURN(auto overview, DecryptOverview(item, vault.Key));
+      found = overview.Match(query);
     }
     if (found) {
       QZ_ASSIGN_OR_RETURN(auto reply, GetItemFromVault(api, vault.Vault.UUID, item.UUID));
@@ -51,20 +44,23 @@ Result<std::vector<std::string>> vaultsToList(Api& api, std::string_view vaultQu
 
 }  // namespace
 
-Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vault, std::string_view query,
-                                            Undecryptable undecryptable) {
-  QZ_ASSIGN_OR_RETURN(auto item, searchVault(api, vault, query, undecryptable));
+Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vault, std::string_view query) {
+  QZ_ASSIGN_OR_RETURN(auto item, searchVault(api, vault, query));
   if (!item) return Fail("Unable to find item");
   return std::move(*item);
 }
 
+// Every listed vault is asked, whatever its entry says: the server decides
+// what may be read. A vault whose search fails (a refused listing, an
+// overview or item that does not decrypt) is passed over for the next one.
 Result<FoundItem> FindItemEx(Api& api, const std::vector<DecryptedVault>& vaults, std::string_view query) {
   for (const auto& vault : vaults) {
-    // The server would refuse the listing of a vault whose items the user
-    // may not read (one it reaches only to manage or recover it).
-    if (!vault.AllowsReadAccess()) continue;
-    QZ_ASSIGN_OR_RETURN(auto item, searchVault(api, vault, query, Undecryptable::kSkip));
-    if (item) return FoundItem{&vault, std::move(*item)};
+    auto item = searchVault(api, vault, query);
+    if (!item) {
+      api.Log().LogInfo("Passing over vault " + vault.Vault.UUID + " in the search: " + item.error().Text());
+      continue;
+    }
+    if (*item) return FoundItem{&vault, std::move(**item)};
   }
   return Fail("Item " + std::string(query) + " not found");
 }

@@ -16,15 +16,9 @@
 
 namespace qz::client {
 
-// What to do with an overview that does not decrypt or read.
-enum class Undecryptable {
-  kFail,  // the search ends with its error
-  kSkip,  // a warning names the item, and the search goes on
-};
-
-// The item with its details. No match: "Unable to find item".
-Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vault, std::string_view query,
-                                            Undecryptable undecryptable = Undecryptable::kFail);
+// The item with its details. No match: "Unable to find item"; an overview
+// that does not decrypt ends the search with its error.
+Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vault, std::string_view query);
 
 struct FoundItem {
   const DecryptedVault* Vault;
