@@ -62,6 +62,21 @@ TEST_F(SigninFailureTest, UnreachableServer) {
   EXPECT_EQ(r.err.find(Owner().password), std::string::npos);
 }
 
+// An address without "http://" is HTTPS; a server that speaks plain HTTP is
+// named as such, with the mend, and nothing is kept.
+TEST_F(SigninFailureTest, APlainHttpServerAskedOverTls) {
+  std::string address = qzd().Url();
+  ASSERT_TRUE(address.starts_with("http://")) << address;
+  address.erase(0, std::string("http://").size());
+  RunResult r = qz()({"signin", address, Owner().email, Owner().secretKey}, Owner().password + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("speaks plain HTTP, not HTTPS; write http:// in front of the address"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find(Owner().password), std::string::npos);
+  EXPECT_EQ(qz().Config(), "");
+}
+
 // A session line that never reaches its reader must not read as success.
 TEST_F(SigninFailureTest, OutputThatCannotBeWrittenIsAFailure) {
   for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--output=raw"}}) {

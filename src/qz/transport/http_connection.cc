@@ -115,6 +115,17 @@ Result<std::unique_ptr<HttpConnection>> HttpConnection::Dial(const std::string& 
   return Fail(lastError);
 }
 
+namespace {
+
+// Notes whether the first record the server sent began "HTTP/": a server
+// that speaks plain HTTP answering the handshake with an HTTP reply.
+void notePlainHttpReply(int writing, int, int contentType, const void* bytes, size_t length, SSL*, void* seen) {
+  if (writing || contentType != SSL3_RT_HEADER || length < 5) return;
+  if (std::string_view(static_cast<const char*>(bytes), 5) == "HTTP/") *static_cast<bool*>(seen) = true;
+}
+
+}  // namespace
+
 Status HttpConnection::StartTls(SSL_CTX* context, const std::string& host) {
   ERR_clear_error();
   ssl_ = SSL_new(context);
@@ -129,11 +140,20 @@ Status HttpConnection::StartTls(SSL_CTX* context, const std::string& host) {
   if (!configured || SSL_set_fd(ssl_, fd_) != 1) return Fail("tls: " + tlsErrorReason());
   X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
 
+  bool plainHttp = false;
+  SSL_set_msg_callback(ssl_, notePlainHttpReply);
+  SSL_set_msg_callback_arg(ssl_, &plainHttp);
   int result = SSL_connect(ssl_);
   int savedErrno = errno;
+  SSL_set_msg_callback(ssl_, nullptr);
   if (result == 1) {
     tlsUsable_ = true;
     return {};
+  }
+  if (plainHttp) {
+    ERR_clear_error();
+    return Fail("tls: handshake: the server at " + host +
+                " speaks plain HTTP, not HTTPS; write http:// in front of the address");
   }
   long verify = SSL_get_verify_result(ssl_);
   int error = SSL_get_error(ssl_, result);

@@ -82,6 +82,10 @@ std::variant<NeedMore, HeadLines, HeadRefusal> splitHead(std::string_view receiv
   constexpr int kTooLarge = 431;
   size_t pos = 0;
   while (pos < received.size() && (received[pos] == '\r' || received[pos] == '\n')) ++pos;
+  // A request starts with its method. Bytes that cannot (a TLS client's
+  // handshake, which starts with 0x16) are refused at once: that client
+  // waits for an answer and would otherwise wait out the head's deadline.
+  if (pos < received.size() && !isTokenChar(static_cast<unsigned char>(received[pos]))) return HeadRefusal{400};
   HeadLines head;
   while (true) {
     size_t end = received.find('\n', pos);

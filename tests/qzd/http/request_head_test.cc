@@ -75,6 +75,11 @@ TEST(RequestHeadTest, WaitsForTheBlankLineWithinTheLimits) {
       {"POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n", 0},
       {"POST / HTTP/1.1\r\nContent-Length: 101\r\n\r\n", 413},
       {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},  // fits no 64 bits
+      // What cannot start a method is refused before the head's end: a TLS
+      // handshake (0x16 ...) is answered at once, not left to its deadline.
+      {std::string("\x16\x03\x01\x02\x00\x01", 6), 400},
+      {"\r\n{\"", 400},
+      {"G", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.received, limits), c.outcome) << c.received;
 }
