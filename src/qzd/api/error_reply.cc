@@ -4,7 +4,6 @@
 
 #include "qz/json/writer.h"
 #include "qz/protocol/errors.h"
-#include "qzd/store/store.h"
 
 namespace qz::qzd::api {
 
@@ -18,7 +17,7 @@ Response ReplyForError(const Error& error) {
     return ErrorReply(error.Code(), error.Message());
   if (error.Kind() == ErrorKind::kUnstorable)
     return ErrorReply(400, "The request holds text that cannot be stored: a NUL character or bytes not UTF-8.");
-  if (store::IsUnavailable(error))
+  if (error.Kind() == ErrorKind::kUnavailable)
     return ErrorReply(503, "The server's database is not answering; try again later.");
   return ErrorReply(500, "Internal server error.");
 }

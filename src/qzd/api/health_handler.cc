@@ -3,7 +3,7 @@
 namespace qz::qzd::api {
 
 // Runs in a read transaction, so a database that cannot begin one has
-// failed the request already (store::IsUnavailable, answered 503); the
+// failed the request already (ErrorKind::kUnavailable, answered 503); the
 // look-up proves that it also answers queries.
 Result<Response> HandleHealth(ReadContext& ctx, const Request&, const RequestPath&) {
   if (auto answered = ctx.tx.FindAccount(""); !answered) return std::unexpected(answered.error());

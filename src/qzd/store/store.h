@@ -24,10 +24,6 @@
 
 namespace qz::qzd::store {
 
-// An error of a database that does not answer (it cannot be reached, or
-// the connection was lost): the work may well succeed later.
-inline bool IsUnavailable(const Error& error) { return error.Kind() == ErrorKind::kUnavailable; }
-
 // Everything a transaction can read.
 class ReadTx : public SettingReads,
                public AccountReads,
