@@ -41,7 +41,7 @@
 #include "qz/crypto/symmetric_key.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/device.h"
+#include "qz/protocol/signin.h"
 #include "qz/srp/group.h"
 #include "qz/srp/srp.h"
 

@@ -24,7 +24,7 @@
 #include "qz/crypto/user_auth.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/device.h"
+#include "qz/protocol/signin.h"
 #include "qz/url/escape.h"
 #include "support/self_signed_certificate.h"
 

@@ -1,4 +1,4 @@
-#include "qz/protocol/get_auth_response.h"
+#include "qz/protocol/signin.h"
 
 #include <gtest/gtest.h>
 

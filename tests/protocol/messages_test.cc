@@ -11,15 +11,10 @@
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/account_info.h"
-#include "qz/protocol/device.h"
-#include "qz/protocol/duo.h"
+#include "qz/protocol/signin.h"
 #include "qz/protocol/errors.h"
-#include "qz/protocol/get_auth_response.h"
 #include "qz/protocol/key_set.h"
-#include "qz/protocol/mfa.h"
-#include "qz/protocol/srp_exchange.h"
 #include "qz/protocol/update_response.h"
-#include "qz/protocol/verify.h"
 #include "support/vectors.h"
 
 namespace qz::protocol {

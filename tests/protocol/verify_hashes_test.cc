@@ -1,4 +1,4 @@
-#include "qz/protocol/verify_hashes.h"
+#include "qz/protocol/signin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qz/protocol/verify.h"
+#include "qz/protocol/signin.h"
 
 #include <gtest/gtest.h>
 

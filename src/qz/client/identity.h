@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "qz/protocol/device.h"
+#include "qz/protocol/signin.h"
 #include "qz/uuid/uuid.h"
 
 namespace qz::client {

@@ -10,10 +10,7 @@
 #include "qz/client/identity.h"
 #include "qz/client/signin_credentials.h"
 #include "qz/error.h"
-#include "qz/protocol/duo.h"
-#include "qz/protocol/get_auth_response.h"
-#include "qz/protocol/mfa.h"
-#include "qz/protocol/verify.h"
+#include "qz/protocol/signin.h"
 
 namespace qz::client {
 

@@ -12,9 +12,7 @@
 #include "qz/client/signin_credentials.h"
 #include "qz/crypto/account_key.h"
 #include "qz/error.h"
-#include "qz/protocol/get_auth_response.h"
-#include "qz/protocol/srp_exchange.h"
-#include "qz/protocol/verify.h"
+#include "qz/protocol/signin.h"
 
 namespace qz::client {
 

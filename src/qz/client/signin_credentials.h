@@ -15,7 +15,7 @@
 #include "qz/crypto/srp_client.h"
 #include "qz/crypto/user_auth.h"
 #include "qz/error.h"
-#include "qz/protocol/duo.h"
+#include "qz/protocol/signin.h"
 #include "qz/protocol/key_set.h"
 #include "qz/secret_bytes.h"
 

@@ -12,7 +12,7 @@
 
 #include "qz/client/signin_credentials.h"
 #include "qz/error.h"
-#include "qz/protocol/duo.h"
+#include "qz/protocol/signin.h"
 #include "qz/secret_bytes.h"
 
 namespace qz::command {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "qz/error.h"
-#include "qz/protocol/verify.h"
+#include "qz/protocol/signin.h"
 #include "qzd/api/context.h"
 #include "qzd/api/request.h"
 #include "qzd/store/accounts.h"
