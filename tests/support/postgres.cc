@@ -103,4 +103,32 @@ std::string PostgresDatabase::Uri() const {
 
 std::string PostgresDatabase::Query(const std::string& sql) const { return run(Address(), sql); }
 
+PostgresCluster::PostgresCluster() {
+  if (script({"start", dir_.path() + "/cluster", "--replicated"}))
+    host_ = hostOf(ReadFile(dir_.path() + "/cluster/address"));
+}
+
+PostgresCluster::PostgresCluster(const PostgresCluster& primary) {
+  if (!primary.Ready()) return;
+  if (script({"standby", dir_.path() + "/cluster", primary.dir_.path() + "/cluster"}))
+    host_ = hostOf(ReadFile(dir_.path() + "/cluster/address"));
+}
+
+PostgresCluster::~PostgresCluster() { script({"stop", dir_.path() + "/cluster"}); }
+
+::testing::AssertionResult PostgresCluster::Halt() const { return script({"halt", dir_.path() + "/cluster"}); }
+
+::testing::AssertionResult PostgresCluster::Promote() const { return script({"promote", dir_.path() + "/cluster"}); }
+
+::testing::AssertionResult PostgresCluster::script(const std::vector<std::string>& args) const {
+  std::vector<std::string> words{std::string(QZ_SOURCE_DIR) + "/scripts/test-postgres"};
+  words.insert(words.end(), args.begin(), args.end());
+  RunOptions options;
+  options.timeoutSeconds = 120;
+  RunResult r = Run("/bin/bash", words, options);
+  if (r.status == 0) return ::testing::AssertionSuccess();
+  ADD_FAILURE() << "scripts/test-postgres " << args[0] << " failed (" << r.status << "): " << r.err;
+  return ::testing::AssertionFailure() << "scripts/test-postgres " << args[0] << ": " << r.err;
+}
+
 }  // namespace qz::testing

@@ -11,6 +11,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
 
 namespace qz::testing {
 
@@ -44,6 +49,36 @@ class PostgresDatabase {
  private:
   std::string host_;  // the folder of the cluster's socket
   std::string name_;
+};
+
+// A cluster of the test's own (scripts/test-postgres), for tests that stop
+// and promote clusters: a primary whose every commit waits for its standby,
+// or a streaming standby of such a primary. Stopped and removed when the
+// object goes.
+class PostgresCluster {
+ public:
+  // A primary.
+  PostgresCluster();
+  // A standby of `primary`, which from now on commits only once the
+  // standby has the change.
+  explicit PostgresCluster(const PostgresCluster& primary);
+  ~PostgresCluster();
+  PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+  // Whether it started; else the test has failed already.
+  bool Ready() const { return !host_.empty(); }
+  // The folder of its socket: libpq's "host".
+  const std::string& Host() const { return host_; }
+  // Stops it at once, as a crash would.
+  ::testing::AssertionResult Halt() const;
+  // Makes the standby a primary.
+  ::testing::AssertionResult Promote() const;
+
+ private:
+  ::testing::AssertionResult script(const std::vector<std::string>& args) const;
+
+  TempDir dir_;
+  std::string host_;
 };
 
 }  // namespace qz::testing

@@ -97,7 +97,8 @@ class StoreTemplate {
 }
 
 QzdServer::QzdServer(QzdOptions options) : options_(std::move(options)) {
-  if (options_.postgres && !options_.shareWith) database_ = std::make_unique<PostgresDatabase>();
+  if (options_.postgres && options_.database.empty() && !options_.shareWith)
+    database_ = std::make_unique<PostgresDatabase>();
 }
 
 std::string QzdServer::DbPath() const {
@@ -106,6 +107,7 @@ std::string QzdServer::DbPath() const {
 
 std::string QzdServer::DbAddress() const {
   if (options_.shareWith) return options_.shareWith->DbAddress();
+  if (!options_.database.empty()) return options_.database;
   return database_ ? database_->Uri() : "sqlite:" + DbPath();
 }
 
@@ -132,7 +134,7 @@ RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& inp
 ::testing::AssertionResult QzdServer::provision() {
   // A PostgreSQL database is made fresh for each server.
   std::optional<StoreTemplate> stored;
-  if (!database_) stored.emplace(options_);
+  if (DbAddress().starts_with("sqlite:")) stored.emplace(options_);
   std::string printed;
   if (stored && stored->Usable() && stored->Exists()) {
     printed = stored->CopyInto(dir_.path());

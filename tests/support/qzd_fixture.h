@@ -48,6 +48,9 @@ struct QzdOptions {
   // A fresh PostgreSQL database instead of an SQLite file: by default when
   // CTest runs the test a second time with qzd on PostgreSQL.
   bool postgres = QzdOnPostgres();
+  // Or this PostgreSQL address (libpq's forms), for a cluster of the test's
+  // own.
+  std::string database;
   // Serve the store of this (started) server, with its files and its
   // owner, instead of a fresh one: a second qzd behind the same database.
   const QzdServer* shareWith = nullptr;

@@ -210,10 +210,14 @@ std::unexpected<Error> PostgresConnection::failure(std::string_view what, const 
   // 22021: character_not_in_repertoire (no UTF-8, or a NUL byte);
   // 22P05: untranslatable_character.
   if (oneOf(state, {"22021", "22P05"})) kind = ErrorKind::kUnstorable;
-  // The connection is gone, or the server is shutting down or starting.
-  if (PQstatus(conn_) == CONNECTION_BAD || (state && std::string_view(state).starts_with("08")) ||
-      oneOf(state, {"57P01", "57P02", "57P03"}))
+  // The connection is gone, or the server is shutting down or starting. An
+  // error without a state is libpq's own: the server went away mid-request
+  // (libpq may still call the connection good until it reads again).
+  if (!state || PQstatus(conn_) == CONNECTION_BAD || std::string_view(state).starts_with("08") ||
+      oneOf(state, {"57P01", "57P02", "57P03"})) {
     kind = ErrorKind::kUnavailable;
+    lost_ = true;
+  }
   return std::unexpected(Error(std::move(message), kind));
 }
 
@@ -245,7 +249,7 @@ Status PostgresConnection::Exec(std::string_view sql) {
 }
 
 bool PostgresConnection::Reusable() const {
-  return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  return !lost_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
 }
 
 }  // namespace qz::qzd::store::postgres

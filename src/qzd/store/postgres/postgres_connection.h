@@ -86,7 +86,7 @@ class PostgresConnection final : public sql::Connection {
   Status Exec(std::string_view sql) override;
 
   // Whether the connection can serve another transaction: still connected
-  // and outside any transaction.
+  // (as far as its last failure showed) and outside any transaction.
   bool Reusable() const;
   // Whether a statement failed for a conflict with a concurrent
   // transaction since the last ForgetConflicts: such a failure aborts the
@@ -105,6 +105,8 @@ class PostgresConnection final : public sql::Connection {
 
   pg_conn* conn_;
   bool sawConflict_ = false;
+  bool lost_ = false;  // a failure showed the server gone
+
 };
 
 // The SQL with each "?" outside quotes and comments numbered $1, $2, ...
