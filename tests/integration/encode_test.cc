@@ -56,6 +56,7 @@ TEST(Encode, ArgumentsAndFlagsIgnored) {
   RunResult r = qz({"encode", "extra", "--vault=x"}, Piped("abc\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "YWJj\n");
+  EXPECT_EQ(r.err, "--vault is not a flag of `encode`\n");
 }
 
 // Input that is no pipe, or a pipe whose read fails, fails the command
