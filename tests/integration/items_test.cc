@@ -286,5 +286,53 @@ TEST_F(ItemsTest, ASearchOfAllVaultsPassesOverAVaultItCannotRead) {
   EXPECT_TRUE(IsErrorLine(ended.err, "401: Not authenticated.")) << ended.err;
 }
 
+// --field prints one field's value alone, found as the one-time password
+// is: the top-level fields, by designation or name, then the sections'
+// fields, by name or title.
+TEST_F(ItemsTest, OneFieldAloneForScripts) {
+  const std::string login = R"({"fields":[{"designation":"username","name":"user","type":"T","value":"robin"},)"
+                            R"({"designation":"password","name":"pass","type":"P","value":"s3cret <&> \"q\""}],)"
+                            R"("sections":[{"name":"extra","title":"Extra","fields":[)"
+                            R"({"k":"string","n":"pin","t":"PIN code","v":"1234"},)"
+                            R"({"k":"string","n":"password","t":"Other","v":"not this one"}]}]})";
+  ASSERT_FALSE(create({"login", login, "--title=Shop"}).empty());
+  ASSERT_FALSE(create({"password", R"({"password":"hunter2"})", "--title=Wifi"}).empty());
+  ASSERT_FALSE(create({"secure note", R"({"notesPlain":"x"})", "--title=Note"}).empty());
+  const struct {
+    std::string query, field, out;
+  } found[] = {
+      {"Shop", "password", "s3cret <&> \"q\"\n"},  // the top-level field before the section's
+      {"Shop", "user", "robin\n"},
+      {"Shop", "USERNAME", "robin\n"},
+      {"Shop", "pin", "1234\n"},
+      {"Shop", "PIN code", "1234\n"},
+      {"Wifi", "password", "hunter2\n"},
+  };
+  for (const auto& c : found) {
+    RunResult r = Qz({"get", "item", c.query, "--field=" + c.field});
+    EXPECT_EQ(r.status, 0) << c.field << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.field;
+    EXPECT_EQ(r.err, "") << c.field;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refused[] = {
+      {{"Shop", "--field=otp"}, "Item Shop has no field otp; its fields are username, password, pin"},
+      {{"Note", "--field=password"}, "Item Note has no field password; it has no fields"},
+      {{"Shop", "--field="}, "Flag --field needs the name of a field: --field=NAME"},
+      {{"Shop", "--field"}, "Flag --field needs the name of a field: --field=NAME"},
+      {{"Nothing", "--field=password"}, "Item Nothing not found"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{"get", "item"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Qz(args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "") << c.error;
+    EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace qz::testing

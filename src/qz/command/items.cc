@@ -3,6 +3,8 @@
 // The item commands: "list items", "get item", "create item", "delete
 // item" and "get totp".
 
+#include <algorithm>
+
 #include "qz/client/account.h"
 #include "qz/client/item_search.h"
 #include "qz/client/items.h"
@@ -64,9 +66,30 @@ Result<int> listItems(Invocation& inv) {
   return 0;
 }
 
+// The value alone of the field that --field names, for scripts; a missing
+// field is reported with the names of those the item has.
+Result<int> printField(const LookedUpItem& found, const std::string& name) {
+  QZ_ASSIGN_OR_RETURN(auto fields, client::GetItemFields(found.Item, found.Vault.Key));
+  if (const client::NamedField* field = client::FieldNamed(fields, name)) {
+    PrintLine(field->Value);
+    return 0;
+  }
+  std::string message = "Item " + found.Query + " has no field " + name;
+  std::vector<std::string> names;
+  for (const auto& field : fields)
+    if (!field.Names.empty() && std::ranges::find(names, field.Names[0]) == names.end()) names.push_back(field.Names[0]);
+  if (names.empty()) return Fail(message + "; it has no fields");
+  message += "; its fields are ";
+  for (size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "" : ", ") + names[i];
+  return Fail(message);
+}
+
 Result<int> showItem(Invocation& inv) {
+  const std::optional<std::string> field = inv.CheckFlag("field");
+  if (field && field->empty()) return Fail("Flag --field needs the name of a field: --field=NAME");
   QZ_ASSIGN_OR_RETURN(auto found,
                       LookUpItem(inv, "Missing argument: item query", inv.CheckFlag("vault").value_or("")));
+  if (field) return printField(found, *field);
   const protocol::VaultItem& item = found.Item;
   ItemDetailsOutput out;
   out.UUID = item.UUID;
@@ -171,7 +194,7 @@ constexpr Command kRows[] = {
              "  --vault=vault that this item should be found in.",
      .run = trashItem},
     {.name = "get item",
-     .flags = "--account= --session= --vault=",
+     .flags = "--account= --session= --vault= --field=",
      .synopsis = "Get item details.",
      .help = "Usage: qz get item [options]\n"
              "\n"
