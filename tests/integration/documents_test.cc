@@ -64,6 +64,22 @@ class DocumentsTest : public VaultTest {
     return Server().DbPath() + ".files/" + attributes(uuid)["documentId"].get<std::string>();
   }
 
+  // The owner's one vault, opened through the session, for requests qz
+  // would not send.
+  client::DecryptedVault onlyVault(SessionApi& api) {
+    auto keySets = client::GetKeySets(*api);
+    if (!keySets) {
+      ADD_FAILURE() << keySets.error().Text();
+      return {};
+    }
+    auto vaults = client::GetAllVaults(*api, keySets->KeySets);
+    if (!vaults || vaults->size() != 1) {
+      ADD_FAILURE() << "the owner has not one vault";
+      return {};
+    }
+    return vaults->front();
+  }
+
   // The items of the owner's vaults, as the server holds them.
   nlohmann::json heldItems() { return QzJson({"list", "items", "--include-trash"}); }
 
@@ -181,17 +197,14 @@ TEST_F(DocumentsTest, ADocumentToAFileReplacesItOnlyWhenWhole) {
     auto session = SavedSession(qz, token);
     ASSERT_TRUE(session) << session.error().Text();
     SessionApi api(*session);
-    auto keySets = client::GetKeySets(*api);
-    ASSERT_TRUE(keySets) << keySets.error().Text();
-    auto vaults = client::GetAllVaults(*api, keySets->KeySets);
-    ASSERT_TRUE(vaults && vaults->size() == 1);
-    auto held = client::GetItemFromVault(*api, vaults->front().Vault.UUID, uuid);
+    const client::DecryptedVault vault = onlyVault(api);
+    auto held = client::GetItemFromVault(*api, vault.Vault.UUID, uuid);
     ASSERT_TRUE(held) << held.error().Text();
-    auto details = client::DecryptDetailsJson(held->Item, vaults->front().Key);
+    auto details = client::DecryptDetailsJson(held->Item, vault.Key);
     ASSERT_TRUE(details) << details.error().Text();
     (*details)["documentAttributes"]["integrityHash"] = base64::RawURLEncode(crypto::sha::Sha256(damaged));
-    ASSERT_TRUE(client::SetDetails(held->Item, vaults->front().Key, details->dump()));
-    auto updated = client::UpdateVaultItem(*api, vaults->front(), held->Item);
+    ASSERT_TRUE(client::SetDetails(held->Item, vault.Key, details->dump()));
+    auto updated = client::UpdateVaultItem(*api, vault, held->Item);
     ASSERT_TRUE(updated && updated->FailedItems.empty()) << (updated ? "" : updated.error().Text());
   }
   RunResult tagFails = Qz({"get", "document", uuid, "--output=" + path});
@@ -404,14 +417,11 @@ TEST_F(DocumentsTest, DocumentDetailsFromSomeoneElseAreHandledSafely) {
   auto session = SavedSession(qz, token);
   ASSERT_TRUE(session) << session.error().Text();
   SessionApi api(*session);
-  auto keySets = client::GetKeySets(*api);
-  ASSERT_TRUE(keySets) << keySets.error().Text();
-  auto vaults = client::GetAllVaults(*api, keySets->KeySets);
-  ASSERT_TRUE(vaults && vaults->size() == 1);
+  const client::DecryptedVault opened = onlyVault(api);
   auto create = [&](const std::string& title, const std::string& details) {
     client::DecOverview overview;
     overview.Title = title;
-    auto reply = client::CreateVaultItem(*api, vaults->front(), "006", overview, details);
+    auto reply = client::CreateVaultItem(*api, opened, "006", overview, details);
     EXPECT_TRUE(reply && reply->UpdatedItems.size() == 1) << (reply ? "" : reply.error().Text());
     return reply && !reply->UpdatedItems.empty() ? reply->UpdatedItems.begin()->first : "";
   };

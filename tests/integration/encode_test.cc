@@ -25,6 +25,13 @@ RunOptions Piped(std::string input) {
   return options;
 }
 
+// Standard input that is no pipe: /dev/null.
+RunOptions NoPipe() {
+  RunOptions options;
+  options.stdinKind = Stdin::kNull;
+  return options;
+}
+
 class Encode : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(Encode, PipedTextToBase64Url) {
@@ -74,7 +81,7 @@ TEST(Encode, DetailsFromAFile) {
       {"a file, ignoring what is piped", {"encode", "--details-file=" + files.path() + "/item"}, Piped("xyz\n"),
        "YWJjZGU\n"},
       {"standard input, a pipe", {"encode", "--details-file=-"}, Piped("abc\n"), "YWJj\n"},
-      {"standard input, no pipe", {"encode", "--details-file=-"}, RunOptions{.stdinKind = Stdin::kNull}, "\n"},
+      {"standard input, no pipe", {"encode", "--details-file=-"}, NoPipe(), "\n"},
   };
   for (const auto& c : cases) {
     RunResult r = qz(c.args, c.options);

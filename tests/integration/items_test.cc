@@ -352,7 +352,7 @@ TEST_F(ItemsTest, DetailsFromAFileOrStandardInput) {
     args.insert(args.begin(), {"-c", "in=$1; shift; exec \"$@\" < \"$in\"", "sh", path, QzBinary()});
     RunOptions options;
     options.env = EnvWith({"HOME=" + qz.Home(), "TMPDIR=" + qz.Tmp()}, kProxyVariables);
-    return Run("/bin/sh", args, options);
+    return ::qz::testing::Run("/bin/sh", args, options);
   };
   const struct {
     std::string title;
