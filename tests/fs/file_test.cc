@@ -56,6 +56,41 @@ TEST(CreateFileAtomic, KeepsTheFirstFileWritten) {
   EXPECT_FALSE(CreateFileAtomic(dir.path() + "/missing/.device", "x", 0600).has_value());
 }
 
+// A file written in pieces takes the path's place only when committed;
+// dropped before, it leaves the old file and no temporary one.
+TEST(FileReplacement, ReplacesThePathOnlyOnCommit) {
+  testing::TempDir dir;
+  std::string path = dir.path() + "/report";
+  ASSERT_TRUE(WriteFileAtomic(path, "old", 0644).has_value());
+  auto entries = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.exists();
+    return n;
+  };
+  {
+    auto dropped = FileReplacement::Create(path, 0600);
+    ASSERT_TRUE(dropped.has_value()) << dropped.error().Text();
+    ASSERT_TRUE((*dropped)->Append("new, but never committed").has_value());
+    EXPECT_EQ(entries(), 2);
+  }
+  EXPECT_EQ(*ReadFile(path), "old");
+  EXPECT_EQ(entries(), 1);
+
+  auto file = FileReplacement::Create(path, 0600);
+  ASSERT_TRUE(file.has_value()) << file.error().Text();
+  for (const char* piece : {"new ", "", "in pieces"}) ASSERT_TRUE((*file)->Append(piece).has_value());
+  EXPECT_EQ(*ReadFile(path), "old");
+  ASSERT_TRUE((*file)->Commit().has_value());
+  EXPECT_EQ(*ReadFile(path), "new in pieces");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(entries(), 1);
+  EXPECT_FALSE((*file)->Append("more").has_value());
+  EXPECT_FALSE((*file)->Commit().has_value());
+  EXPECT_EQ(*ReadFile(path), "new in pieces");
+
+  EXPECT_FALSE(FileReplacement::Create(dir.path() + "/missing/report", 0600).has_value());
+}
+
 TEST(ReadFile, MissingFileIsAnError) {
   testing::TempDir dir;
   EXPECT_FALSE(ReadFile(dir.path() + "/none").has_value());

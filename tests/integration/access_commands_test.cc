@@ -34,14 +34,28 @@ class AccessCommandsTest : public AccessTest {
   // Hands a vault's key to a group, as a client would: no command of qz
   // does.
   void GrantToGroup(const std::string& vaultUUID, const std::string& groupUUID) {
-    client::DecryptedVault vault = OpenedVault(vaultUUID);
-    auto session = OwnerSession();
-    SessionApi api(session);
+    SessionApi api(OwnerSession());
     auto group = client::GetGroup(*api, groupUUID, protocol::GroupAttrs::kPubKey);
     ASSERT_TRUE(group && group->PubKey);
     auto key = group->PubKey->Key();
     ASSERT_TRUE(key);
-    auto entry = client::NewVaultAccess(vault, protocol::kAccessorGroup, groupUUID, protocol::kAclReadItems, *key);
+    Grant(vaultUUID, protocol::kAccessorGroup, groupUUID, protocol::kAclReadItems, *key);
+  }
+  // Hands a vault's key to Robin with only the permissions given, which
+  // "add" never does: it grants them all.
+  void GrantToRobin(const std::string& vaultUUID, uint64_t acl) {
+    SessionApi api(OwnerSession());
+    auto user = client::GetUser(*api, robin.userUUID, {protocol::UserAttr::kPubKey});
+    ASSERT_TRUE(user) << user.error().Text();
+    auto key = user->PubKey.Key();
+    ASSERT_TRUE(key);
+    Grant(vaultUUID, protocol::kAccessorUser, robin.userUUID, acl, *key);
+  }
+  void Grant(const std::string& vaultUUID, std::string_view accessorType, const std::string& accessorUUID,
+             uint64_t acl, const crypto::jwk::PubKey& key) {
+    client::DecryptedVault vault = OpenedVault(vaultUUID);
+    auto session = OwnerSession();
+    auto entry = client::NewVaultAccess(vault, accessorType, accessorUUID, acl, key);
     ASSERT_TRUE(entry);
     qzdtest::Client client(SharedQzd().Url());
     qzdtest::Session raw = Raw(session);
@@ -88,6 +102,24 @@ TEST_F(AccessCommandsTest, AGrantedVaultIsReadUntilRevoked) {
   EXPECT_EQ(LastEvent()["action"], "revoke");
   ExpectFailure(Owner({"remove", robin.email, "Payroll"}), 1,
                 robin.email + " does not have access to vault " + payroll);
+}
+
+// A vault listed to Robin without the right to read or change its items:
+// the server refuses the write, and its refusal reaches Robin with its
+// message and status, with nothing stored.
+TEST_F(AccessCommandsTest, AWriteToAVaultListedWithoutRightsIsRefusedByTheServer) {
+  const std::string payroll = NewVault("Payroll");
+  GrantToRobin(payroll, protocol::kAclManage);
+  EXPECT_TRUE(Holds(RobinsVaults(), payroll));
+  const std::string before = Snapshot();
+  auto items = [&] {
+    return QzDb(SharedQzd()).Count("SELECT count(*) FROM vault_items WHERE vault_uuid = '" + payroll + "'");
+  };
+
+  ExpectFailure(Robin({"create", "item", "password", "{}", "--vault=Payroll", "--title=Salaries"}), 403 & 0xFF,
+                "403: You do not have permission to change this vault's items.");
+  EXPECT_EQ(items(), 0);
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(AccessCommandsTest, AGroupMemberReadsTheGroupsVaultUntilRemoved) {

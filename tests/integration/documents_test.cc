@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "integration/pattern_file.h"
 #include "integration/vault_fixture.h"
+#include "qz/base64/base64.h"
 #include "qz/client/items.h"
 #include "qz/client/key_sets.h"
 #include "qz/client/vaults.h"
+#include "qz/crypto/sha/sha.h"
 
 namespace qz::testing {
 namespace {
@@ -59,6 +62,22 @@ class DocumentsTest : public VaultTest {
   // The file as qzd keeps it.
   std::string storedFile(const std::string& uuid) {
     return Server().DbPath() + ".files/" + attributes(uuid)["documentId"].get<std::string>();
+  }
+
+  // The owner's one vault, opened through the session, for requests qz
+  // would not send.
+  client::DecryptedVault onlyVault(SessionApi& api) {
+    auto keySets = client::GetKeySets(*api);
+    if (!keySets) {
+      ADD_FAILURE() << keySets.error().Text();
+      return {};
+    }
+    auto vaults = client::GetAllVaults(*api, keySets->KeySets);
+    if (!vaults || vaults->size() != 1) {
+      ADD_FAILURE() << "the owner has not one vault";
+      return {};
+    }
+    return vaults->front();
   }
 
   // The items of the owner's vaults, as the server holds them.
@@ -135,6 +154,79 @@ TEST_F(DocumentsTest, ADamagedFileGivesNoOutput) {
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, "");
   EXPECT_TRUE(IsErrorLine(got.err, "File is incomplete or damaged: download canceled")) << got.err;
+}
+
+// --output writes the file to a path, readable by the user alone, and
+// prints nothing; a download that fails its integrity hash or its tag
+// leaves whatever was at the path, and no temporary file beside it.
+TEST_F(DocumentsTest, ADocumentToAFileReplacesItOnlyWhenWhole) {
+  const std::string uuid = upload(patternFile("report", 100000));
+  TempDir out;
+  const std::string path = out.path() + "/report";
+  WriteFile(path, "what was there");
+  fs::permissions(path, fs::perms(0644));
+  auto folderHoldsOnly = [&](const std::string& content) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"report"});
+    EXPECT_EQ(ReadFile(path), content);
+  };
+
+  RunResult got = Qz({"get", "document", "report", "--output=" + path});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "");
+  EXPECT_TRUE(FileIsPattern(path, 100000));
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+  folderHoldsOnly(ReadFile(path));
+
+  // One byte of the stored file changed: the integrity hash fails. Then the
+  // item's hash made to match it: the tag fails.
+  WriteFile(path, "what was there");
+  const std::string stored = storedFile(uuid);
+  std::string damaged = ReadFile(stored);
+  damaged[500] ^= 1;
+  WriteFile(stored, damaged);
+  RunResult hashFails = Qz({"get", "document", uuid, "--output=" + path});
+  EXPECT_EQ(hashFails.status, 1);
+  EXPECT_EQ(hashFails.out, "");
+  EXPECT_TRUE(IsErrorLine(hashFails.err, "File is incomplete or damaged: download canceled")) << hashFails.err;
+  folderHoldsOnly("what was there");
+
+  {
+    auto session = SavedSession(qz, token);
+    ASSERT_TRUE(session) << session.error().Text();
+    SessionApi api(*session);
+    const client::DecryptedVault vault = onlyVault(api);
+    auto held = client::GetItemFromVault(*api, vault.Vault.UUID, uuid);
+    ASSERT_TRUE(held) << held.error().Text();
+    auto details = client::DecryptDetailsJson(held->Item, vault.Key);
+    ASSERT_TRUE(details) << details.error().Text();
+    (*details)["documentAttributes"]["integrityHash"] = base64::RawURLEncode(crypto::sha::Sha256(damaged));
+    ASSERT_TRUE(client::SetDetails(held->Item, vault.Key, details->dump()));
+    auto updated = client::UpdateVaultItem(*api, vault, held->Item);
+    ASSERT_TRUE(updated && updated->FailedItems.empty()) << (updated ? "" : updated.error().Text());
+  }
+  RunResult tagFails = Qz({"get", "document", uuid, "--output=" + path});
+  EXPECT_EQ(tagFails.status, 1);
+  EXPECT_EQ(tagFails.out, "");
+  EXPECT_FALSE(IsErrorLine(tagFails.err, "File is incomplete or damaged: download canceled")) << tagFails.err;
+  EXPECT_TRUE(std::regex_match(tagFails.err, std::regex(kLogHeader + R"(\(ERROR\) .+\n)"))) << tagFails.err;
+  folderHoldsOnly("what was there");
+
+  const struct {
+    std::string output, error;
+  } refused[] = {
+      {"", "Flag --output needs the path of a file: --output=PATH"},
+      {out.path() + "/nosuch/report", "open " + out.path() + "/nosuch/.report.tmp-"},
+  };
+  for (const auto& c : refused) {
+    RunResult r = Qz({"get", "document", "report", "--output=" + c.output});
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "") << c.error;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(\(ERROR\) )" + Literally(c.error)))) << r.err;
+  }
+  folderHoldsOnly("what was there");
 }
 
 TEST_F(DocumentsTest, ListsTheDocumentsOfOneVaultOrOfAll) {
@@ -325,14 +417,11 @@ TEST_F(DocumentsTest, DocumentDetailsFromSomeoneElseAreHandledSafely) {
   auto session = SavedSession(qz, token);
   ASSERT_TRUE(session) << session.error().Text();
   SessionApi api(*session);
-  auto keySets = client::GetKeySets(*api);
-  ASSERT_TRUE(keySets) << keySets.error().Text();
-  auto vaults = client::GetAllVaults(*api, keySets->KeySets);
-  ASSERT_TRUE(vaults && vaults->size() == 1);
+  const client::DecryptedVault opened = onlyVault(api);
   auto create = [&](const std::string& title, const std::string& details) {
     client::DecOverview overview;
     overview.Title = title;
-    auto reply = client::CreateVaultItem(*api, vaults->front(), "006", overview, details);
+    auto reply = client::CreateVaultItem(*api, opened, "006", overview, details);
     EXPECT_TRUE(reply && reply->UpdatedItems.size() == 1) << (reply ? "" : reply.error().Text());
     return reply && !reply->UpdatedItems.empty() ? reply->UpdatedItems.begin()->first : "";
   };

@@ -25,6 +25,13 @@ RunOptions Piped(std::string input) {
   return options;
 }
 
+// Standard input that is no pipe: /dev/null.
+RunOptions NoPipe() {
+  RunOptions options;
+  options.stdinKind = Stdin::kNull;
+  return options;
+}
+
 class Encode : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(Encode, PipedTextToBase64Url) {
@@ -56,6 +63,45 @@ TEST(Encode, ArgumentsAndFlagsIgnored) {
   RunResult r = qz({"encode", "extra", "--vault=x"}, Piped("abc\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "YWJj\n");
+  EXPECT_EQ(r.err, "--vault is not a flag of `encode`\n");
+}
+
+// --details-file is read as a pipe is, a line at a time up to the first
+// empty one; "-" reads standard input even when it is no pipe.
+TEST(Encode, DetailsFromAFile) {
+  QzRunner qz;
+  TempDir files;
+  WriteFile(files.path() + "/item", " abc \n de\n\nfg\n");
+  const struct {
+    std::string what;
+    std::vector<std::string> args;
+    RunOptions options;
+    std::string out;
+  } cases[] = {
+      {"a file, ignoring what is piped", {"encode", "--details-file=" + files.path() + "/item"}, Piped("xyz\n"),
+       "YWJjZGU\n"},
+      {"standard input, a pipe", {"encode", "--details-file=-"}, Piped("abc\n"), "YWJj\n"},
+      {"standard input, no pipe", {"encode", "--details-file=-"}, NoPipe(), "\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = qz(c.args, c.options);
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+  }
+  const struct {
+    std::string flag, message;
+  } refused[] = {
+      {"--details-file=" + files.path() + "/nosuch", "open " + files.path() + "/nosuch: No such file or directory"},
+      {"--details-file=" + files.path(), "read " + files.path() + ": Is a directory"},
+      {"--details-file=", "Flag --details-file needs the path of a file, or - for standard input"},
+  };
+  for (const auto& c : refused) {
+    RunResult r = qz({"encode", c.flag}, Piped("abc\n"));
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(kLogHeader + R"(\(ERROR\) )" + c.message + "\n"))) << r.err;
+  }
 }
 
 // Input that is no pipe, or a pipe whose read fails, fails the command

@@ -286,5 +286,118 @@ TEST_F(ItemsTest, ASearchOfAllVaultsPassesOverAVaultItCannotRead) {
   EXPECT_TRUE(IsErrorLine(ended.err, "401: Not authenticated.")) << ended.err;
 }
 
+// --field prints one field's value alone, found as the one-time password
+// is: the top-level fields, by designation or name, then the sections'
+// fields, by name or title.
+TEST_F(ItemsTest, OneFieldAloneForScripts) {
+  const std::string login = R"({"fields":[{"designation":"username","name":"user","type":"T","value":"robin"},)"
+                            R"({"designation":"password","name":"pass","type":"P","value":"s3cret <&> \"q\""}],)"
+                            R"("sections":[{"name":"extra","title":"Extra","fields":[)"
+                            R"({"k":"string","n":"pin","t":"PIN code","v":"1234"},)"
+                            R"({"k":"string","n":"password","t":"Other","v":"not this one"}]}]})";
+  ASSERT_FALSE(create({"login", login, "--title=Shop"}).empty());
+  ASSERT_FALSE(create({"password", R"({"password":"hunter2"})", "--title=Wifi"}).empty());
+  ASSERT_FALSE(create({"secure note", R"({"notesPlain":"x"})", "--title=Note"}).empty());
+  const struct {
+    std::string query, field, out;
+  } found[] = {
+      {"Shop", "password", "s3cret <&> \"q\"\n"},  // the top-level field before the section's
+      {"Shop", "user", "robin\n"},
+      {"Shop", "USERNAME", "robin\n"},
+      {"Shop", "pin", "1234\n"},
+      {"Shop", "PIN code", "1234\n"},
+      {"Wifi", "password", "hunter2\n"},
+  };
+  for (const auto& c : found) {
+    RunResult r = Qz({"get", "item", c.query, "--field=" + c.field});
+    EXPECT_EQ(r.status, 0) << c.field << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.field;
+    EXPECT_EQ(r.err, "") << c.field;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refused[] = {
+      {{"Shop", "--field=otp"}, "Item Shop has no field otp; its fields are username, password, pin"},
+      {{"Note", "--field=password"}, "Item Note has no field password; it has no fields"},
+      {{"Shop", "--field="}, "Flag --field needs the name of a field: --field=NAME"},
+      {{"Shop", "--field"}, "Flag --field needs the name of a field: --field=NAME"},
+      {{"Nothing", "--field=password"}, "Item Nothing not found"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{"get", "item"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Qz(args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "") << c.error;
+    EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
+  }
+}
+
+// --details-file reads an item's details from a file, or from standard
+// input with "-" whether or not it is a pipe, so that no secret stands in
+// the argument list.
+TEST_F(ItemsTest, DetailsFromAFileOrStandardInput) {
+  TempDir files;
+  auto details = [](const std::string& password) {
+    return R"({"fields":[{"designation":"password","name":"password","type":"P","value":")" + password + "\"}]}";
+  };
+  WriteFile(files.path() + "/pretty.json", "{\n  \"fields\": [\n    {\"designation\": \"password\", \"value\": "
+                                           "\"pretty\"}\n  ]\n}\n\n");
+  WriteFile(files.path() + "/encoded", qz({"encode"}, details("encoded") + "\n").out);
+  WriteFile(files.path() + "/redirected.json", details("redirected"));
+  // Standard input a regular file, as `qz ... < file` gives it.
+  auto fromFile = [&](std::vector<std::string> args, const std::string& path) {
+    args.push_back("--session=" + token);
+    args.insert(args.begin(), {"-c", "in=$1; shift; exec \"$@\" < \"$in\"", "sh", path, QzBinary()});
+    RunOptions options;
+    options.env = EnvWith({"HOME=" + qz.Home(), "TMPDIR=" + qz.Tmp()}, kProxyVariables);
+    return ::qz::testing::Run("/bin/sh", args, options);
+  };
+  const struct {
+    std::string title;
+    RunResult made;
+    std::string password;
+  } cases[] = {
+      {"Pretty", Qz({"create", "item", "login", "--details-file=" + files.path() + "/pretty.json", "--title=Pretty"}),
+       "pretty\n"},
+      {"Encoded", Qz({"create", "item", "login", "--details-file=" + files.path() + "/encoded", "--title=Encoded"}),
+       "encoded\n"},
+      // A token is not looked for in the piped details, which reach the
+      // item whole.
+      {"Piped", Qz({"create", "item", "login", "--details-file=-", "--title=Piped"}, details("piped")), "piped\n"},
+      {"Redirected",
+       fromFile({"create", "item", "login", "--details-file=-", "--title=Redirected"}, files.path() + "/redirected.json"),
+       "redirected\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.made.status, 0) << c.title << ": " << c.made.err;
+    EXPECT_EQ(c.made.err, "") << c.title;
+    EXPECT_EQ(Qz({"get", "item", c.title, "--field=password"}).out, c.password) << c.title;
+  }
+
+  WriteFile(files.path() + "/garbled", "{not json");
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refused[] = {
+      {{"--details-file=" + files.path() + "/nosuch"}, "open " + files.path() + "/nosuch: No such file or directory"},
+      {{"--details-file=" + files.path()}, "read " + files.path() + ": Is a directory"},
+      {{"--details-file=" + files.path() + "/garbled"}, "illegal base64 data at input byte 0"},
+      {{"--details-file="}, "Flag --details-file needs the path of a file, or - for standard input"},
+      {{"{}", "--details-file=" + files.path() + "/pretty.json"},
+       "Item details given twice: as an argument and with --details-file"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{"create", "item", "login"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Qz(args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "") << c.error;
+    EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
+  }
+  EXPECT_EQ(QzJson({"list", "items"}).size(), 4u);
+}
+
 }  // namespace
 }  // namespace qz::testing

@@ -80,6 +80,7 @@ struct AnswerCase {
   Args args;
   std::string out;
   int status;
+  std::string err = "";  // a flag the command does not read is named there
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -87,13 +88,13 @@ void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
 
 // Listings, help, version and container answers: exact standard output,
-// nothing on standard error.
+// nothing on standard error but the warnings of unread flags.
 TEST_P(Answers, ExactOutputAndStatus) {
   const AnswerCase& c = GetParam();
   QzRunner qz;
   RunResult r = qz(c.args);
   EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
 }
 
@@ -116,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"GetContainer", {"get"}, kGetHelp, 0},
         AnswerCase{"GetUnknownSubcommand", {"get", "nosuch"}, kGetHelp, 0},
         AnswerCase{"GetItemsIsGet", {"get", "items"}, kGetHelp, 0},
-        AnswerCase{"FlagBetweenWords", {"get", "--vault=x", "item", "foo"}, kGetHelp, 0},
+        AnswerCase{"FlagBetweenWords", {"get", "--vault=x", "item", "foo"}, kGetHelp, 0,
+                   "--vault is not a flag of `get`\n"},
         AnswerCase{"CreateContainer", {"create"},
                    "Use one of the 'create' subcommands available to create an object in your "
                    "account\n",
@@ -166,9 +168,9 @@ TEST(SigninHelp, ExampleValuesInPlace) {
 // Every command that needs a session fails this way without one.
 const std::string kNotSignedIn = "You are not currently signed in. Please run `qz signin --help` for instructions";
 
-std::regex ErrorLines(int count, const std::string& message) {
+std::regex ErrorLines(int count, const std::string& message, const std::string& before = "") {
   std::string one = kLogHeader + R"(\(ERROR\) )" + message + "\n";
-  std::string all;
+  std::string all = before;
   for (int i = 0; i < count; ++i) all += one;
   return std::regex(all);
 }
@@ -178,6 +180,7 @@ struct FailureCase {
   Args args;
   int outLines;  // error lines on standard output
   int errLines;  // error lines on standard error
+  std::string warning = "";  // before them: the flags the command does not read
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -192,13 +195,14 @@ TEST_P(CommandFailure, LoggedWhereTheFlagsSay) {
   RunResult r = qz(c.args);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(std::regex_match(r.out, ErrorLines(c.outLines, kNotSignedIn))) << r.out;
-  EXPECT_TRUE(std::regex_match(r.err, ErrorLines(c.errLines, kNotSignedIn))) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, ErrorLines(c.errLines, kNotSignedIn, c.warning))) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Logging, CommandFailure,
     ::testing::Values(FailureCase{"Default", {"get", "item", "x"}, 0, 1},
-                      FailureCase{"VersionAfterWordsIsArgument", {"get", "item", "-v"}, 0, 1},
+                      FailureCase{"VersionAfterWordsIsArgument", {"get", "item", "-v"}, 0, 1,
+                                  "-v is not a flag of `get item`\n"},
                       FailureCase{"HelpAfterDoubleDash", {"get", "item", "x", "--", "--help"}, 0, 1},
                       FailureCase{"LevelZero", {"get", "item", "--log-level=0"}, 0, 0},
                       FailureCase{"NegativeLevel", {"get", "item", "--log-level=-2"}, 0, 0},

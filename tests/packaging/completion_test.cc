@@ -92,7 +92,7 @@ class ShellTest : public ::testing::Test {
   TempDir home_;
 };
 
-const std::vector<std::string> kGetItemFlags{"--account=", "--session=", "--vault=", "--help",
+const std::vector<std::string> kGetItemFlags{"--account=", "--session=", "--vault=", "--field=", "--help",
                                              "--log-file=", "--log-level=", "--log-output="};
 
 TEST_F(ShellTest, BashCompletesCommandWordsWordByWord) {

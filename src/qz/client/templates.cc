@@ -1,5 +1,7 @@
 #include "qz/client/templates.h"
 
+#include <initializer_list>
+
 #include "qz/unicode/case_folding.h"
 #include "qz/unicode/case_mapping.h"
 
@@ -14,6 +16,26 @@ std::string textOf(const std::map<std::string, std::string>& en, const std::stri
 bool isMapped(const std::map<std::string, std::string>& itemTypes, const char* name, std::string_view uuid) {
   auto found = itemTypes.find(name);
   return found != itemTypes.end() && found->second == uuid;
+}
+
+// What a search by name reads of any of the three bodies.
+struct fieldsOfBody {
+  std::vector<LoginField> Fields;
+  std::string Password;
+  std::vector<QzSection> Sections;
+
+  static constexpr auto kJson = json::Record<fieldsOfBody>(
+      "fieldsOfBody",
+      json::Member("fields", &fieldsOfBody::Fields),
+      json::Member("password", &fieldsOfBody::Password),
+      json::Member("sections", &fieldsOfBody::Sections));
+};
+
+NamedField namedField(std::initializer_list<std::string_view> names, std::string value) {
+  NamedField field{{}, std::move(value)};
+  for (std::string_view name : names)
+    if (!name.empty()) field.Names.emplace_back(name);
+  return field;
 }
 
 }  // namespace
@@ -123,6 +145,27 @@ Result<CustomItem> GetQzItem(const protocol::VaultItem& item, const crypto::Symm
   // field's "a" by its key: the item's own data, which may be a secret.
   if (!body) return Fail("The item's details do not have the form of an item");
   return body;
+}
+
+Result<std::vector<NamedField>> GetItemFields(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey) {
+  QZ_ASSIGN_OR_RETURN(auto details, DecryptDetailsJson(item, vaultKey));
+  if (!details.is_object()) return Fail("The item's details are not a JSON object");
+  auto body = json::Read<fieldsOfBody>(details);
+  // As in GetQzItem: the reader's message may quote the item's own data.
+  if (!body) return Fail("The item's details do not have the form of an item");
+  std::vector<NamedField> fields;
+  for (auto& field : body->Fields) fields.push_back(namedField({field.Designation, field.Name}, std::move(field.Value)));
+  if (details.contains("password")) fields.push_back(namedField({"password"}, std::move(body->Password)));
+  for (auto& section : body->Sections)
+    for (auto& field : section.Fields) fields.push_back(namedField({field.N, field.T}, std::move(field.V)));
+  return fields;
+}
+
+const NamedField* FieldNamed(const std::vector<NamedField>& fields, std::string_view name) {
+  for (const auto& field : fields)
+    for (const auto& candidate : field.Names)
+      if (unicode::EqualFold(candidate, name)) return &field;
+  return nullptr;
 }
 
 }  // namespace qz::client

@@ -167,4 +167,22 @@ std::optional<QzItem> QzItemFromTemplateName(const protocol::Templates& template
 // The item's details read as a custom item (other members are ignored).
 Result<CustomItem> GetQzItem(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey);
 
+// One field of an item as a search by name sees it: the names it answers
+// to, most telling first, and its value.
+struct NamedField {
+  std::vector<std::string> Names;
+  std::string Value;
+};
+
+// The item's fields in the order a search by name walks them, as the
+// search for the one-time password walks the sections: first the top-level
+// ones (a login's fields, by designation and name; a password item's
+// password, as "password"), then the sections' fields in order (by name and
+// title). Names that are empty are left out.
+Result<std::vector<NamedField>> GetItemFields(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey);
+
+// The first field that answers to `name` under Unicode simple case folding;
+// null when none does. Points into `fields`.
+const NamedField* FieldNamed(const std::vector<NamedField>& fields, std::string_view name);
+
 }  // namespace qz::client

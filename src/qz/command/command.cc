@@ -1,5 +1,7 @@
 #include "qz/command/command.h"
 
+#include <unistd.h>
+
 #include "qz/flag/flag.h"
 
 namespace qz::command {
@@ -10,13 +12,15 @@ std::string Invocation::Flag(std::string_view name) const { return flag::GetFlag
 
 std::optional<std::string> Invocation::CheckFlag(std::string_view name) const { return flag::CheckFlag(name); }
 
-Result<client::RestoredSession> Invocation::RestoreSession() const {
-  client::TokenSources sources{.sessionFlag = CheckFlag("session"), .accountFlag = CheckFlag("account")};
+Result<client::RestoredSession> Invocation::RestoreSession(StdinUse stdinUse) const {
+  client::TokenSources sources{.stdinFd = stdinUse == kStdinHoldsData ? -1 : STDIN_FILENO,
+                               .sessionFlag = CheckFlag("session"),
+                               .accountFlag = CheckFlag("account")};
   return client::RestoreSession(sources, services_.clock.Now(), services_.log);
 }
 
-Result<client::Api> Invocation::OpenSession() const {
-  QZ_ASSIGN_OR_RETURN(client::RestoredSession restored, RestoreSession());
+Result<client::Api> Invocation::OpenSession(StdinUse stdinUse) const {
+  QZ_ASSIGN_OR_RETURN(client::RestoredSession restored, RestoreSession(stdinUse));
   return client::Api(services_, std::move(restored.Session));
 }
 

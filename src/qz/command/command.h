@@ -62,10 +62,13 @@ class Invocation {
 
   // Restores this invocation's session: the token piped on standard
   // input, else the --session flag's, else the session variable of the
-  // --account flag's account or of the latest sign-in.
-  Result<client::RestoredSession> RestoreSession() const;
+  // --account flag's account or of the latest sign-in. A command that reads
+  // its own data from standard input passes kStdinHoldsData, so that no
+  // token is looked for there.
+  enum StdinUse { kStdinMayHoldToken, kStdinHoldsData };
+  Result<client::RestoredSession> RestoreSession(StdinUse stdinUse = kStdinMayHoldToken) const;
   // RestoreSession, then the client context for the session.
-  Result<client::Api> OpenSession() const;
+  Result<client::Api> OpenSession(StdinUse stdinUse = kStdinMayHoldToken) const;
 
  private:
   std::vector<std::string> args_;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "qz/client/documents.h"
 #include "qz/client/item_search.h"
@@ -12,6 +14,7 @@
 #include "qz/command/command_table.h"
 #include "qz/command/items.h"
 #include "qz/command/progress_bar.h"
+#include "qz/fs/file.h"
 
 namespace qz::command {
 namespace {
@@ -68,14 +71,28 @@ Status toStandardOutput(std::string_view piece) {
 }
 
 // Finds the document item by query, over every vault, and writes its file
-// to standard output once the file is known to be whole.
+// once the file is known to be whole: to standard output, or with --output
+// to a file of the user's alone that takes the path's place only then, so
+// that a failed download leaves whatever was there before.
 Result<int> showDocument(Invocation& inv) {
+  const std::optional<std::string> outputPath = inv.CheckFlag("output");
+  if (outputPath && outputPath->empty()) return Fail("Flag --output needs the path of a file: --output=PATH");
   QZ_ASSIGN_OR_RETURN(auto found, LookUpItem(inv, "Missing argument: document query"));
   QZ_ASSIGN_OR_RETURN(Bytes details, client::DecryptDetails(found.Item, found.Vault.Key));
+  std::unique_ptr<fs::FileReplacement> file;
+  if (outputPath) {
+    QZ_ASSIGN_OR_RETURN(file, fs::FileReplacement::Create(*outputPath, 0600));
+  }
+  auto output = file ? client::OutputFn([&](std::string_view piece) { return file->Append(piece); })
+                     : client::OutputFn(toStandardOutput);
   ProgressBar bar("Downloading");
-  QZ_RETURN_IF_ERROR(client::Download(found.Api, found.Vault.Vault.UUID, found.Item.UUID, details, toStandardOutput,
-                                      bar.Fn()));
-  if (std::fflush(stdout) != 0) return Fail(std::string("write standard output: ") + std::strerror(errno));
+  QZ_RETURN_IF_ERROR(
+      client::Download(found.Api, found.Vault.Vault.UUID, found.Item.UUID, details, output, bar.Fn()));
+  if (file) {
+    QZ_RETURN_IF_ERROR(file->Commit());
+  } else if (std::fflush(stdout) != 0) {
+    return Fail(std::string("write standard output: ") + std::strerror(errno));
+  }
   return 0;
 }
 
@@ -96,7 +113,7 @@ constexpr Command kRows[] = {
              "  --title=[title] : a title for the document item. file name will be used by default",
      .run = createDocument},
     {.name = "get document",
-     .flags = "--account= --session=",
+     .flags = "--account= --session= --output=",
      .synopsis = "Download a document.",
      .help = "Usage: qz get document [options]\n"
              "\n"

@@ -17,6 +17,7 @@
 #include "qz/command/command_table.h"
 #include "qz/command/dispatcher.h"
 #include "qz/command/signin.h"
+#include "qz/command/unread_flags.h"
 #include "qz/flag/flag.h"
 #include "qz/log/log_flags.h"
 #include "qz/log/qz_logger.h"
@@ -47,8 +48,11 @@ void forbidCoreDumps() {
 }
 
 // Runs the command with the invocation's services: the HTTP client, made
-// only now that a command runs, the system's clock and the logger.
+// only now that a command runs, the system's clock and the logger. Flags
+// the command does not read are named first, on standard error whatever the
+// log settings, since they change nothing but what the user meant.
 Result<int> run(const Command& command, std::vector<std::string> args, const log::QZLogger& logger) {
+  for (const std::string& warning : UnreadFlagWarnings(command, args)) std::fprintf(stderr, "%s\n", warning.c_str());
   flag::SetDeclaredFlags(command.flags);
   transport::HttpClient http;
   Invocation inv(std::move(args), client::Services{http, client::SystemClock(), logger});

@@ -3,6 +3,8 @@
 // The item commands: "list items", "get item", "create item", "delete
 // item" and "get totp".
 
+#include <algorithm>
+
 #include "qz/client/account.h"
 #include "qz/client/item_search.h"
 #include "qz/client/items.h"
@@ -10,7 +12,9 @@
 #include "qz/client/templates.h"
 #include "qz/client/totp.h"
 #include "qz/command/command_table.h"
+#include "qz/command/templates.h"
 #include "qz/unicode/case_folding.h"
+#include "qz/unicode/space.h"
 
 namespace qz::command {
 namespace {
@@ -64,9 +68,30 @@ Result<int> listItems(Invocation& inv) {
   return 0;
 }
 
+// The value alone of the field that --field names, for scripts; a missing
+// field is reported with the names of those the item has.
+Result<int> printField(const LookedUpItem& found, const std::string& name) {
+  QZ_ASSIGN_OR_RETURN(auto fields, client::GetItemFields(found.Item, found.Vault.Key));
+  if (const client::NamedField* field = client::FieldNamed(fields, name)) {
+    PrintLine(field->Value);
+    return 0;
+  }
+  std::string message = "Item " + found.Query + " has no field " + name;
+  std::vector<std::string> names;
+  for (const auto& field : fields)
+    if (!field.Names.empty() && std::ranges::find(names, field.Names[0]) == names.end()) names.push_back(field.Names[0]);
+  if (names.empty()) return Fail(message + "; it has no fields");
+  message += "; its fields are ";
+  for (size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "" : ", ") + names[i];
+  return Fail(message);
+}
+
 Result<int> showItem(Invocation& inv) {
+  const std::optional<std::string> field = inv.CheckFlag("field");
+  if (field && field->empty()) return Fail("Flag --field needs the name of a field: --field=NAME");
   QZ_ASSIGN_OR_RETURN(auto found,
                       LookUpItem(inv, "Missing argument: item query", inv.CheckFlag("vault").value_or("")));
+  if (field) return printField(found, *field);
   const protocol::VaultItem& item = found.Item;
   ItemDetailsOutput out;
   out.UUID = item.UUID;
@@ -83,15 +108,30 @@ Result<int> showItem(Invocation& inv) {
 }
 
 // Prints the new item's UUID and vault as JSON; exits with 1 and prints
-// nothing when the server stored no item and named none it refused.
+// nothing when the server stored no item and named none it refused. The
+// details come from the second argument or from the file that
+// --details-file names, so that secrets need not stand in the argument list
+// for every process to see; "-" reads them from standard input, which then
+// holds no session token.
 Result<int> createItem(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  const std::optional<std::string> detailsFile = inv.CheckFlag("details-file");
+  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession(detailsFile == "-" ? Invocation::kStdinHoldsData
+                                                                           : Invocation::kStdinMayHoldToken));
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: item type");
-  if (positional.size() < 2) return Fail("Missing argument: item details");
+  if (detailsFile && positional.size() >= 2)
+    return Fail("Item details given twice: as an argument and with --details-file");
+  if (!detailsFile && positional.size() < 2) return Fail("Missing argument: item details");
   const std::string& typeName = positional[0];
   if (unicode::EqualFold(typeName, "document"))
     return Fail("To create a Document item, please use the 'create document' command");
+  std::string details;
+  if (detailsFile) {
+    QZ_ASSIGN_OR_RETURN(std::string content, ReadDetailsFile(*detailsFile));
+    details = unicode::TrimSpace(content);
+  } else {
+    details = positional[1];
+  }
 
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
   QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
@@ -103,7 +143,7 @@ Result<int> createItem(Invocation& inv) {
   QZ_ASSIGN_OR_RETURN(auto overview, client::ConstructItemOverview(typeName, inv.Flag("title"), inv.Flag("url"),
                                                                    inv.Flag("tags")));
 
-  QZ_ASSIGN_OR_RETURN(auto reply, client::CreateVaultItem(api, *vault, found->UUID, overview, positional[1]));
+  QZ_ASSIGN_OR_RETURN(auto reply, client::CreateVaultItem(api, *vault, found->UUID, overview, details));
   if (!reply.FailedItems.empty()) return Fail(client::FailedItemError(reply));
   if (reply.UpdatedItems.empty()) return 1;
   ItemOutput out;
@@ -139,7 +179,7 @@ Result<int> currentCode(Invocation& inv) {
 
 constexpr Command kRows[] = {
     {.name = "create item",
-     .flags = "--account= --session= --vault= --title= --url= --tags=",
+     .flags = "--account= --session= --vault= --title= --url= --tags= --details-file=",
      .synopsis = "Upload a new item to the Vantrel server.",
      .help = "Usage: qz create item [options]\n"
              "\n"
@@ -171,7 +211,7 @@ constexpr Command kRows[] = {
              "  --vault=vault that this item should be found in.",
      .run = trashItem},
     {.name = "get item",
-     .flags = "--account= --session= --vault=",
+     .flags = "--account= --session= --vault= --field=",
      .synopsis = "Get item details.",
      .help = "Usage: qz get item [options]\n"
              "\n"

@@ -10,6 +10,7 @@
 #include "qz/client/session_store.h"
 #include "qz/client/templates.h"
 #include "qz/command/command_table.h"
+#include "qz/fs/file.h"
 #include "qz/json/record.h"
 #include "qz/json/writer.h"
 #include "qz/unicode/space.h"
@@ -59,6 +60,8 @@ constexpr size_t kReadSize = 4096;
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
+  // The lines of a text read before.
+  explicit LineReader(std::string text) : pending_(std::move(text)), ended_(true) {}
 
   // The next line; none at the end of input. A read error is an error, so
   // input cut short is never taken for all of it.
@@ -99,21 +102,59 @@ class LineReader {
     return {};
   }
 
-  int fd_;
+  int fd_ = -1;
   std::string pending_;
   size_t start_ = 0;
   bool ended_ = false;
 };
 
-Result<int> encode(Invocation&) {
-  QZ_ASSIGN_OR_RETURN(std::string text, readFromPipe());
+// Each line trimmed of white space and appended without separator, up to
+// the first empty line or the end of input.
+Result<std::string> joinedLines(LineReader& reader) {
+  std::string text;
+  for (;;) {
+    QZ_ASSIGN_OR_RETURN(std::optional<std::string> line, reader.Next());
+    if (!line || line->empty()) break;
+    text += unicode::TrimSpace(*line);
+  }
+  return text;
+}
+
+// Standard input to its end, whatever it is: a pipe, a file or a terminal.
+Result<std::string> readStandardInput() {
+  std::string text;
+  char buffer[kReadSize];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(std::string("Unable to read standard input: ") + std::strerror(errno));
+    if (n == 0) return text;
+    if (text.size() + static_cast<size_t>(n) > fs::kMaxReadFileBytes)
+      return Fail("Unable to read standard input: it holds more than " + std::to_string(fs::kMaxReadFileBytes) +
+                  " bytes");
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// What --details-file names is read as piped input is: the file's lines
+// up to the first empty one.
+Result<int> encode(Invocation& inv) {
+  const std::optional<std::string> path = inv.CheckFlag("details-file");
+  std::string text;
+  if (path) {
+    QZ_ASSIGN_OR_RETURN(std::string content, ReadDetailsFile(*path));
+    LineReader reader(std::move(content));
+    QZ_ASSIGN_OR_RETURN(text, joinedLines(reader));
+  } else {
+    QZ_ASSIGN_OR_RETURN(text, readFromPipe());
+  }
   PrintLine(base64::RawURLEncode(text));
   return 0;
 }
 
 constexpr Command kRows[] = {
     {.name = "encode",
-     .flags = "",
+     .flags = "--details-file=",
      .synopsis = "Encodes item JSON before uploading using qz create item.",
      .help = "\n"
              "\tUsage: qz encode\n"
@@ -143,14 +184,14 @@ constexpr Command kRows[] = {
 
 Result<std::string> readFromPipe(int fd) {
   if (!client::IsPipe(fd)) return Fail("No input found in pipe");
-  std::string text;
   LineReader reader(fd);
-  for (;;) {
-    QZ_ASSIGN_OR_RETURN(std::optional<std::string> line, reader.Next());
-    if (!line || line->empty()) break;
-    text += unicode::TrimSpace(*line);
-  }
-  return text;
+  return joinedLines(reader);
+}
+
+Result<std::string> ReadDetailsFile(const std::string& path) {
+  if (path.empty()) return Fail("Flag --details-file needs the path of a file, or - for standard input");
+  if (path == "-") return readStandardInput();
+  return fs::ReadFile(path);
 }
 
 constinit const std::span<const Command> kTemplateCommands = kRows;

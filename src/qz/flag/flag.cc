@@ -30,6 +30,8 @@ bool IsDeclared(std::string_view name) {
   return false;
 }
 
+}  // namespace
+
 // The name test is a plain prefix test, so "--vaults=x" also names "vault".
 bool NamesFlag(std::string_view arg, std::string_view name) {
   if (!arg.starts_with('-')) return false;
@@ -37,8 +39,6 @@ bool NamesFlag(std::string_view arg, std::string_view name) {
   if (arg.starts_with(name)) return true;
   return arg.starts_with('-') && arg.substr(1).starts_with(name);
 }
-
-}  // namespace
 
 void SetArgs(std::vector<std::string> args) {
   ProcessArgs() = std::move(args);

@@ -31,6 +31,10 @@ std::string GetFlag(std::string_view name);
 // if no argument matches.
 std::optional<std::string> CheckFlag(std::string_view name);
 
+// Whether the argument names the flag: it starts with "-<name>" or
+// "--<name>", so "--vaults=x" also names "vault".
+bool NamesFlag(std::string_view arg, std::string_view name);
+
 // The entries that do not begin with "-", in order (empty entries stay).
 std::vector<std::string> ArgsNoFlags(const std::vector<std::string>& args);
 

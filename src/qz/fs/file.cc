@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "qz/uuid/uuid.h"
 
@@ -33,9 +34,13 @@ std::string writeTarget(const std::string& path) {
 
 namespace {
 
-// Writes the content to a new temporary file beside `path`, created with
-// exactly `mode` and synced, and returns its name.
-Result<std::string> writeTemporaryBeside(const std::string& path, std::string_view content, mode_t mode) {
+struct temporaryFile {
+  int fd;
+  std::string name;
+};
+
+// Creates a new temporary file beside `path` with exactly `mode`.
+Result<temporaryFile> createTemporaryBeside(const std::string& path, mode_t mode) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -52,35 +57,72 @@ Result<std::string> writeTemporaryBeside(const std::string& path, std::string_vi
   if (fd < 0) return SystemError("open", tmp, EEXIST);
   // The umask may have narrowed the mode; the file gets exactly `mode`.
   fchmod(fd, mode);
+  return temporaryFile{fd, tmp};
+}
+
+Status writeAll(int fd, std::string_view content, const std::string& name) {
   size_t done = 0;
   while (done < content.size()) {
     ssize_t n = write(fd, content.data() + done, content.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      return SystemError("write", tmp, err);
+      return SystemError("write", name, errno);
     }
     done += static_cast<size_t>(n);
   }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    return SystemError("write", tmp, err);
-  }
-  return tmp;
+  return {};
+}
+
+// Syncs and closes the file; on any failure, removes it.
+Status finish(const temporaryFile& file, Status written) {
+  if (written && fsync(file.fd) != 0) written = SystemError("write", file.name, errno);
+  if (close(file.fd) != 0 && written) written = SystemError("write", file.name, errno);
+  if (!written) unlink(file.name.c_str());
+  return written;
+}
+
+// Writes the content to a new temporary file beside `path`, created with
+// exactly `mode` and synced, and returns its name.
+Result<std::string> writeTemporaryBeside(const std::string& path, std::string_view content, mode_t mode) {
+  QZ_ASSIGN_OR_RETURN(temporaryFile file, createTemporaryBeside(path, mode));
+  QZ_RETURN_IF_ERROR(finish(file, writeAll(file.fd, content, file.name)));
+  return file.name;
 }
 
 }  // namespace
 
-Status WriteFileAtomic(const std::string& linkOrPath, std::string_view content, mode_t mode) {
+Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
+  QZ_ASSIGN_OR_RETURN(auto file, FileReplacement::Create(path, mode));
+  QZ_RETURN_IF_ERROR(file->Append(content));
+  return file->Commit();
+}
+
+Result<std::unique_ptr<FileReplacement>> FileReplacement::Create(const std::string& linkOrPath, mode_t mode) {
   const std::string path = writeTarget(linkOrPath);
-  QZ_ASSIGN_OR_RETURN(std::string tmp, writeTemporaryBeside(path, content, mode));
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
+  QZ_ASSIGN_OR_RETURN(temporaryFile file, createTemporaryBeside(path, mode));
+  return std::unique_ptr<FileReplacement>(new FileReplacement(file.fd, file.name, path));
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ < 0) return;
+  close(fd_);
+  unlink(temporary_.c_str());
+}
+
+Status FileReplacement::Append(std::string_view bytes) {
+  if (fd_ < 0) return Fail("write " + temporary_ + ": already closed");
+  return writeAll(fd_, bytes, temporary_);
+}
+
+Status FileReplacement::Commit() {
+  if (fd_ < 0) return Fail("write " + temporary_ + ": already closed");
+  temporaryFile file{fd_, temporary_};
+  fd_ = -1;
+  QZ_RETURN_IF_ERROR(finish(file, {}));
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
     int err = errno;
-    unlink(tmp.c_str());
-    return SystemError("rename", path, err);
+    unlink(temporary_.c_str());
+    return SystemError("rename", path_, err);
   }
   return {};
 }

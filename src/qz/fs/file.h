@@ -2,6 +2,7 @@
 // truncated file behind; the last writer wins.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -14,6 +15,31 @@ namespace qz::fs {
 // with `mode`, then renames it over `path`. A symbolic link is written
 // through: its target gets the content and the link stays.
 Status WriteFileAtomic(const std::string& path, std::string_view content, mode_t mode);
+
+// A file written in pieces that replaces `path` only once committed, for
+// content too large to hold in memory: the pieces go to a new temporary
+// file beside it, created with exactly `mode`, and Commit syncs that file
+// and renames it over the path (a symbolic link is written through, as by
+// WriteFileAtomic). Dropped before Commit, or after a failed one, it
+// removes its temporary file and leaves the path as it was.
+class FileReplacement {
+ public:
+  static Result<std::unique_ptr<FileReplacement>> Create(const std::string& path, mode_t mode);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  Status Append(std::string_view bytes);
+  Status Commit();
+
+ private:
+  FileReplacement(int fd, std::string temporary, std::string path)
+      : fd_(fd), temporary_(std::move(temporary)), path_(std::move(path)) {}
+
+  int fd_;  // -1 once committed
+  std::string temporary_;
+  std::string path_;
+};
 
 // Like WriteFileAtomic, but only where `path` does not exist yet: false
 // (and nothing changed) when another file is already there, so that
