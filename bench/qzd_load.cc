@@ -844,6 +844,7 @@ int main(int argc, char** argv) {
     own.start(o.qzd);
     o.url = own.url;
     o.qzdPid = own.pid;
+    std::fprintf(stderr, "qzd_load: started qzd (process %ld) at %s\n", o.qzdPid, o.url.c_str());
   }
   uint16_t port = loopbackPort(o.url);
 
