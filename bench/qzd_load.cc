@@ -73,7 +73,8 @@ constexpr std::chrono::seconds kSetupTimeout{300};
 
 const char kUsage[] =
     "usage: qzd_load --mix MIX [--clients N] [--seconds S | --requests N] [--warmup S]\n"
-    "                [--threads T] [--accounts A] (--qzd PATH | --url URL --db DB --qzd PATH)\n"
+    "                [--threads T] [--accounts A]\n"
+    "                (--qzd PATH | --url URL --db DB [--key-file F] --qzd PATH [--qzd-pid PID])\n"
     "\n"
     "Drives qzd with N signed-in clients speaking the real protocol, each on its\n"
     "own session and kept-alive connection, and reports requests per second, the\n"
@@ -95,7 +96,8 @@ const char kUsage[] =
     "                  temporary folder unless --url is given; with --url, used\n"
     "                  only to provision accounts in --db\n"
     "  --url URL       a running qzd at http://127.0.0.1:PORT\n"
-    "  --db DB         that qzd's database (sqlite:PATH or postgres://...)\n"
+    "  --db DB         that qzd's database (sqlite:PATH or postgresql://...)\n"
+    "  --key-file F    the key file of that database's secrets, if qzd needs one\n"
     "  --qzd-pid PID   that qzd's process, to report its CPU time per request\n";
 
 enum class Mix { kKeySets, kRead, kWrite, kSignin };
@@ -109,7 +111,7 @@ struct Options {
   int warmup = 1;
   int threads = 1;
   int accounts = 0;
-  std::string qzd, url, db;
+  std::string qzd, url, db, keyFile;
   long qzdPid = 0;
 };
 
@@ -163,6 +165,8 @@ Options parseOptions(int argc, char** argv) {
       o.url = value;
     } else if (flag == "--db") {
       o.db = value;
+    } else if (flag == "--key-file") {
+      o.keyFile = value;
     } else if (flag == "--qzd-pid") {
       o.qzdPid = number(flag, value, 1, 1L << 22);
     } else {
@@ -234,8 +238,9 @@ std::vector<Account> provision(const Options& o, const std::string& db) {
   std::string tag = std::to_string(getpid()) + "-" + std::to_string(Clock::now().time_since_epoch().count() % 1000000);
   for (int i = 0; i < o.accounts; ++i) {
     std::string email = "load" + std::to_string(i) + "-" + tag + "@example.com";
-    auto output = runProgram({o.qzd, "account", "create", "--db", db, "--email", email, "--iterations", "1000"},
-                             std::string(kPassword) + "\n");
+    std::vector<std::string> args{o.qzd, "account", "create", "--db", db, "--email", email, "--iterations", "1000"};
+    if (!o.keyFile.empty()) args.insert(args.end(), {"--key-file", o.keyFile});
+    auto output = runProgram(args, std::string(kPassword) + "\n");
     if (!output) die("qzd account create failed for " + email);
     auto at = output->find("secret key: ");
     if (at == std::string::npos) die("qzd account create printed no secret key");
@@ -383,6 +388,13 @@ class Client {
         step_ = Step::kWork;
         return true;
       }
+      // A step that qzd could not serve (a 5xx: transactions that
+      // conflicted, say) is tried again a few times; a sign-in from its
+      // start.
+      if (status >= 500 && ++setupRetries_ <= kSetupRetries) {
+        if (signingIn()) step_ = Step::kLookup;
+        return false;
+      }
       failure_ = "setup request failed with status " + std::to_string(status) + ": " + body.substr(0, 200);
       return false;
     }
@@ -391,6 +403,9 @@ class Client {
 
  private:
   enum class Step { kLookup, kRegisterDevice, kExchange, kVerify, kKeySets, kVaults, kStoreItems, kSignout, kWork };
+  static constexpr int kSetupRetries = 20;
+
+  bool signingIn() const { return step_ <= Step::kVerify; }
 
   HttpRequest signinRequest(std::string method, std::string path, std::string body) {
     return {std::move(method), std::move(path), std::move(body), {{protocol::kSessionIDHeader, sessionID_}}};
@@ -616,6 +631,7 @@ class Client {
   Step step_ = Step::kLookup;
   std::string failure_;
   bool ready_ = false, startsUnit_ = false;
+  int setupRetries_ = 0;
   std::string sessionID_, userUUID_, keySetUUID_, vaultUUID_;
   std::optional<crypto::SRP> srp_;
   Bytes rawKey_, macKey_;
