@@ -70,6 +70,8 @@ constexpr long kMaxRequests = 100'000'000;
 // reads, and what the write mix updates.
 constexpr int kItemsPerClient = 10;
 constexpr std::chrono::seconds kSetupTimeout{300};
+constexpr int kSetupRetries = 20;
+constexpr std::chrono::milliseconds kIdleReconnect{4000};
 
 const char kUsage[] =
     "usage: qzd_load --mix MIX [--clients N] [--seconds S | --requests N] [--warmup S]\n"
@@ -403,7 +405,6 @@ class Client {
 
  private:
   enum class Step { kLookup, kRegisterDevice, kExchange, kVerify, kKeySets, kVaults, kStoreItems, kSignout, kWork };
-  static constexpr int kSetupRetries = 20;
 
   bool signingIn() const { return step_ <= Step::kVerify; }
 
@@ -664,18 +665,20 @@ struct Tally {
 struct Connection {
   Client* client;
   int fd = -1;
-  std::string out;
+  std::string out{};
   size_t sent = 0;
-  std::string in;
-  Clock::time_point unitStarted;  // of the request, or of the sign-in it is a step of
+  std::string in{};
+  Clock::time_point lastReply{};  // qzd closes a connection idle for long
+  Clock::time_point unitStarted{};  // of the request, or of the sign-in it is a step of
   Phase unitPhase = Phase::kSetup;
+  int setupFailures = 0;
 };
 
 class Driver {
  public:
   Driver(std::vector<Client*> clients, uint16_t port, Shared& shared) : port_(port), shared_(shared) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    for (Client* c : clients) connections_.push_back(Connection{c});
+    for (Client* c : clients) connections_.push_back(Connection{.client = c});
   }
   ~Driver() {
     for (auto& c : connections_)
@@ -713,6 +716,7 @@ class Driver {
       c.fd = -1;
       return false;
     }
+    c.lastReply = Clock::now();
     epoll_event event{EPOLLIN | EPOLLOUT | EPOLLET, {.u64 = static_cast<uint64_t>(&c - connections_.data())}};
     epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event);
     return true;
@@ -737,6 +741,10 @@ class Driver {
     out += r.body;
     c.sent = 0;
     c.in.clear();
+    // qzd closes a connection idle for 5 s, perhaps just as a request
+    // leaves: one idle nearly that long (its client waited through the
+    // setup of the others) is replaced first.
+    if (c.fd >= 0 && Clock::now() - c.lastReply > kIdleReconnect) reconnect(c);
     if (c.client->StartsUnit()) {
       c.unitStarted = Clock::now();
       c.unitPhase = shared_.phase;
@@ -789,6 +797,7 @@ class Driver {
       length = std::strtoul(head.c_str() + at + 17, nullptr, 10);
     if (c.in.size() < headEnd + 4 + length) return false;
     bool closes = head.find("\r\nconnection: close") != std::string::npos;
+    c.lastReply = Clock::now();
     std::string body = c.in.substr(headEnd + 4, length);
     c.in.clear();
     if (closes || closed) reconnect(c);
@@ -819,8 +828,8 @@ class Driver {
   void failed(Connection& c) {
     reconnect(c);
     if (shared_.phase == Phase::kMeasure) ++tally_.errors["connection"];
-    if (shared_.phase == Phase::kSetup) {
-      failure_ = "a connection to qzd failed during setup";
+    if (shared_.phase == Phase::kSetup && ++c.setupFailures > kSetupRetries) {
+      failure_ = "connections to qzd failed during setup";
       shared_.phase = Phase::kStop;
       return;
     }
@@ -925,9 +934,11 @@ int main(int argc, char** argv) {
   std::printf("qzd_load: %s, %d clients on %d threads, %d accounts, %.1f s measured after %d s of warm-up\n",
               o.mixName.c_str(), o.clients, o.threads, o.accounts, elapsed, o.warmup);
   std::printf("answered: %zu; errors by status:%s\n", latencies.size(), byStatus.empty() ? " none" : byStatus.c_str());
-  if (cpuAfter && !latencies.empty())
-    std::printf("qzd CPU: %.2f s user+system, %.3f ms per request\n", *cpuAfter - *cpuBefore,
-                1000 * (*cpuAfter - *cpuBefore) / static_cast<double>(latencies.size()));
+  if (cpuBefore && cpuAfter && !latencies.empty()) {
+    double cpu = cpuAfter.value_or(0) - cpuBefore.value_or(0);
+    std::printf("qzd CPU: %.2f s user+system, %.3f ms per request\n", cpu,
+                1000 * cpu / static_cast<double>(latencies.size()));
+  }
   std::printf("load average: %s\n", loadAverage().c_str());
   std::printf("%s clients=%d requests_per_s=%.0f p50_ms=%.2f p99_ms=%.2f p999_ms=%.2f errors=%ld\n", o.mixName.c_str(),
               o.clients, static_cast<double>(latencies.size()) / elapsed, percentile(latencies, 0.5),
