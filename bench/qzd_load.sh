@@ -29,15 +29,31 @@ if [[ $store == postgres ]]; then
   socket=$(sed -n "s/^host='\([^']*\)'.*/\1/p" "$cluster/address")
 fi
 
+# CPU seconds (user plus system) of the cluster's processes: the postmaster
+# and its children, the backends.
+cluster_cpu() {
+  local main ticks=0 pid
+  main=$(head -n 1 "$(cat "$cluster/cluster-folder" 2>/dev/null || echo "$cluster")/data/postmaster.pid")
+  for pid in $main $(pgrep -P "$main"); do
+    [[ -r /proc/$pid/stat ]] || continue
+    ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+  done
+  echo "$ticks $(getconf CLK_TCK)" | awk '{printf "%.2f", $1 / $2}'
+}
+
 run() {
-  local mix=$1 n=$2 out
+  local mix=$1 n=$2 out db_cpu=
   if [[ $store == postgres ]]; then
     local name="load_${mix}_$n"
     psql -q "host=$socket user=postgres dbname=postgres" -c "DROP DATABASE IF EXISTS $name" -c "CREATE DATABASE $name"
     local db="postgresql://postgres@/$name?host=${socket//\//%2F}"
     start_qzd "$build/qzd" "$db" "$dir" --key-file "$dir/$name.key" --max-vaults-per-user 1000000
+    local before
+    before=$(cluster_cpu)
     out=$("$build/bench/qzd_load" --mix "$mix" --clients "$n" --seconds "$seconds" --url "$qzd_url" --db "$db" \
       --key-file "$dir/$name.key" --qzd "$build/qzd" --qzd-pid "$qzd_pid" 2>&1) || true
+    # The whole run's, setup and warm-up too: an upper bound per request.
+    db_cpu=$(awk -v a="$before" -v b="$(cluster_cpu)" 'BEGIN {printf "%.2f", b - a}')
     stop_qzd
     qzd_pid=
   else
@@ -46,7 +62,7 @@ run() {
   local cpu load
   cpu=$(sed -n 's/.*, \([0-9.]*\) ms per request/\1/p' <<<"$out")
   load=$(sed -n 's/^load average: //p' <<<"$out")
-  echo "$(tail -n 1 <<<"$out") qzd_cpu_ms=${cpu:-?} store=$store load=\"$load\""
+  echo "$(tail -n 1 <<<"$out") qzd_cpu_ms=${cpu:-?} store=$store${db_cpu:+ db_cpu_s=$db_cpu} load=\"$load\""
 }
 
 for mix in $mixes; do
