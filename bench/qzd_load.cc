@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_cpu.h"
 #include "qz/base64/base64.h"
 #include "qz/build_settings.h"
 #include "qz/crypto/account_key.h"
@@ -297,20 +298,6 @@ struct OwnQzd {
     url = line;
   }
 };
-
-// User plus system CPU seconds of a process, all its threads: fields 14 and
-// 15 of /proc/PID/stat.
-std::optional<double> cpuSeconds(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return std::nullopt;
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(stat.substr(close + 1));
-  std::vector<std::string> fields{std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
-  if (fields.size() < 13) return std::nullopt;
-  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -906,7 +893,7 @@ int main(int argc, char** argv) {
   shared.phase = Phase::kWarmup;
   std::this_thread::sleep_for(std::chrono::seconds(o.warmup));
 
-  std::optional<double> cpuBefore = o.qzdPid > 0 ? cpuSeconds(o.qzdPid) : std::nullopt;
+  std::optional<double> cpuBefore = o.qzdPid > 0 ? bench::ProcessCpuSeconds(o.qzdPid) : std::nullopt;
   auto start = Clock::now();
   shared.phase = Phase::kMeasure;
   auto end = start + std::chrono::seconds(o.seconds);
@@ -914,7 +901,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Phase was = shared.phase.exchange(Phase::kStop);
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  std::optional<double> cpuAfter = cpuBefore ? cpuSeconds(o.qzdPid) : std::nullopt;
+  std::optional<double> cpuAfter = cpuBefore ? bench::ProcessCpuSeconds(o.qzdPid) : std::nullopt;
   for (auto& t : threads) t.join();
   if (was != Phase::kMeasure && !failure().empty()) die("failed: " + failure());
 
