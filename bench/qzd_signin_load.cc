@@ -33,6 +33,7 @@
 
 #include <httplib.h>
 
+#include "process_cpu.h"
 #include "qz/base64/base64.h"
 #include "qz/build_settings.h"
 #include "qz/crypto/account_key.h"
@@ -62,22 +63,6 @@ struct Tally {
   std::atomic<long> signins{0};
   std::atomic<long> failures{0};
 };
-
-// User plus system CPU seconds the process has used, all threads together:
-// fields 14 and 15 of /proc/PID/stat, in clock ticks. None if unreadable.
-std::optional<double> processCpuSeconds(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return std::nullopt;
-  // The command name (field 2) is in parentheses and may hold spaces.
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(stat.substr(close + 1));
-  std::vector<std::string> fields{std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
-  if (fields.size() < 13) return std::nullopt;  // fields[0] is field 3
-  double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 std::string hostOf(const std::string& url) {
   std::string host = url.substr(url.find("://") + 3);
@@ -259,7 +244,7 @@ int main(int argc, char** argv) {
   }
   if (flooders > 0) return floodLatency(o, **key, flooders);
   Tally tally;
-  std::optional<double> qzdCpuBefore = qzdPid > 0 ? processCpuSeconds(qzdPid) : std::nullopt;
+  std::optional<double> qzdCpuBefore = qzdPid > 0 ? bench::ProcessCpuSeconds(qzdPid) : std::nullopt;
   if (qzdPid > 0 && !qzdCpuBefore) std::fprintf(stderr, "cannot read the CPU time of process %ld\n", qzdPid);
   auto start = Clock::now();
   auto end = start + std::chrono::seconds(o.seconds);
@@ -269,7 +254,7 @@ int main(int argc, char** argv) {
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("clients %d, %.1f s: %ld sign-ins, %ld failed, %.1f sign-ins/s (clients and qzd together)\n",
               o.clients, elapsed, tally.signins.load(), tally.failures.load(), tally.signins.load() / elapsed);
-  std::optional<double> qzdCpuAfter = qzdCpuBefore ? processCpuSeconds(qzdPid) : std::nullopt;
+  std::optional<double> qzdCpuAfter = qzdCpuBefore ? bench::ProcessCpuSeconds(qzdPid) : std::nullopt;
   if (qzdCpuAfter && tally.signins > 0) {
     double cpu = *qzdCpuAfter - *qzdCpuBefore;
     double perSignin = cpu / static_cast<double>(tally.signins.load());

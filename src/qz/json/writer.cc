@@ -9,6 +9,14 @@
 #include "qz/unicode/utf8.h"
 
 namespace qz::json {
+namespace {
+
+// ASCII that JSON text carries unescaped here.
+constexpr bool isPlain(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+}  // namespace
 
 std::string Quote(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -17,6 +25,13 @@ std::string Quote(std::string_view text) {
   out += '"';
   size_t i = 0;
   while (i < text.size()) {
+    // Runs of characters written as they are (all of base64 text) go in one
+    // piece.
+    size_t plain = i;
+    while (plain < text.size() && isPlain(static_cast<unsigned char>(text[plain]))) ++plain;
+    out.append(text.substr(i, plain - i));
+    i = plain;
+    if (i == text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       if (c == '"') {

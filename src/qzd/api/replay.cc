@@ -53,6 +53,10 @@ Status RefuseReplay(ReadContext& ctx, const Request& request, std::string_view s
   if (ctx.body == RequestBody::kSealed && !request.body.empty()) {
     QZ_ASSIGN_OR_RETURN(body, sealedBody(request));
   }
+  // A GET is only ever refused as too old, so it is remembered only to move
+  // the newest ID on, and only once it is a step past it: most GETs write
+  // nothing. What is refused as too old so lags by less than the step.
+  if (repeatable && newest && *id <= *newest + kNewestStepMilliseconds) return {};
   // The ID and MAC, and the sealed body that came with them if any.
   std::string fingerprint = digest(request.Header(protocol::kMACHeader) + "\n" + body.value_or(""));
   if (!repeatable) {

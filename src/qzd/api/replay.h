@@ -21,6 +21,11 @@
 // one (api.cc), so none can be added to make a request look new.
 // An honest client's requests differ in their URL, their body (encrypted
 // under a fresh IV) or their millisecond, so it is never refused.
+// A GET is remembered only when it moves the newest ID on by more than a
+// step (below), so that a session busy reading writes little; the window
+// for GETs so reaches up to a step further back. Every other request is
+// remembered, and everything the window does not refuse as too old lies
+// above what is forgotten, so no such request is ever served twice.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +38,7 @@
 namespace qz::qzd::api {
 
 inline constexpr int64_t kReplayWindowMilliseconds = 5 * 60 * 1000;
+inline constexpr int64_t kNewestStepMilliseconds = 10 * 1000;
 
 // A 401 refusal for a replay of a request with a valid MAC, a 400 refusal
 // for a body that should be sealed and is no envelope; otherwise remembers

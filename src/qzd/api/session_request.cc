@@ -1,5 +1,7 @@
 #include "qzd/api/session_request.h"
 
+#include <algorithm>
+
 #include "qz/crypto/jwk/jwk_message.h"
 #include "qz/json/writer.h"
 #include "qz/protocol/headers.h"
@@ -27,6 +29,12 @@ bool expired(ReadContext& ctx, SessionRecord& session) {
   return true;
 }
 
+// A session's last use is stored again only once it is this old, so that
+// a busy session's requests mostly only read. An idle session so ends at
+// most this much before its idle limit: a minute of the default half hour,
+// never more than a thirtieth of it.
+int64_t lastUseStep(const Settings& settings) { return std::min<int64_t>(60, settings.sessionIdleSeconds / 30); }
+
 bool allows(SessionUse use, SessionState state) {
   if (state == SessionState::kActive) return true;
   return use == SessionUse::kSecondFactor && state == SessionState::kMfaPending;
@@ -52,8 +60,10 @@ Result<SessionRecord> OpenSessionRequest(ReadContext& ctx, const Request& reques
   if (expired(ctx, *session)) return Unauthenticated("Session expired.");
   if (!allows(use, session->state)) return Unauthenticated();
   QZ_RETURN_IF_ERROR(RefuseReplay(ctx, request, session->id));
-  session->lastUsedAt = ctx.now;
-  ctx.Later([id = session->id, now = ctx.now](store::Tx& tx) { return tx.TouchSession(id, now); });
+  if (ctx.now - session->lastUsedAt >= lastUseStep(ctx.settings)) {
+    session->lastUsedAt = ctx.now;
+    ctx.Later([id = session->id, now = ctx.now](store::Tx& tx) { return tx.TouchSession(id, now); });
+  }
   return std::move(*session);
 }
 

@@ -184,6 +184,28 @@ TEST_F(CapturedRequestTest, AReactivationSentAgainAfterASuspensionIsRefused) {
   }
 }
 
+// Most GETs are not remembered; a captured request is still refused after
+// reads have moved the newest ID on by any amount.
+TEST_F(CapturedRequestTest, AReactivationSentAgainAfterReadsIsRefused) {
+  const std::string suspend = "/api/v1/people/suspend/" + robinUUID;
+  const std::string reactivate = "/api/v1/people/reactivate/" + robinUUID;
+  for (int64_t readFor : {kNewestStepMilliseconds / 2, kReplayWindowMilliseconds - 1,
+                          kReplayWindowMilliseconds + kNewestStepMilliseconds / 2, 2 * kReplayWindowMilliseconds}) {
+    SCOPED_TRACE(readFor);
+    send(owner, "PUT", suspend);
+    Captured reactivation = send(owner, "PUT", reactivate);
+    // A read every third of a step, so that some are remembered and most not.
+    for (int64_t end = owner.requestID + readFor; owner.requestID < end;) {
+      owner.requestID += kNewestStepMilliseconds / 3 - 1;
+      send(owner, "GET", "/api/v1/account/keysets");
+    }
+    send(owner, "PUT", suspend);
+    ASSERT_EQ(robinsState(), store::kUserStateSuspended);
+    EXPECT_EQ(again(reactivation, "").status, 401);
+    EXPECT_EQ(robinsState(), store::kUserStateSuspended);
+  }
+}
+
 TEST_F(CapturedRequestTest, AGrantSentAgainAfterItsRevocationIsRefused) {
   const std::string vault = sharedVault();
   const std::string grants = "/api/v1/vault/" + vault + "/vaultaccess";

@@ -5,6 +5,10 @@
 namespace qz::qzd::store::sqlite {
 namespace {
 
+// Enough for every statement the store writes; SQL built with a varying
+// text beyond that is compiled each time.
+constexpr size_t kMaxKeptStatements = 512;
+
 std::unexpected<Error> sqliteError(sqlite3* db, std::string_view what) {
   std::string message = "sqlite: " + std::string(what);
   if (db) message += ": " + std::string(sqlite3_errmsg(db));
@@ -23,7 +27,16 @@ const sql::Dialect kDialect{
     .countTables = "SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?",
 };
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() {
+  if (!inUse_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  // Kept for the next use: no row, no bound value (a secret, say) left in it.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  *inUse_ = false;
+}
 
 void SqliteStatement::noteBind(int rc) {
   if (rc != SQLITE_OK && bindError_.empty()) bindError_ = sqlite3_errmsg(db_);
@@ -89,16 +102,35 @@ Result<std::unique_ptr<SqliteConnection>> SqliteConnection::Open(const std::stri
   return connection;
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+SqliteConnection::~SqliteConnection() {
+  for (auto& [sql, kept] : kept_) sqlite3_finalize(kept.stmt);
+  sqlite3_close_v2(db_);
+}
 
 Result<std::unique_ptr<sql::Statement>> SqliteConnection::Prepare(std::string_view sql) {
+  auto found = kept_.find(std::string(sql));
+  if (found != kept_.end() && !found->second.inUse) {
+    found->second.inUse = true;
+    return std::unique_ptr<sql::Statement>(new SqliteStatement(db_, found->second.stmt, &found->second.inUse));
+  }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
     return sqliteError(db_, "prepare");
-  return std::unique_ptr<sql::Statement>(new SqliteStatement(db_, stmt));
+  if (found != kept_.end() || kept_.size() >= kMaxKeptStatements)
+    return std::unique_ptr<sql::Statement>(new SqliteStatement(db_, stmt));
+  Kept& kept = kept_.emplace(std::string(sql), Kept{stmt, true}).first->second;
+  return std::unique_ptr<sql::Statement>(new SqliteStatement(db_, stmt, &kept.inUse));
 }
 
 Status SqliteConnection::Exec(std::string_view sql) {
+  // One statement (BEGIN, COMMIT: twice a request) runs as a kept one.
+  if (sql.find(';') == std::string_view::npos) {
+    QZ_ASSIGN_OR_RETURN(auto statement, Prepare(sql));
+    while (true) {
+      QZ_ASSIGN_OR_RETURN(bool row, statement->Step());
+      if (!row) return {};
+    }
+  }
   // sqlite3_exec reads a NUL-terminated text.
   std::string text(sql);
   char* message = nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "qz/error.h"
 #include "qzd/store/sql/connection.h"
@@ -22,7 +23,10 @@ extern const sql::Dialect kDialect;
 
 class SqliteStatement final : public sql::Statement {
  public:
-  SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  // `inUse` is the flag of a statement the connection keeps for reuse,
+  // cleared when this is done with it; null for a statement of its own,
+  // which this finalizes.
+  SqliteStatement(sqlite3* db, sqlite3_stmt* stmt, bool* inUse = nullptr) : db_(db), stmt_(stmt), inUse_(inUse) {}
   ~SqliteStatement() override;
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -45,6 +49,7 @@ class SqliteStatement final : public sql::Statement {
 
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  bool* inUse_;
   int64_t changes_ = 0;
   // The first failed bind; reported by Step.
   std::string bindError_;
@@ -59,12 +64,23 @@ class SqliteConnection final : public sql::Connection {
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
+  // Each SQL text is compiled once per connection and kept: the same
+  // statements run on every request, and compiling one costs more than
+  // running it. A statement still in use when its text is asked for again
+  // (a query run inside the loop over another's rows) gets a copy of its
+  // own.
   Result<std::unique_ptr<sql::Statement>> Prepare(std::string_view sql) override;
   Status Exec(std::string_view sql) override;
 
  private:
+  struct Kept {
+    sqlite3_stmt* stmt;
+    bool inUse;
+  };
+
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   sqlite3* db_;
+  std::unordered_map<std::string, Kept> kept_;
 };
 
 }  // namespace qz::qzd::store::sqlite

@@ -67,6 +67,32 @@ TEST_F(SqliteConnectionTest, ReadingAColumnTheQueryLacksFails) {
   EXPECT_TRUE(sql::All(*prepare("SELECT text FROM t WHERE 0"), readSample));
 }
 
+// A statement is kept for its next use: it starts afresh, without the last
+// use's row or values, and a use of its text while it is still stepping
+// through rows gets a statement of its own.
+TEST_F(SqliteConnectionTest, AKeptStatementStartsAfreshAndIsNeverShared) {
+  ASSERT_TRUE(db_->Exec("INSERT INTO t (text, number) VALUES ('a', 1), ('b', 2)"));
+  const char* byNumber = "SELECT text, blob, number, bits FROM t WHERE number >= ? ORDER BY number";
+  auto outer = prepare(byNumber);
+  outer->Bind(1);
+  std::string seen;
+  while (true) {
+    auto row = outer->Step();
+    ASSERT_TRUE(row);
+    if (!*row) break;
+    seen += outer->Text("text");
+    auto inner = sql::All(prepare(byNumber)->Bind(2), readSample);
+    ASSERT_TRUE(inner && inner->size() == 1u);
+    seen += (*inner)[0].text;
+  }
+  EXPECT_EQ(seen, "abbb");
+  outer.reset();
+  // Used again unbound, its parameter is NULL, not the 1 bound before.
+  auto again = sql::All(*prepare(byNumber), readSample);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->empty());
+}
+
 TEST_F(SqliteConnectionTest, CountsChangedRows) {
   ASSERT_TRUE(db_->Exec("INSERT INTO t (number) VALUES (1), (1), (2)"));
   auto update = prepare("UPDATE t SET text = 'x' WHERE number = ?");
