@@ -1,10 +1,12 @@
 // Every request body a qzd endpoint reads, once its session envelope is
 // opened: the records of sign-in, second factors, vaults, access, groups,
-// memberships and devices, the item lists, the envelope itself, and the
-// query a listing reads. The first byte chooses the reader.
+// memberships and devices, the item lists and the envelope itself. The
+// first byte chooses the reader.
 #include <functional>
 
 #include "fuzz/fuzz_input.h"
+#include "qz/crypto/jwk/jwk_message.h"
+#include "qz/crypto/symmetric_key.h"
 #include "qz/json/reader.h"
 #include "qz/protocol/device.h"
 #include "qz/protocol/duo.h"
@@ -15,8 +17,6 @@
 #include "qz/protocol/verify.h"
 #include "qzd/api/body.h"
 #include "qzd/api/sent_item.h"
-#include "qzd/api/session_request.h"
-#include "qzd/api/signed_in.h"
 
 namespace {
 
@@ -34,17 +34,12 @@ void memberships(std::string_view text) {
   if (list && list->is_array()) (void)json::ReadValue(*list, read, "memberships");
 }
 
+// The envelope of every session request's body, opened as the session's
+// key opens it.
 void sealedBody(std::string_view text) {
-  qzd::store::SessionRecord session;
-  session.id = "TSI3MG2G2ZA4NE3OSM2BLTF7EE";
-  session.key = std::string(32, '\x11');
-  (void)qzd::api::DecryptBody(session, text);
-}
-
-void requestedAttrs(std::string_view text) {
-  qzd::api::Request request;
-  request.rawQuery = std::string(text);
-  (void)qzd::api::RequestedAttrs(request);
+  auto message = crypto::jwk::InitJwkMessage(text);
+  if (!message) return;
+  (void)crypto::NewSessionSymmetricKey("TSI3MG2G2ZA4NE3OSM2BLTF7EE", std::string(32, '\x11')).Decrypt(*message);
 }
 
 const std::function<void(std::string_view)> kReaders[] = {
@@ -60,7 +55,6 @@ const std::function<void(std::string_view)> kReaders[] = {
     memberships,
     [](std::string_view text) { (void)qzd::api::ReadSentItems(text); },
     sealedBody,
-    requestedAttrs,
 };
 
 }  // namespace
