@@ -4,6 +4,7 @@
 // inside), and the session token that names a session file. The first byte
 // chooses which.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,13 +21,17 @@ namespace {
 
 using namespace qz;
 
-// A home folder of our own, made once, so that the real readers find
-// their files where they look for them.
+// A home folder of our own, made once and removed at exit, so that the
+// real readers find their files where they look for them.
+std::string home;
+
 const std::string& clientDir() {
   static const std::string dir = [] {
-    char home[] = "/tmp/qz-fuzz-home-XXXXXX";
-    if (!mkdtemp(home)) std::abort();
-    setenv("HOME", home, 1);
+    char path[] = "/tmp/qz-fuzz-home-XXXXXX";
+    if (!mkdtemp(path)) std::abort();
+    home = path;
+    std::atexit([] { std::filesystem::remove_all(home); });
+    setenv("HOME", path, 1);
     return client::QzClient().DirPath();
   }();
   return dir;
