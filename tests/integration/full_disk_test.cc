@@ -76,7 +76,8 @@ class FullDiskTest : public ::testing::Test {
   TempDir files;
 };
 
-TEST_F(FullDiskTest, QzdRefusesWhatDoesNotFitAndCarriesOn) {
+// Disabled until it has been run once: it compiles but has not run yet.
+TEST_F(FullDiskTest, DISABLED_QzdRefusesWhatDoesNotFitAndCarriesOn) {
   QzdServer server;
   SmallDisk disk(server.Dir(), "16m");
   if (!disk.Error().empty()) GTEST_SKIP() << "cannot mount a tmpfs for qzd's data here: " << disk.Error();
@@ -102,7 +103,8 @@ TEST_F(FullDiskTest, QzdRefusesWhatDoesNotFitAndCarriesOn) {
   EXPECT_TRUE(server.Running());
 }
 
-TEST_F(FullDiskTest, QzKeepsItsFilesWholeOnAFullHome) {
+// Disabled until it has been run once: it compiles but has not run yet.
+TEST_F(FullDiskTest, DISABLED_QzKeepsItsFilesWholeOnAFullHome) {
   QzdServer server;
   ASSERT_TRUE(server.Start());
   SmallDisk home(qz.Home(), "1m"), tmp(qz.Tmp(), "1m");

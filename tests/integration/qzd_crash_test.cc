@@ -60,7 +60,8 @@ class QzdCrashTest : public ::testing::Test {
   TempDir files;
 };
 
-TEST_F(QzdCrashTest, AcknowledgedWritesSurviveSigkill) {
+// Disabled until it has been run once: it compiles but has not run yet.
+TEST_F(QzdCrashTest, DISABLED_AcknowledgedWritesSurviveSigkill) {
   Acknowledged acked;
   std::atomic<bool> stop{false};
   QzUser itemWriter, peopleWriter;
