@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench sanitize clean install package
+.PHONY: all deps build test demo bench sanitize fuzz clean install package
 
 all: build
 
@@ -57,5 +57,16 @@ bench:
 	cmake --build build-bench -j$(JOBS)
 	./scripts/bench build-bench
 
+# Every fuzz target under libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer for FUZZ_SECONDS each, starting from its seed
+# corpus (fuzz/corpus). What the fuzzers find and the inputs they grow stay
+# in build-fuzz/fuzz-out. "make test" runs each target over its seeds only.
+FUZZ_SECONDS ?= 60
+fuzz:
+	./scripts/install-deps --fuzz
+	$(call configure,build-fuzz,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 -DQZ_FUZZ=ON -DQZ_BUILD_TESTS=OFF)
+	cmake --build build-fuzz -j$(JOBS) --target fuzz_targets
+	./scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -62,6 +63,25 @@ class QzDb {
         },
         &n, nullptr);
     return n;
+  }
+  // The first column of every row of the query, as text.
+  std::vector<std::string> Texts(const std::string& sql) {
+    std::vector<std::string> texts;
+    if (pg_) {
+      PGresult* result = PQexec(pg_, sql.c_str());
+      if (PQresultStatus(result) == PGRES_TUPLES_OK)
+        for (int row = 0; row < PQntuples(result); ++row) texts.emplace_back(PQgetvalue(result, row, 0));
+      PQclear(result);
+      return texts;
+    }
+    sqlite3_exec(
+        db_, sql.c_str(),
+        [](void* out, int, char** values, char**) {
+          static_cast<std::vector<std::string>*>(out)->emplace_back(values[0] ? values[0] : "");
+          return 0;
+        },
+        &texts, nullptr);
+    return texts;
   }
 
  private:

@@ -170,7 +170,20 @@ RunResult QzdServer::Admin(std::vector<std::string> args, const std::string& inp
   if (!options_.shareWith) {
     if (auto provisioned = provision(); !provisioned) return provisioned;
   }
-  std::vector<std::string> args{"serve", "--listen", "127.0.0.1:0"};
+  return serve("127.0.0.1:0");
+}
+
+::testing::AssertionResult QzdServer::Restart() {
+  if (!process_ || !stopped_) return ::testing::AssertionFailure() << "qzd is not stopped";
+  // The same port, so that clients and their sessions carry on.
+  std::string address = url_.substr(url_.find("://") + 3);
+  process_.reset();
+  stopped_ = false;
+  return serve(address);
+}
+
+::testing::AssertionResult QzdServer::serve(const std::string& address) {
+  std::vector<std::string> args{"serve", "--listen", address};
   for (std::string& arg : storeArgs()) args.push_back(std::move(arg));
   // Only SQLite has a default place for files.
   if (!DbAddress().starts_with("sqlite:")) args.insert(args.end(), {"--files", DbPath() + ".files"});

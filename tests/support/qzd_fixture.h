@@ -96,12 +96,16 @@ class QzdServer {
 
   // Stops the server with the signal; returns its exit status.
   int Stop(int signal = SIGTERM);
+  // Serves the same store again, on the same address, after Stop.
+  ::testing::AssertionResult Restart();
   // Everything the server logged so far.
   std::string Stderr() const;
   bool Running() const { return process_ != nullptr && !stopped_; }
 
  private:
   ::testing::AssertionResult provision();
+  // Starts "qzd serve" listening on the address.
+  ::testing::AssertionResult serve(const std::string& address);
 
   // --db, and on PostgreSQL --key-file.
   std::vector<std::string> storeArgs() const;
