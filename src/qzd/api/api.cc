@@ -1,5 +1,7 @@
 #include "qzd/api/api.h"
 
+#include <algorithm>
+
 #include "qz/crypto/random.h"
 #include "qz/protocol/endpoints.h"
 #include "qzd/api/body.h"
@@ -149,7 +151,25 @@ Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings)
       new Api(store, std::move(settings), std::move(secret), std::move(decoyVerifier), std::move(files)));
 }
 
+void Api::sweepWhenDue(int64_t now) const {
+  int64_t last = lastSweep_.load();
+  int64_t interval = std::min<int64_t>(60, settings_.sessionIdleSeconds);
+  if (now - last < interval || !lastSweep_.compare_exchange_strong(last, now)) return;
+  // Its own short transaction, apart from any request's: inside the
+  // lookups, it made concurrent sign-ins conflict with one another on
+  // PostgreSQL (each deleted from the tables the others wrote).
+  Status swept = store_.Transact([&](store::Tx& tx) -> Status {
+    int64_t stale = now - 2 * settings_.sessionIdleSeconds;
+    QZ_RETURN_IF_ERROR(tx.DeleteSessionsIdleSince(stale));
+    QZ_RETURN_IF_ERROR(tx.ForgetPendingDevicesSeenBefore(stale));
+    return tx.DeleteSigninFailuresBefore(now - settings_.signinFailureWindowSeconds);
+  });
+  // Left for the next time: nothing depends on it being done now.
+  if (!swept && errorSink_) errorSink_("sweeping sign-in records: " + swept.error().Text());
+}
+
 Response Api::Handle(const Request& request) const {
+  sweepWhenDue(settings_.Now());
   auto routed = routeOf(request);
   if (!routed) return ErrorReply(400, "Malformed request path.");
   const Route* route = routed->route;

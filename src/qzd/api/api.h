@@ -4,6 +4,8 @@
 // threads (and processes sharing the store) can serve at once.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,12 +60,17 @@ class Api {
         decoyVerifier_(std::move(decoyVerifier)),
         files_(std::move(files)) {}
 
+  // Removes what no sign-in will use again, at most once a minute (or once
+  // per session idle limit, when shorter) in each process.
+  void sweepWhenDue(int64_t now) const;
+
   store::Store& store_;
   Settings settings_;
   Bytes secret_;
   big::Int decoyVerifier_;
   std::unique_ptr<files::FileStorage> files_;
   std::function<void(std::string_view)> errorSink_;
+  mutable std::atomic<int64_t> lastSweep_{0};
 };
 
 }  // namespace qz::qzd::api

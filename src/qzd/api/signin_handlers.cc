@@ -72,15 +72,6 @@ Result<LookupStatus> deviceStatus(Context& ctx, std::string_view owner, std::str
   return LookupStatus::kOk;
 }
 
-// What no sign-in will use again: sessions long idle, devices whose proof
-// never came (all of a decoy's) and failures that have left the window.
-Status sweep(Context& ctx) {
-  int64_t stale = ctx.now - 2 * ctx.settings.sessionIdleSeconds;
-  QZ_RETURN_IF_ERROR(ctx.tx.DeleteSessionsIdleSince(stale));
-  QZ_RETURN_IF_ERROR(ctx.tx.ForgetPendingDevicesSeenBefore(stale));
-  return ctx.tx.DeleteSigninFailuresBefore(ctx.now - ctx.settings.signinFailureWindowSeconds);
-}
-
 Response redirectToEmail(std::string_view newEmail) {
   protocol::GetAuthResponse reply;
   reply.StatusString = protocol::String(LookupStatus::kOk);
@@ -111,7 +102,6 @@ Result<Response> HandleLookup(Context& ctx, const Request& request, const Reques
   bool real = user && keyMatches(*user, format, keyID);
   std::string owner = real ? user->uuid : DecoyOwner(ctx.serverSecret, email);
 
-  QZ_RETURN_IF_ERROR(sweep(ctx));
   QZ_RETURN_IF_ERROR(RefuseWhileWaiting(ctx, SigninSource{owner, deviceUUID, request.remoteAddress}));
   QZ_ASSIGN_OR_RETURN(LookupStatus status, deviceStatus(ctx, owner, deviceUUID));
   QZ_ASSIGN_OR_RETURN(std::string sessionID, newSessionID());
