@@ -1,7 +1,11 @@
 // The metrics of "qzd serve --metrics-listen": the Prometheus text read
 // back, its counters moving with the requests served, and the metrics only
 // on their own address.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <map>
 #include <regex>
@@ -31,17 +35,27 @@ std::map<std::string, double> parse(const std::string& text) {
   return samples;
 }
 
+// A port that nothing listens on just now.
+int unusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
 class QzdMetricsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    metricsUrl_ = "http://127.0.0.1:" + std::to_string(unusedPort());
     QzdOptions options;
-    options.serveArgs = {"--metrics-listen=127.0.0.1:0"};
+    options.serveArgs = {"--metrics-listen=" + metricsUrl_.substr(7)};
     server_ = std::make_unique<QzdServer>(options);
     ASSERT_TRUE(server_->Start());
-    std::string line = server_->NextLine();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(metrics: (http://127\.0\.0\.1:[0-9]+)/metrics)"))) << line;
-    metricsUrl_ = m[1].str();
   }
   std::map<std::string, double> scrape() {
     Client metrics(metricsUrl_);

@@ -192,8 +192,6 @@ int QzdServer::Stop(int signal) {
   return status_;
 }
 
-std::string QzdServer::NextLine(int timeoutSeconds) { return process_ ? process_->ReadLine(timeoutSeconds) : ""; }
-
 std::string QzdServer::Stderr() const { return process_ ? process_->Stderr() : ""; }
 
 void QzdFixture::SetUp() {

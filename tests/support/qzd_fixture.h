@@ -95,8 +95,6 @@ class QzdServer {
   int Stop(int signal = SIGTERM);
   // Everything the server logged so far.
   std::string Stderr() const;
-  // The next line the server prints after its address ("" after `timeoutSeconds`).
-  std::string NextLine(int timeoutSeconds = 30);
   bool Running() const { return process_ != nullptr && !stopped_; }
 
  private:

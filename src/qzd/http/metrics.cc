@@ -20,6 +20,12 @@ void family(std::string& out, const char* name, const char* type, const char* he
 
 void sample(std::string& out, const std::string& name, double value) { out += name + " " + number(value) + "\n"; }
 
+// A family of one sample without labels.
+void single(std::string& out, const char* name, const char* type, const char* help, double value) {
+  family(out, name, type, help);
+  sample(out, name, value);
+}
+
 // The resident set, from /proc; nothing where there is none.
 std::optional<uint64_t> residentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -78,66 +84,51 @@ std::string Metrics::Text(store::Store& store, size_t openConnections) const {
     for (const auto& [key, n] : requests_) {
       const auto& [method, route, status] = key;
       sample(out, "qzd_http_requests_total{method=\"" + method + "\",route=\"" + route + "\",status=\"" +
-                      std::to_string(status) + "\"}", static_cast<double>(n));
+                      std::to_string(status) + "\"}", n);
     }
     family(out, "qzd_http_request_duration_seconds", "histogram", "Time to answer a request, by route.");
     for (const auto& [route, latency] : latency_) {
       const std::string name = "qzd_http_request_duration_seconds";
       const std::string label = "route=\"" + route + "\"";
       for (size_t i = 0; i < kBuckets.size(); ++i)
-        sample(out, name + "_bucket{" + label + ",le=\"" + number(kBuckets[i]) + "\"}",
-               static_cast<double>(latency.buckets[i]));
-      sample(out, name + "_bucket{" + label + ",le=\"+Inf\"}", static_cast<double>(latency.count));
+        sample(out, name + "_bucket{" + label + ",le=\"" + number(kBuckets[i]) + "\"}", latency.buckets[i]);
+      sample(out, name + "_bucket{" + label + ",le=\"+Inf\"}", latency.count);
       sample(out, name + "_sum{" + label + "}", latency.sum);
-      sample(out, name + "_count{" + label + "}", static_cast<double>(latency.count));
+      sample(out, name + "_count{" + label + "}", latency.count);
     }
-    family(out, "qzd_http_received_bytes_total", "counter", "Bytes of request bodies received.");
-    sample(out, "qzd_http_received_bytes_total", static_cast<double>(receivedBytes_));
-    family(out, "qzd_http_sent_bytes_total", "counter", "Bytes of reply bodies sent.");
-    sample(out, "qzd_http_sent_bytes_total", static_cast<double>(sentBytes_));
-    family(out, "qzd_signins_total", "counter", "Completed sign-ins.");
-    sample(out, "qzd_signins_total", static_cast<double>(signins_));
+    single(out, "qzd_http_received_bytes_total", "counter", "Bytes of request bodies received.", receivedBytes_);
+    single(out, "qzd_http_sent_bytes_total", "counter", "Bytes of reply bodies sent.", sentBytes_);
+    single(out, "qzd_signins_total", "counter", "Completed sign-ins.", signins_);
     family(out, "qzd_signin_failures_total", "counter", "Failed sign-ins, by cause.");
     for (const char* cause : {api::kFailedPassword, api::kFailedSecondFactor, api::kFailedLockout}) {
       auto found = signinFailures_.find(cause);
       sample(out, std::string("qzd_signin_failures_total{cause=\"") + cause + "\"}",
-             static_cast<double>(found == signinFailures_.end() ? 0 : found->second));
+             found == signinFailures_.end() ? 0 : found->second);
     }
-    family(out, "qzd_store_transaction_seconds_total", "counter", "Time spent in the store's transactions.");
-    sample(out, "qzd_store_transaction_seconds_total", storeSeconds_);
-    family(out, "qzd_store_transactions_total", "counter", "Store transactions run, retries included.");
-    sample(out, "qzd_store_transactions_total", static_cast<double>(storeTransactions_));
-    family(out, "qzd_store_transaction_retries_total", "counter", "Store transactions run again after a conflict.");
-    sample(out, "qzd_store_transaction_retries_total", static_cast<double>(storeRetries_));
+    single(out, "qzd_store_transaction_seconds_total", "counter", "Time spent in the store's transactions.",
+           storeSeconds_);
+    single(out, "qzd_store_transactions_total", "counter", "Store transactions run, retries included.",
+           storeTransactions_);
+    single(out, "qzd_store_transaction_retries_total", "counter", "Store transactions run again after a conflict.",
+           storeRetries_);
   }
-  family(out, "qzd_http_open_connections", "gauge", "Connections open now.");
-  sample(out, "qzd_http_open_connections", static_cast<double>(openConnections));
+  single(out, "qzd_http_open_connections", "gauge", "Connections open now.", openConnections);
 
-  int64_t sessions = -1;
+  int64_t sessions = 0;
   std::pair<uint64_t, uint64_t> files{0, 0};
-  bool filesKnown = false;
   Status read = store.Read([&](store::ReadTx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(sessions, tx.CountActiveSessions());
     QZ_ASSIGN_OR_RETURN(files, tx.CountFiles());
-    filesKnown = true;
     return {};
   });
-  if (read && sessions >= 0) {
-    family(out, "qzd_sessions", "gauge", "Signed-in sessions.");
-    sample(out, "qzd_sessions", static_cast<double>(sessions));
+  if (read) {
+    single(out, "qzd_sessions", "gauge", "Signed-in sessions.", sessions);
+    single(out, "qzd_files", "gauge", "Files stored for items.", files.first);
+    single(out, "qzd_file_bytes", "gauge", "Bytes of the files stored for items.", files.second);
   }
-  if (read && filesKnown) {
-    family(out, "qzd_files", "gauge", "Files stored for items.");
-    sample(out, "qzd_files", static_cast<double>(files.first));
-    family(out, "qzd_file_bytes", "gauge", "Bytes of the files stored for items.");
-    sample(out, "qzd_file_bytes", static_cast<double>(files.second));
-  }
-  if (auto resident = residentBytes()) {
-    family(out, "process_resident_memory_bytes", "gauge", "Resident memory size in bytes.");
-    sample(out, "process_resident_memory_bytes", static_cast<double>(*resident));
-  }
-  family(out, "process_cpu_seconds_total", "counter", "User and system CPU time spent in seconds.");
-  sample(out, "process_cpu_seconds_total", cpuSeconds());
+  if (auto resident = residentBytes())
+    single(out, "process_resident_memory_bytes", "gauge", "Resident memory size in bytes.", *resident);
+  single(out, "process_cpu_seconds_total", "counter", "User and system CPU time spent in seconds.", cpuSeconds());
   return out;
 }
 

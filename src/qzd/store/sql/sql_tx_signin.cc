@@ -151,11 +151,11 @@ Result<SigninFailureTally> SqlTx::TallySigninFailures(std::string_view owner, st
 }
 
 Result<std::vector<SessionRecord>> SqlTx::ListActiveSessions(std::string_view userUUID) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kSessionColumns) +
-                                          " FROM sessions WHERE state = ? AND user_uuid <> '' AND"
-                                          " (? = '' OR user_uuid = ?) ORDER BY created_at, id"));
-  QZ_ASSIGN_OR_RETURN(auto sessions,
-                      All(s->Bind(SessionStateName(SessionState::kActive), userUUID, userUUID), readSession));
+  // A decoy sign-in has no user, and never completes.
+  std::string sql = "SELECT " + std::string(kSessionColumns) + " FROM sessions WHERE state = ? AND user_uuid " +
+                    (userUUID.empty() ? "<> ?" : "= ?") + " ORDER BY created_at, id";
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(sql));
+  QZ_ASSIGN_OR_RETURN(auto sessions, All(s->Bind(SessionStateName(SessionState::kActive), userUUID), readSession));
   // The keys are the store's to check requests with; no listing needs them.
   for (SessionRecord& session : sessions) session.key.clear();
   return sessions;
