@@ -25,7 +25,7 @@ class QzdSigninFailuresTest : public SigninTest {
     return stranger_({"signin", qzd().Url(), Owner().email, sameID}, "guess " + std::to_string(n) + "\n");
   }
   nlohmann::json events(const std::string& token) {
-    RunResult r = qz()({"list", "events", "--session=" + token});
+    RunResult r = qz()({"list", "events", "0", "older", "--session=" + token});
     EXPECT_EQ(r.status, 0) << r.err;
     return nlohmann::json::parse(r.out, nullptr, false);
   }
@@ -41,11 +41,12 @@ class QzdSigninFailuresTest : public SigninTest {
 };
 
 TEST_F(QzdSigninFailuresTest, FailuresAndTheLockoutAreAuditEventsAndLogLines) {
+  // Signed in before, so that the stranger's failures never keep it waiting.
+  std::string token = SignedIn(qz());
+  ASSERT_FALSE(token.empty());
   for (int i = 0; i < 5; ++i) EXPECT_EQ(guess(i).status, 401 & 0xFF);
   EXPECT_EQ(guess(5).status, 429 & 0xFF);
 
-  std::string token = SignedIn(qz());
-  ASSERT_FALSE(token.empty());
   nlohmann::json all = events(token);
   ASSERT_TRUE(all.is_array()) << all;
   int failures = 0, lockouts = 0;
@@ -80,7 +81,7 @@ TEST_F(QzdSigninFailuresTest, FailuresAndTheLockoutAreAuditEventsAndLogLines) {
   if (std::filesystem::exists("/usr/bin/fail2ban-regex")) {
     TempDir dir;
     WriteFile(dir.path() + "/qzd.log", qzd().Stderr());
-    RunResult r = Run("/usr/bin/fail2ban-regex", {"--print-all-matched", dir.path() + "/qzd.log", kFailRegex});
+    RunResult r = testing::Run("/usr/bin/fail2ban-regex", {"--print-all-matched", dir.path() + "/qzd.log", kFailRegex});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Failregex: 6 total"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("127.0.0.1"), std::string::npos) << r.out;
