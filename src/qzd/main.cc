@@ -10,15 +10,14 @@
 
 #include "qz/build_settings.h"
 #include "qzd/admin/backup.h"
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 #include "qzd/admin/migrate.h"
 #include "qzd/admin/verbs.h"
 #include "qzd/http/serve.h"
 
 namespace {
 
-using qz::qzd::admin::Flags;
-using qz::qzd::admin::FlagSpec;
+namespace flag = qz::flag;
 
 constexpr char kUsage[] = R"(Usage:
   qzd serve --listen HOST:PORT --db STORE [--key-file FILE]
@@ -28,6 +27,8 @@ constexpr char kUsage[] = R"(Usage:
             [--signin-failure-window SECONDS] [--files FOLDER] [--max-upload-bytes N]
             [--file-quota-bytes N] [--max-spool-bytes N]
             [--max-vaults-per-user N] [--log-file FILE]
+            [--log-format text|json] [--trusted-proxy CIDR[,CIDR...]]
+            [--metrics-listen HOST:PORT]
   qzd account create --db STORE --email E [--name N] [--iterations N]
                      [--password-file FILE]       (else master password on stdin)
   qzd user add --db STORE --account UUID --email E [--name N] [--admin]
@@ -38,6 +39,12 @@ constexpr char kUsage[] = R"(Usage:
   qzd user list --db STORE [--account UUID]
   qzd user suspend --db STORE --email E
   qzd user reactivate --db STORE --email E
+  qzd user delete --db STORE --email E          (a suspended user, as an
+                                                 administrator deletes one)
+  qzd user unlock --db STORE --email E          (forgets failed sign-ins)
+  qzd account list --db STORE
+  qzd session list --db STORE [--email E]
+  qzd session end --db STORE --id SESSION
   qzd events --db STORE --account UUID [--limit N]
   qzd mfa totp --db STORE --email E
   qzd mfa duo --db STORE --email E --name N --number TEXT
@@ -58,39 +65,35 @@ by default (with SQLite only) the database's path followed by ".key".
 
 struct Verb {
   std::vector<std::string_view> words;
-  std::vector<FlagSpec> (*flags)();
-  int (*run)(const Flags&);
+  std::vector<flag::Spec> (*flags)();
+  int (*run)(const flag::Flags&, qz::qzd::admin::VerbIo);
 };
 
-int withStdio(int (*verb)(const Flags&, qz::qzd::admin::VerbIo), const Flags& flags) {
-  int terminal = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
-  return verb(flags, qz::qzd::admin::VerbIo{std::cin, std::cout, std::cerr, terminal});
-}
+int serve(const flag::Flags& flags, qz::qzd::admin::VerbIo) { return qz::qzd::http::RunServe(flags); }
 
 const std::vector<Verb>& verbs() {
   using namespace qz::qzd;
   static const std::vector<Verb> table{
-      {{"serve"}, http::ServeFlags, http::RunServe},
-      {{"account", "create"}, admin::AccountCreateFlags,
-       [](const Flags& f) { return withStdio(admin::RunAccountCreate, f); }},
-      {{"user", "add"}, admin::UserAddFlags, [](const Flags& f) { return withStdio(admin::RunUserAdd, f); }},
-      {{"user", "set-email"}, admin::UserSetEmailFlags,
-       [](const Flags& f) { return withStdio(admin::RunUserSetEmail, f); }},
-      {{"user", "list"}, admin::UserListFlags, [](const Flags& f) { return withStdio(admin::RunUserList, f); }},
-      {{"user", "suspend"}, admin::UserStateFlags,
-       [](const Flags& f) { return withStdio(admin::RunUserSuspend, f); }},
-      {{"user", "reactivate"}, admin::UserStateFlags,
-       [](const Flags& f) { return withStdio(admin::RunUserReactivate, f); }},
-      {{"events"}, admin::EventsFlags, [](const Flags& f) { return withStdio(admin::RunEvents, f); }},
-      {{"mfa", "totp"}, admin::MfaTotpFlags, [](const Flags& f) { return withStdio(admin::RunMfaTotp, f); }},
-      {{"mfa", "duo"}, admin::MfaDuoFlags, [](const Flags& f) { return withStdio(admin::RunMfaDuo, f); }},
-      {{"mfa", "duo-decision"}, admin::MfaDuoDecisionFlags,
-       [](const Flags& f) { return withStdio(admin::RunMfaDuoDecision, f); }},
-      {{"device", "list"}, admin::DeviceListFlags, [](const Flags& f) { return withStdio(admin::RunDeviceList, f); }},
-      {{"device", "remove"}, admin::DeviceRemoveFlags,
-       [](const Flags& f) { return withStdio(admin::RunDeviceRemove, f); }},
-      {{"backup"}, admin::BackupFlags, [](const Flags& f) { return withStdio(admin::RunBackup, f); }},
-      {{"migrate"}, admin::MigrateFlags, [](const Flags& f) { return withStdio(admin::RunMigrate, f); }},
+      {{"serve"}, http::ServeFlags, serve},
+      {{"account", "create"}, admin::AccountCreateFlags, admin::RunAccountCreate},
+      {{"account", "list"}, admin::AccountListFlags, admin::RunAccountList},
+      {{"user", "add"}, admin::UserAddFlags, admin::RunUserAdd},
+      {{"user", "set-email"}, admin::UserSetEmailFlags, admin::RunUserSetEmail},
+      {{"user", "list"}, admin::UserListFlags, admin::RunUserList},
+      {{"user", "suspend"}, admin::UserStateFlags, admin::RunUserSuspend},
+      {{"user", "reactivate"}, admin::UserStateFlags, admin::RunUserReactivate},
+      {{"user", "delete"}, admin::UserStateFlags, admin::RunUserDelete},
+      {{"user", "unlock"}, admin::UserStateFlags, admin::RunUserUnlock},
+      {{"session", "list"}, admin::SessionListFlags, admin::RunSessionList},
+      {{"session", "end"}, admin::SessionEndFlags, admin::RunSessionEnd},
+      {{"events"}, admin::EventsFlags, admin::RunEvents},
+      {{"mfa", "totp"}, admin::MfaTotpFlags, admin::RunMfaTotp},
+      {{"mfa", "duo"}, admin::MfaDuoFlags, admin::RunMfaDuo},
+      {{"mfa", "duo-decision"}, admin::MfaDuoDecisionFlags, admin::RunMfaDuoDecision},
+      {{"device", "list"}, admin::DeviceListFlags, admin::RunDeviceList},
+      {{"device", "remove"}, admin::DeviceRemoveFlags, admin::RunDeviceRemove},
+      {{"backup"}, admin::BackupFlags, admin::RunBackup},
+      {{"migrate"}, admin::MigrateFlags, admin::RunMigrate},
   };
   return table;
 }
@@ -156,9 +159,10 @@ int main(int argc, char** argv) {
       std::fputs(verbUsage(verb.words).c_str(), stdout);
       return 0;
     }
-    auto flags = qz::qzd::admin::ParseFlags(rest, verb.flags());
+    auto flags = qz::flag::Parse(rest, verb.flags());
     if (!flags) return usage(flags.error().Text());
-    return verb.run(*flags);
+    int terminal = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+    return verb.run(*flags, qz::qzd::admin::VerbIo{std::cin, std::cout, std::cerr, terminal});
   }
   return usage("unknown verb " + args[0]);
 }

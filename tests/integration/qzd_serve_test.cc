@@ -36,7 +36,7 @@ TEST(QzdServeTest, LogsOneLinePerRequestWithoutSecrets) {
   ASSERT_EQ(server.Stop(SIGTERM), 0);
 
   std::string log = server.Stderr();
-  std::regex line("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z (GET|POST|PUT) /[^ ?]* [0-9]{3} [0-9]+\\.[0-9]{3}ms");
+  std::regex line("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z 127\\.0\\.0\\.1 (GET|POST|PUT) /[^ ?]* [0-9]{3} [0-9]+\\.[0-9]{3}ms");
   std::istringstream lines(log);
   std::string text;
   int count = 0;

@@ -164,11 +164,11 @@ Result<BackedUp> backup(const std::string& path, const std::string& filesPath,
 
 }  // namespace
 
-std::vector<FlagSpec> BackupFlags() {
+std::vector<flag::Spec> BackupFlags() {
   return {{"db", true, true}, {"to", true, true}, {"key-file", true, false}, {"files", true, false}};
 }
 
-int RunBackup(const Flags& flags, VerbIo io) {
+int RunBackup(const flag::Flags& flags, VerbIo io) {
   std::string db = flags.Get("db");
   if (!db.starts_with(kSqlitePrefix)) {
     io.err << "qzd: backup copies an SQLite database (--db sqlite:PATH); back up PostgreSQL with pg_dump\n";

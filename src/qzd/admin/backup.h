@@ -13,13 +13,13 @@
 
 #include <vector>
 
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 #include "qzd/admin/verbs.h"
 
 namespace qz::qzd::admin {
 
-std::vector<FlagSpec> BackupFlags();
+std::vector<flag::Spec> BackupFlags();
 // Prints where the backup went and what it holds.
-int RunBackup(const Flags& flags, VerbIo io);
+int RunBackup(const flag::Flags& flags, VerbIo io);
 
 }  // namespace qz::qzd::admin

@@ -252,11 +252,12 @@ struct Copied {
 };
 
 Result<Copied> migrate(const std::string& path, const std::string& keyPath, const std::string& filesPath,
-                       const std::string& target) {
+                       const std::string& target, VerbIo io) {
   if (!exists(path)) return Fail("there is no SQLite database at " + path);
   // Opening the source as qzd does brings its schema up to date and proves
   // the key file; the copy is then made at the same schema version.
-  QZ_ASSIGN_OR_RETURN(auto source, store::OpenStore(kSqlitePrefix + path, keyPath));
+  auto note = [&io](const std::string& text) { io.err << "qzd: " << text << "\n"; };
+  QZ_ASSIGN_OR_RETURN(auto source, store::OpenStore(kSqlitePrefix + path, keyPath, store::SchemaUpgrade{true, note}));
   source.reset();
   QZ_ASSIGN_OR_RETURN(store::SecretsKey key, store::SecretsKey::Read(keyPath));
   QZ_ASSIGN_OR_RETURN(auto folder, files::FileFolder::Open(filesPath));
@@ -300,18 +301,18 @@ Result<Copied> migrate(const std::string& path, const std::string& keyPath, cons
 
 }  // namespace
 
-std::vector<FlagSpec> MigrateFlags() {
+std::vector<flag::Spec> MigrateFlags() {
   return {{"from", true, true}, {"to", true, true}, {"key-file", true, false}, {"files", true, false}};
 }
 
-int RunMigrate(const Flags& flags, VerbIo io) {
+int RunMigrate(const flag::Flags& flags, VerbIo io) {
   std::string from = flags.Get("from"), to = flags.Get("to");
   if (!from.starts_with(kSqlitePrefix)) return failed(io, Error("--from must name an SQLite database: sqlite:PATH"));
   if (to.starts_with(kSqlitePrefix)) return failed(io, Error("--to must name a PostgreSQL database"));
   std::string path = from.substr(std::string_view(kSqlitePrefix).size());
   std::string keyPath = flags.Get("key-file", path + ".key");
   std::string filesPath = flags.Get("files", path + ".files");
-  auto copied = migrate(path, keyPath, filesPath, to);
+  auto copied = migrate(path, keyPath, filesPath, to, io);
   if (!copied) return failed(io, copied.error());
   for (const Table& table : copied->tables) io.out << "copied " << table.rows << " rows of " << table.name << "\n";
   io.out << "copied " << copied->files.count << " files (" << copied->files.bytes << " bytes), each checked by size "

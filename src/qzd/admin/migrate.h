@@ -14,14 +14,14 @@
 
 #include <vector>
 
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 #include "qzd/admin/verbs.h"
 
 namespace qz::qzd::admin {
 
-std::vector<FlagSpec> MigrateFlags();
+std::vector<flag::Spec> MigrateFlags();
 // Prints one line per table copied, then the files, then the key file to
 // serve the new database with.
-int RunMigrate(const Flags& flags, VerbIo io);
+int RunMigrate(const flag::Flags& flags, VerbIo io);
 
 }  // namespace qz::qzd::admin

@@ -57,7 +57,7 @@ Result<std::string> typedWithoutEcho(int terminal, std::ostream& prompts, std::s
 
 }  // namespace
 
-Result<std::string> NewMasterPassword(const Flags& flags, std::string_view email, std::istream& in, int terminal,
+Result<std::string> NewMasterPassword(const flag::Flags& flags, std::string_view email, std::istream& in, int terminal,
                                       std::ostream& prompts) {
   if (flags.Has("password-file")) return fromFile(flags.Get("password-file"));
   if (terminal < 0) {

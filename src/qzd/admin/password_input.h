@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "qz/error.h"
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 
 namespace qz::qzd::admin {
 
 // `terminal` is the descriptor of standard input when it is a terminal,
 // else -1; the prompts go to `prompts`.
-Result<std::string> NewMasterPassword(const Flags& flags, std::string_view email, std::istream& in, int terminal,
+Result<std::string> NewMasterPassword(const flag::Flags& flags, std::string_view email, std::istream& in, int terminal,
                                       std::ostream& prompts);
 
 }  // namespace qz::qzd::admin

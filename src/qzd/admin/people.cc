@@ -1,6 +1,7 @@
 #include "qzd/admin/people.h"
 
 #include "qzd/admin/second_factors.h"
+#include "qzd/audit/audit_log.h"
 #include "qzd/audit/event_pages.h"
 #include "qzd/people/user_changes.h"
 
@@ -40,6 +41,15 @@ Result<std::vector<store::AuditEventRecord>> NewestEvents(store::Store& store, s
   return events;
 }
 
+Result<std::vector<store::AccountRecord>> ListAccounts(store::Store& store) {
+  std::vector<store::AccountRecord> accounts;
+  QZ_RETURN_IF_ERROR(store.Read([&](store::ReadTx& tx) -> Status {
+    QZ_ASSIGN_OR_RETURN(accounts, tx.ListAccounts());
+    return {};
+  }));
+  return accounts;
+}
+
 Status SuspendUser(store::Store& store, std::string_view email, int64_t now) {
   return store.Transact([&](store::Tx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
@@ -52,6 +62,24 @@ Status ReactivateUser(store::Store& store, std::string_view email, int64_t now) 
     QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
     return people::ReactivateUser(tx, people::Actor::Operator(), user.uuid, now);
   });
+}
+
+Status DeleteUser(store::Store& store, std::string_view email, int64_t now) {
+  return store.Transact([&](store::Tx& tx) -> Status {
+    QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
+    return people::DeleteUser(tx, people::Actor::Operator(), user.uuid, now);
+  });
+}
+
+Result<int> UnlockUser(store::Store& store, std::string_view email, int64_t now) {
+  int forgotten = 0;
+  QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
+    QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
+    QZ_ASSIGN_OR_RETURN(forgotten, tx.ClearAllSigninFailures(user.uuid));
+    if (forgotten == 0) return {};
+    return audit::Record(tx, user.accountUUID, audit::kOperator, now, {audit::kUnlock, audit::kUser, user.uuid});
+  }));
+  return forgotten;
 }
 
 }  // namespace qz::qzd::admin

@@ -20,7 +20,17 @@ Result<std::vector<store::UserRecord>> ListUsers(store::Store& store, std::strin
 Result<std::vector<store::AuditEventRecord>> NewestEvents(store::Store& store, std::string_view accountUUID,
                                                           int limit);
 
+// Every account, oldest first.
+Result<std::vector<store::AccountRecord>> ListAccounts(store::Store& store);
+
 Status SuspendUser(store::Store& store, std::string_view email, int64_t now);
 Status ReactivateUser(store::Store& store, std::string_view email, int64_t now);
+// Deletes a suspended user as an administrator's request does (people/user_changes.h).
+Status DeleteUser(store::Store& store, std::string_view email, int64_t now);
+
+// Forgets the user's failed sign-ins from every device and address, so that
+// none of them waits any longer (api/signin_failures.h); records an
+// "unlock" event when there were any. How many there were.
+Result<int> UnlockUser(store::Store& store, std::string_view email, int64_t now);
 
 }  // namespace qz::qzd::admin

@@ -11,18 +11,20 @@
 #include "qzd/admin/people.h"
 #include "qzd/admin/provisioning.h"
 #include "qzd/admin/second_factors.h"
+#include "qzd/admin/sessions.h"
 #include "qzd/api/settings.h"
 #include "qzd/audit/event_pages.h"
 #include "qzd/replies/audit_events.h"
+#include "qz/json/time.h"
 #include "qz/json/writer.h"
 #include "qzd/store/open_store.h"
 
 namespace qz::qzd::admin {
 namespace {
 
-FlagSpec required(std::string name) { return FlagSpec{std::move(name), true, true}; }
-FlagSpec optional(std::string name) { return FlagSpec{std::move(name), true, false}; }
-FlagSpec toggle(std::string name) { return FlagSpec{std::move(name), false, false}; }
+flag::Spec required(std::string name) { return flag::Spec{std::move(name), true, true}; }
+flag::Spec optional(std::string name) { return flag::Spec{std::move(name), true, false}; }
+flag::Spec toggle(std::string name) { return flag::Spec{std::move(name), false, false}; }
 
 int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -43,14 +45,14 @@ Result<std::string> readLine(std::istream& in, std::string_view what) {
   return line;
 }
 
-Result<NewUser> newUserFrom(const Flags& flags, VerbIo io) {
+Result<NewUser> newUserFrom(const flag::Flags& flags, VerbIo io) {
   NewUser user;
   user.email = flags.Get("email");
   user.name = flags.Get("name");
   user.admin = flags.Has("admin");
   user.iterations = api::kDefaultIterations;
   if (flags.Has("iterations")) {
-    QZ_ASSIGN_OR_RETURN(uint64_t n, PositiveNumber("iterations", flags.Get("iterations"), 0x7FFFFFFF));
+    QZ_ASSIGN_OR_RETURN(uint64_t n, flag::PositiveNumber("iterations", flags.Get("iterations"), 0x7FFFFFFF));
     user.iterations = static_cast<uint32_t>(n);
   }
   QZ_ASSIGN_OR_RETURN(user.password, NewMasterPassword(flags, user.email, io.in, io.terminal, io.err));
@@ -87,37 +89,40 @@ std::vector<std::string> splitCommas(std::string_view text) {
 
 // Every verb opens the store: its --db, and --key-file when the key that
 // seals its secrets is not beside it.
-std::vector<FlagSpec> storeFlags(std::initializer_list<FlagSpec> more) {
-  std::vector<FlagSpec> flags{required("db"), optional("key-file")};
+std::vector<flag::Spec> storeFlags(std::initializer_list<flag::Spec> more) {
+  std::vector<flag::Spec> flags{required("db"), optional("key-file")};
   flags.insert(flags.end(), more);
   return flags;
 }
 
 }  // namespace
 
-std::vector<FlagSpec> AccountCreateFlags() {
+std::vector<flag::Spec> AccountCreateFlags() {
   return storeFlags({required("email"), optional("name"), optional("iterations"), optional("password-file")});
 }
-std::vector<FlagSpec> UserAddFlags() {
+std::vector<flag::Spec> UserAddFlags() {
   return storeFlags({required("account"), required("email"), optional("name"), toggle("admin"),
                      optional("iterations"), optional("password-file")});
 }
-std::vector<FlagSpec> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
-std::vector<FlagSpec> MfaTotpFlags() { return storeFlags({required("email")}); }
-std::vector<FlagSpec> MfaDuoFlags() {
+std::vector<flag::Spec> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
+std::vector<flag::Spec> MfaTotpFlags() { return storeFlags({required("email")}); }
+std::vector<flag::Spec> MfaDuoFlags() {
   return storeFlags({required("email"), required("name"), required("number"), required("capabilities"),
                      required("decision")});
 }
-std::vector<FlagSpec> MfaDuoDecisionFlags() {
+std::vector<flag::Spec> MfaDuoDecisionFlags() {
   return storeFlags({required("email"), required("device"), required("decision")});
 }
-std::vector<FlagSpec> DeviceListFlags() { return storeFlags({required("email")}); }
-std::vector<FlagSpec> DeviceRemoveFlags() { return storeFlags({required("email"), required("device")}); }
-std::vector<FlagSpec> UserListFlags() { return storeFlags({optional("account")}); }
-std::vector<FlagSpec> UserStateFlags() { return storeFlags({required("email")}); }
-std::vector<FlagSpec> EventsFlags() { return storeFlags({required("account"), optional("limit")}); }
+std::vector<flag::Spec> DeviceListFlags() { return storeFlags({required("email")}); }
+std::vector<flag::Spec> DeviceRemoveFlags() { return storeFlags({required("email"), required("device")}); }
+std::vector<flag::Spec> UserListFlags() { return storeFlags({optional("account")}); }
+std::vector<flag::Spec> UserStateFlags() { return storeFlags({required("email")}); }
+std::vector<flag::Spec> EventsFlags() { return storeFlags({required("account"), optional("limit")}); }
+std::vector<flag::Spec> AccountListFlags() { return storeFlags({}); }
+std::vector<flag::Spec> SessionListFlags() { return storeFlags({optional("email")}); }
+std::vector<flag::Spec> SessionEndFlags() { return storeFlags({required("id")}); }
 
-int RunAccountCreate(const Flags& flags, VerbIo io) {
+int RunAccountCreate(const flag::Flags& flags, VerbIo io) {
   auto user = newUserFrom(flags, io);
   if (!user) return failed(io, user.error());
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
@@ -128,7 +133,7 @@ int RunAccountCreate(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunUserAdd(const Flags& flags, VerbIo io) {
+int RunUserAdd(const flag::Flags& flags, VerbIo io) {
   auto user = newUserFrom(flags, io);
   if (!user) return failed(io, user.error());
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
@@ -142,7 +147,7 @@ int RunUserAdd(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunUserSetEmail(const Flags& flags, VerbIo io) {
+int RunUserSetEmail(const flag::Flags& flags, VerbIo io) {
   auto password = readLine(io.in, "master password");
   if (!password) return failed(io, password.error());
   auto secretKey = readLine(io.in, "secret key");
@@ -156,7 +161,7 @@ int RunUserSetEmail(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunMfaTotp(const Flags& flags, VerbIo io) {
+int RunMfaTotp(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto address = EnableTotp(**store, flags.Get("email"));
@@ -165,7 +170,7 @@ int RunMfaTotp(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunMfaDuo(const Flags& flags, VerbIo io) {
+int RunMfaDuo(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   NewDuoDevice device{flags.Get("name"), flags.Get("number"), splitCommas(flags.Get("capabilities")),
@@ -176,7 +181,7 @@ int RunMfaDuo(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunMfaDuoDecision(const Flags& flags, VerbIo io) {
+int RunMfaDuoDecision(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status set = SetDuoDecision(**store, flags.Get("email"), flags.Get("device"), flags.Get("decision"));
@@ -184,7 +189,7 @@ int RunMfaDuoDecision(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunDeviceList(const Flags& flags, VerbIo io) {
+int RunDeviceList(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto devices = ListDevices(**store, flags.Get("email"));
@@ -193,7 +198,7 @@ int RunDeviceList(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunDeviceRemove(const Flags& flags, VerbIo io) {
+int RunDeviceRemove(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status removed = RemoveDevice(**store, flags.Get("email"), flags.Get("device"), now());
@@ -201,7 +206,7 @@ int RunDeviceRemove(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunUserList(const Flags& flags, VerbIo io) {
+int RunUserList(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   auto users = ListUsers(**store, flags.Get("account"));
@@ -212,7 +217,7 @@ int RunUserList(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunUserSuspend(const Flags& flags, VerbIo io) {
+int RunUserSuspend(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status suspended = SuspendUser(**store, flags.Get("email"), now());
@@ -220,7 +225,7 @@ int RunUserSuspend(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunUserReactivate(const Flags& flags, VerbIo io) {
+int RunUserReactivate(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status reactivated = ReactivateUser(**store, flags.Get("email"), now());
@@ -228,10 +233,58 @@ int RunUserReactivate(const Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunEvents(const Flags& flags, VerbIo io) {
+int RunUserDelete(const flag::Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  Status deleted = DeleteUser(**store, flags.Get("email"), now());
+  if (!deleted) return failed(io, deleted.error());
+  return 0;
+}
+
+int RunUserUnlock(const flag::Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  auto forgotten = UnlockUser(**store, flags.Get("email"), now());
+  if (!forgotten) return failed(io, forgotten.error());
+  io.out << "forgot " << *forgotten << " failed sign-ins\n";
+  return 0;
+}
+
+int RunAccountList(const flag::Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  auto accounts = ListAccounts(**store);
+  if (!accounts) return failed(io, accounts.error());
+  for (const auto& a : *accounts)
+    io.out << a.uuid << "\t" << printable(a.name) << "\t" << a.type << "\t" << a.state << "\n";
+  return 0;
+}
+
+int RunSessionList(const flag::Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  auto sessions = ListSessions(**store, flags.Get("email"));
+  if (!sessions) return failed(io, sessions.error());
+  auto time = [](int64_t seconds) { return json::Time(seconds, 0).FormatRFC3339(); };
+  for (const auto& s : *sessions)
+    io.out << s.session.id << "\t" << printable(s.email) << "\t" << printable(s.session.deviceUUID) << "\t"
+           << printable(s.deviceName) << "\t" << time(s.session.createdAt) << "\t" << time(s.session.lastUsedAt)
+           << "\n";
+  return 0;
+}
+
+int RunSessionEnd(const flag::Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  Status ended = EndSession(**store, flags.Get("id"), now());
+  if (!ended) return failed(io, ended.error());
+  return 0;
+}
+
+int RunEvents(const flag::Flags& flags, VerbIo io) {
   int limit = audit::kEventsPerPage;
   if (flags.Has("limit")) {
-    auto n = PositiveNumber("limit", flags.Get("limit"), 0x7FFFFFFF);
+    auto n = flag::PositiveNumber("limit", flags.Get("limit"), 0x7FFFFFFF);
     if (!n) return failed(io, n.error());
     limit = static_cast<int>(*n);
   }

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 
 namespace qz::qzd::admin {
 
@@ -20,38 +20,54 @@ struct VerbIo {
 };
 
 // The flags each verb accepts.
-std::vector<FlagSpec> AccountCreateFlags();
-std::vector<FlagSpec> UserAddFlags();
-std::vector<FlagSpec> UserSetEmailFlags();
-std::vector<FlagSpec> MfaTotpFlags();
-std::vector<FlagSpec> MfaDuoFlags();
-std::vector<FlagSpec> MfaDuoDecisionFlags();
-std::vector<FlagSpec> DeviceListFlags();
-std::vector<FlagSpec> DeviceRemoveFlags();
-std::vector<FlagSpec> UserListFlags();
-std::vector<FlagSpec> UserStateFlags();
-std::vector<FlagSpec> EventsFlags();
+std::vector<flag::Spec> AccountCreateFlags();
+std::vector<flag::Spec> UserAddFlags();
+std::vector<flag::Spec> UserSetEmailFlags();
+std::vector<flag::Spec> MfaTotpFlags();
+std::vector<flag::Spec> MfaDuoFlags();
+std::vector<flag::Spec> MfaDuoDecisionFlags();
+std::vector<flag::Spec> DeviceListFlags();
+std::vector<flag::Spec> DeviceRemoveFlags();
+std::vector<flag::Spec> UserListFlags();
+std::vector<flag::Spec> UserStateFlags();
+std::vector<flag::Spec> EventsFlags();
+std::vector<flag::Spec> AccountListFlags();
+std::vector<flag::Spec> SessionListFlags();
+std::vector<flag::Spec> SessionEndFlags();
 
 // account create: the master password comes from --password-file, else
 // standard input (typed twice on a terminal; see password_input.h).
-int RunAccountCreate(const Flags& flags, VerbIo io);
+int RunAccountCreate(const flag::Flags& flags, VerbIo io);
 // user add: the master password comes as for account create.
-int RunUserAdd(const Flags& flags, VerbIo io);
+int RunUserAdd(const flag::Flags& flags, VerbIo io);
 // user set-email: the master password and the secret key are the first two
 // lines of standard input.
-int RunUserSetEmail(const Flags& flags, VerbIo io);
-int RunMfaTotp(const Flags& flags, VerbIo io);
-int RunMfaDuo(const Flags& flags, VerbIo io);
-int RunMfaDuoDecision(const Flags& flags, VerbIo io);
-int RunDeviceList(const Flags& flags, VerbIo io);
-int RunDeviceRemove(const Flags& flags, VerbIo io);
+int RunUserSetEmail(const flag::Flags& flags, VerbIo io);
+int RunMfaTotp(const flag::Flags& flags, VerbIo io);
+int RunMfaDuo(const flag::Flags& flags, VerbIo io);
+int RunMfaDuoDecision(const flag::Flags& flags, VerbIo io);
+int RunDeviceList(const flag::Flags& flags, VerbIo io);
+int RunDeviceRemove(const flag::Flags& flags, VerbIo io);
 // user list: one line per user, its fields separated by tabs: UUID,
 // account, e-mail, name, type, state.
-int RunUserList(const Flags& flags, VerbIo io);
-int RunUserSuspend(const Flags& flags, VerbIo io);
-int RunUserReactivate(const Flags& flags, VerbIo io);
+int RunUserList(const flag::Flags& flags, VerbIo io);
+int RunUserSuspend(const flag::Flags& flags, VerbIo io);
+int RunUserReactivate(const flag::Flags& flags, VerbIo io);
+// user delete: as an administrator deletes a user, so a suspended one only.
+int RunUserDelete(const flag::Flags& flags, VerbIo io);
+// user unlock: the user's failed sign-ins are forgotten; prints how many.
+int RunUserUnlock(const flag::Flags& flags, VerbIo io);
+// account list: one line per account, its fields separated by tabs: UUID,
+// name, type, state.
+int RunAccountList(const flag::Flags& flags, VerbIo io);
+// session list: one line per signed-in session, oldest first, its fields
+// separated by tabs: session ID, e-mail, device UUID, device name, signed
+// in at, last used at (RFC 3339).
+int RunSessionList(const flag::Flags& flags, VerbIo io);
+// session end: ends the session --id.
+int RunSessionEnd(const flag::Flags& flags, VerbIo io);
 // events: the account's newest events (100, or --limit), newest first, one
 // JSON object a line.
-int RunEvents(const Flags& flags, VerbIo io);
+int RunEvents(const flag::Flags& flags, VerbIo io);
 
 }  // namespace qz::qzd::admin

@@ -1,6 +1,7 @@
 #include "qzd/api/api.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "qz/crypto/random.h"
 #include "qz/protocol/endpoints.h"
@@ -194,33 +195,53 @@ Response Api::Handle(const Request& request) const {
     undo.clear();
   };
   const int64_t now = settings_.Now();
+  // How long the store took, and how often it ran a transaction again.
+  int runs = 0, transactions = 0;
+  const auto storeStart = std::chrono::steady_clock::now();
   Status status;
   if (route->access.reads) {
+    ++transactions;
     status = store_.Read([&](store::ReadTx& tx) -> Status {
+      ++runs;
       later.clear();
       ReadContext ctx{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body};
-      return settle(route->access.reads(ctx, request, routed->path), response);
+      Status settled = settle(route->access.reads(ctx, request, routed->path), response);
+      response.log = ctx.log;
+      return settled;
     });
     if (status && !later.empty()) {
       const Response read = response;
+      ++transactions;
       status = store_.Transact([&](store::Tx& tx) {
+        ++runs;
         response = read;
         return runLater(tx, later, response);
       });
     }
   } else {
+    ++transactions;
     status = store_.Transact([&](store::Tx& tx) -> Status {
+      ++runs;
       undoRun();
       later.clear();
       Context ctx{{tx, settings_, secret_, decoyVerifier_, now, later, files(), route->body}, tx, undo};
       QZ_RETURN_IF_ERROR(settle(route->access.writes(ctx, request, routed->path), response));
+      response.log = ctx.log;
       return runLater(tx, later, response);
     });
     if (!status) undoRun();
   }
+  response.log.method = route->endpoint.method;
+  response.log.route = route->endpoint.path;
+  response.log.storeMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - storeStart).count();
+  response.log.storeRetries = runs - transactions;
   if (!status) {
     if (errorSink_) errorSink_(status.error().Text());
-    return ReplyForError(status.error());
+    Response failed = ReplyForError(status.error());
+    failed.log = response.log;
+    failed.log.signedIn = false;
+    return failed;
   }
   return response;
 }

@@ -24,6 +24,7 @@
 
 #include "qz/big/int.h"
 #include "qz/error.h"
+#include "qzd/api/request.h"
 #include "qzd/api/settings.h"
 #include "qzd/files/file_storage.h"
 #include "qzd/store/store.h"
@@ -50,6 +51,8 @@ struct ReadContext {
   std::vector<LaterWrite>& later;
   const files::FileStorage* files = nullptr;  // none when the server keeps no files
   RequestBody body = RequestBody::kNone;
+  // What the reply's log line tells (request.h); kept even by a refusal.
+  LogNotes log = {};
 
   void Later(LaterWrite write) { later.push_back(std::move(write)); }
 };

@@ -2,6 +2,7 @@
 
 #include "qz/crypto/jwk/jwk_message.h"
 #include "qz/protocol/headers.h"
+#include "qzd/api/audit.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/api/session_request.h"
 #include "qzd/api/signin_failures.h"
@@ -11,9 +12,17 @@ namespace qz::qzd::api {
 constexpr char kWrongSecrets[] = "Incorrect master password or secret key.";
 
 std::unexpected<Error> RefuseSignin(Context& ctx, const Request& request, store::SessionRecord& session, bool end,
-                                    std::string_view message) {
-  if (Status recorded = RecordSigninFailure(ctx, SourceOf(session, request)); !recorded)
-    return Fail(recorded.error());
+                                    std::string_view cause, std::string_view message) {
+  ctx.log.signinFailure = cause;
+  auto wait = RecordSigninFailure(ctx, SourceOf(session, request));
+  if (!wait) return Fail(wait.error());
+  const std::string from = " from " + (request.remoteAddress.empty() ? "an unknown address" : request.remoteAddress);
+  Status audited = RecordAudit(ctx, session.userUUID,
+                               {audit::kSigninFailure, audit::kDevice, session.deviceUUID, std::string(cause) + from});
+  if (audited && *wait > 0)
+    audited = RecordAudit(ctx, session.userUUID,
+                          {audit::kLockout, audit::kDevice, session.deviceUUID, std::to_string(*wait) + " seconds" + from});
+  if (!audited) return Fail(audited.error());
   if (end) {
     session.state = store::SessionState::kEnded;
     if (Status updated = ctx.tx.UpdateSession(session); !updated) return Fail(updated.error());
@@ -32,7 +41,7 @@ Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, s
   QZ_RETURN_IF_ERROR(RefuseWhileWaiting(ctx, SourceOf(session, request)));
 
   auto plaintext = SessionKey(session).Decrypt(*message);
-  if (!plaintext) return RefuseSignin(ctx, request, session, endOnFailure, kWrongSecrets);
+  if (!plaintext) return RefuseSignin(ctx, request, session, endOnFailure, kFailedPassword, kWrongSecrets);
   return OpenedSignin{std::move(session), std::move(*plaintext)};
 }
 

@@ -26,8 +26,11 @@ Result<OpenedSignin> OpenEncryptedSignin(Context& ctx, const Request& request, s
                                          bool endOnFailure);
 
 // Counts a failed attempt of the request's source and refuses with 401;
-// with `end` the session is ended too.
+// with `end` the session is ended too. `cause` (kFailedPassword or
+// kFailedSecondFactor) goes to the log; the user's audit log gets a
+// "signin-failure" of the device, naming the cause and the address, and a
+// "lockout" when the failure makes its source wait.
 std::unexpected<Error> RefuseSignin(Context& ctx, const Request& request, store::SessionRecord& session, bool end,
-                                    std::string_view message);
+                                    std::string_view cause, std::string_view message);
 
 }  // namespace qz::qzd::api

@@ -2,6 +2,7 @@
 // of the HTTP library, so that handlers can be driven directly in tests.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,11 +41,32 @@ struct Request {
 // "application/octet-stream" a piece at a time.
 using files::FileBody;
 
+// A failed sign-in, as the log names it for tools that ban its address:
+// a wrong master password or secret key, a wrong second factor, or an
+// attempt refused while earlier failures make its source wait.
+inline constexpr char kFailedPassword[] = "password";
+inline constexpr char kFailedSecondFactor[] = "second-factor";
+inline constexpr char kFailedLockout[] = "lockout";
+
+// What the request log and the metrics may tell of a request beyond its
+// head; never a secret, an e-mail address or a key ID.
+struct LogNotes {
+  std::string_view method = {};    // of the route that served it; empty when none did
+  std::string_view route = {};     // its path pattern ("/api/v1/vault/{vault}")
+  std::string accountUUID = {};    // of the session's user, once it is known
+  std::string signinFailure = {};  // one of the kFailed... above, or empty
+  bool signedIn = false;      // the request completed a sign-in
+  int64_t storeMicros = 0;    // spent in the store's transactions
+  int storeRetries = 0;       // transactions run again after a conflict
+};
+
 struct Response {
   int status = 200;
   std::string body;  // JSON text
   // When set, the body is this file's bytes instead.
   std::shared_ptr<const FileBody> file = nullptr;
+  std::string contentType = {};  // of `body`; "application/json" when empty
+  LogNotes log = {};
 };
 
 }  // namespace qz::qzd::api

@@ -48,7 +48,9 @@ Status CompleteSignin(Context& ctx, const Request& request, store::SessionRecord
   if (user) {
     user->lastAuthAt = ctx.now;
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateUser(*user));
+    ctx.log.accountUUID = user->accountUUID;
   }
+  ctx.log.signedIn = true;
   return RecordAudit(ctx, session.userUUID, {audit::kSignin, audit::kDevice, session.deviceUUID});
 }
 

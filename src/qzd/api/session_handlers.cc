@@ -89,7 +89,7 @@ Result<Response> HandleTotp(Context& ctx, const Request& request, const RequestP
 
   TotpCheck check{ctx.now, totp->period, totp->digits, totp->lastStep};
   std::optional<int64_t> step = MatchTotp(totp->secret, input.TOTP->Code, check);
-  if (!step) return RefuseSignin(ctx, request, session, false, "Incorrect one-time password.");
+  if (!step) return RefuseSignin(ctx, request, session, false, kFailedSecondFactor, "Incorrect one-time password.");
   QZ_RETURN_IF_ERROR(ctx.tx.SetTotpLastStep(session.userUUID, *step));
   QZ_RETURN_IF_ERROR(CompleteSignin(ctx, request, session));
 

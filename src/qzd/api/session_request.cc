@@ -64,6 +64,8 @@ Result<SessionRecord> OpenSessionRequest(ReadContext& ctx, const Request& reques
     session->lastUsedAt = ctx.now;
     ctx.Later([id = session->id, now = ctx.now](store::Tx& tx) { return tx.TouchSession(id, now); });
   }
+  QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session->userUUID));
+  if (user) ctx.log.accountUUID = user->accountUUID;
   return std::move(*session);
 }
 

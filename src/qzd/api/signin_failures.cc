@@ -38,13 +38,17 @@ Status RefuseWhileWaiting(ReadContext& ctx, const SigninSource& source) {
   QZ_ASSIGN_OR_RETURN(store::SigninFailureTally failures, ctx.tx.TallySigninFailures(source.owner, key, since));
   int64_t until = failures.latest + SigninWait(ctx.settings, failures.count);
   if (failures.count == 0 || ctx.now >= until) return {};
+  ctx.log.signinFailure = kFailedLockout;
   return Refuse(429, "Too many failed sign-in attempts. Try again in " + std::to_string(until - ctx.now) +
                          " seconds.");
 }
 
-Status RecordSigninFailure(Context& ctx, const SigninSource& source) {
+Result<int64_t> RecordSigninFailure(Context& ctx, const SigninSource& source) {
   QZ_ASSIGN_OR_RETURN(std::string key, countedUnder(ctx, source));
-  return ctx.tx.AddSigninFailure(source.owner, key, ctx.now);
+  QZ_RETURN_IF_ERROR(ctx.tx.AddSigninFailure(source.owner, key, ctx.now));
+  int64_t since = ctx.now - ctx.settings.signinFailureWindowSeconds;
+  QZ_ASSIGN_OR_RETURN(store::SigninFailureTally failures, ctx.tx.TallySigninFailures(source.owner, key, since));
+  return SigninWait(ctx.settings, failures.count);
 }
 
 Status ForgetSigninFailures(Context& ctx, const SigninSource& source) {

@@ -42,10 +42,12 @@ SigninSource SourceOf(const store::SessionRecord& session, const Request& reques
 int64_t SigninWait(const Settings& settings, int failures);
 
 // A 429 refusal, saying how long to wait, while the source's failures make
-// it wait; otherwise nothing.
+// it wait (the log calls it a lockout); otherwise nothing.
 Status RefuseWhileWaiting(ReadContext& ctx, const SigninSource& source);
 
-Status RecordSigninFailure(Context& ctx, const SigninSource& source);
+// Counts a failure of the source; how long the source must now wait before
+// its next attempt (0 while its failures cost nothing).
+Result<int64_t> RecordSigninFailure(Context& ctx, const SigninSource& source);
 
 // A completed sign-in forgets the failures at its address, of its device
 // and of new devices.

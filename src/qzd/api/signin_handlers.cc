@@ -252,10 +252,10 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Reques
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::VerifyRequest>(opened.plaintext));
   // Only a decoy's key is unknown to everyone, so a decoy never gets here.
   QZ_ASSIGN_OR_RETURN(auto user, ctx.tx.FindUserByUUID(session.userUUID));
-  if (!user) return RefuseSignin(ctx, request, session, true, kNotAuthenticated);
+  if (!user) return RefuseSignin(ctx, request, session, true, kFailedPassword, kNotAuthenticated);
   std::string clientHash = protocol::ClientVerifyHash(user->keyID, session.id);
   if (input.SessionID != session.id || input.ClientVerifyHash != clientHash)
-    return RefuseSignin(ctx, request, session, true, "Login failed. Please verify your email address and secret key.");
+    return RefuseSignin(ctx, request, session, true, kFailedPassword, "Login failed. Please verify your email address and secret key.");
   // The lookup told the client to register or re-authorise its device
   // first; the proof above completes that.
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, session.deviceUUID));

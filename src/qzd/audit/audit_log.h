@@ -16,12 +16,21 @@ inline constexpr char kCreate[] = "create";
 inline constexpr char kDelete[] = "delete";
 inline constexpr char kSignin[] = "signin";
 inline constexpr char kSignout[] = "signout";
+// A sign-in from the device (the object) failed: the auxiliary information
+// says why ("password", "second-factor") and from which address.
+inline constexpr char kSigninFailure[] = "signin-failure";
+// The failures made the device's source wait: the auxiliary information
+// says how long ("60 seconds from ADDRESS").
+inline constexpr char kLockout[] = "lockout";
 inline constexpr char kRegister[] = "register";
 inline constexpr char kReauthorize[] = "reauthorize";
 inline constexpr char kRemove[] = "remove";
 inline constexpr char kSuspend[] = "suspend";
 inline constexpr char kReactivate[] = "reactivate";
 inline constexpr char kChangeEmail[] = "change-email";
+// The server's operator let a user whose failed sign-ins made it wait sign
+// in again at once.
+inline constexpr char kUnlock[] = "unlock";
 inline constexpr char kUpdate[] = "update";
 inline constexpr char kTrash[] = "trash";
 inline constexpr char kRestore[] = "restore";

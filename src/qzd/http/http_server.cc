@@ -8,16 +8,17 @@
 namespace qz::qzd::http {
 
 Result<std::unique_ptr<HttpServer>> HttpServer::Create(ServerLoop::Handler handler, const std::optional<TlsFiles>& tls,
-                                                       ServerLimits limits, std::function<void(int fd)> onAccept) {
+                                                       ServerLimits limits, std::function<void(int fd)> onAccept,
+                                                       LogFormat logFormat, ServerLoop::Logger served) {
   TlsContext context;
   if (tls) {
     QZ_ASSIGN_OR_RETURN(context, NewTlsServerContext(*tls));
   }
   std::unique_ptr<HttpServer> server(new HttpServer(std::move(context), tls));
-  auto log = [](const ServedRequest& r) {
-    std::string line =
-        RequestLogLine(std::chrono::system_clock::now(), r.method, r.target, r.status, r.duration) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+  auto log = [logFormat, served = std::move(served)](const ServedRequest& r) {
+    std::string lines = RequestLogLines(std::chrono::system_clock::now(), r, logFormat);
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+    if (served) served(r);
   };
   server->loop_ = std::make_unique<ServerLoop>(std::move(handler), server->tls_.get(), limits, log, std::move(onAccept));
   return server;

@@ -16,6 +16,7 @@
 
 #include "qz/error.h"
 #include "qzd/http/listener.h"
+#include "qzd/http/request_log.h"
 #include "qzd/http/server_loop.h"
 #include "qzd/http/tls_context.h"
 
@@ -23,10 +24,14 @@ namespace qz::qzd::http {
 
 class HttpServer {
  public:
-  // `onAccept` sees each accepted socket (for tests).
+  // `onAccept` sees each accepted socket (for tests). Each request is
+  // logged on standard error in `logFormat`, and then handed to `served`
+  // when it is set (for the metrics).
   static Result<std::unique_ptr<HttpServer>> Create(ServerLoop::Handler handler, const std::optional<TlsFiles>& tls,
                                                     ServerLimits limits = {},
-                                                    std::function<void(int fd)> onAccept = nullptr);
+                                                    std::function<void(int fd)> onAccept = nullptr,
+                                                    LogFormat logFormat = LogFormat::kText,
+                                                    ServerLoop::Logger served = nullptr);
   ~HttpServer();
 
   // Binds the listening socket; returns the port (the chosen one for 0).
@@ -40,6 +45,8 @@ class HttpServer {
   // is refused and the one in use kept. Safe from any thread; a plain HTTP
   // server has nothing to reload.
   Status ReloadTls();
+
+  size_t OpenConnections() const { return loop_->OpenConnections(); }
 
   // Serves until Stop; fails if the server could not run.
   Status Run();

@@ -27,10 +27,12 @@ std::string_view reasonPhrase(int status) {
 
 }  // namespace
 
-std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close) {
+std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close, std::string_view contentType) {
   std::string out = "HTTP/1.1 " + std::to_string(status) + " ";
   out += reasonPhrase(status);
-  out += "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  out += "\r\nContent-Type: ";
+  out += contentType.empty() ? "application/json" : contentType;
+  out += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   if (close) out += "Connection: close\r\n";
   out += "\r\n";
   if (withBody) out += body;

@@ -8,9 +8,10 @@
 
 namespace qz::qzd::http {
 
-// A JSON reply. `withBody` is false for HEAD; `close` says the server
-// closes the connection after it.
-std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close);
+// A reply of `contentType` (JSON when empty). `withBody` is false for HEAD;
+// `close` says the server closes the connection after it.
+std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close,
+                       std::string_view contentType = {});
 
 // The status line and headers of a 200 reply whose body, `size` bytes of
 // "application/octet-stream", follows separately.

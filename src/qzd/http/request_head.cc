@@ -151,7 +151,10 @@ std::variant<NeedMore, RequestHead, HeadRefusal> ParseRequestHead(std::string_vi
     } else if (equalsIgnoreCase(name, "Connection")) {
       connection = value;
     }
-    head.headers.emplace(std::string(name), std::string(value));
+    auto [header, added] = head.headers.emplace(std::string(name), std::string(value));
+    // The proxies in front may each add a line of their own: the list is
+    // all of them, in order, as one line (client_address.h reads it).
+    if (!added && equalsIgnoreCase(name, "X-Forwarded-For")) header->second += ", " + std::string(value);
   }
   // Bodies come with their length; one framed both ways, which a proxy in
   // front may read the other way, is malformed.

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "qz/json/writer.h"
 #include "qz/protocol/endpoints.h"
 #include "qzd/api/path.h"
 
@@ -63,6 +64,15 @@ std::vector<bool> namingSegments(const std::vector<std::string>& segments) {
   return naming;
 }
 
+std::string timeStamp(std::chrono::system_clock::time_point when) {
+  std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return stamp;
+}
+
 }  // namespace
 
 std::string LoggedPath(std::string_view target) {
@@ -79,19 +89,49 @@ std::string LoggedPath(std::string_view target) {
   return path;
 }
 
-std::string RequestLogLine(std::chrono::system_clock::time_point when, std::string_view method,
-                           std::string_view target, int status, std::chrono::microseconds duration) {
-  std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  char rest[64];
-  long long us = duration.count() < 0 ? 0 : static_cast<long long>(duration.count());
-  std::snprintf(rest, sizeof rest, " %d %lld.%03lldms", status, us / 1000, us % 1000);
-  std::string methodText = method.empty() ? "-" : printable(method);
-  std::string path = target.empty() ? "-" : LoggedPath(target);
-  return std::string(stamp) + " " + methodText + " " + path + rest;
+Result<LogFormat> ParseLogFormat(std::string_view text) {
+  if (text == "text") return LogFormat::kText;
+  if (text == "json") return LogFormat::kJson;
+  return Fail("--log-format must be text or json");
+}
+
+std::string RequestLogLines(std::chrono::system_clock::time_point when, const ServedRequest& r, LogFormat format) {
+  const std::string stamp = timeStamp(when);
+  long long us = r.duration.count() < 0 ? 0 : static_cast<long long>(r.duration.count());
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%lld.%03lld", us / 1000, us % 1000);
+  // The client address comes from the socket or a checked X-Forwarded-For
+  // entry; printable() still keeps it to one word.
+  const std::string client = r.client.empty() ? "-" : printable(r.client);
+  const std::string method = r.method.empty() ? "-" : printable(r.method);
+  const std::string path = r.target.empty() ? "-" : LoggedPath(r.target);
+  const std::string failure = r.notes ? printable(r.notes->signinFailure) : "";
+  if (format == LogFormat::kText) {
+    std::string lines =
+        stamp + " " + client + " " + method + " " + path + " " + std::to_string(r.status) + " " + duration + "ms\n";
+    if (!failure.empty()) lines += stamp + " failed sign-in from " + client + ": " + failure + "\n";
+    return lines;
+  }
+  const char* level = r.status >= 500 ? "error" : !failure.empty() ? "warning" : "info";
+  const std::string route = r.notes && !r.notes->route.empty() ? std::string(r.notes->route) : "-";
+  std::string line = "{\"time\":" + json::Quote(stamp) + ",\"level\":\"" + level + "\",\"client\":" +
+                     json::Quote(client) + ",\"method\":" + json::Quote(method) + ",\"route\":" + json::Quote(route) +
+                     ",\"path\":" + json::Quote(path) + ",\"status\":" + std::to_string(r.status) +
+                     ",\"duration_ms\":" + duration;
+  if (r.notes && !r.notes->accountUUID.empty()) line += ",\"account\":" + json::Quote(printable(r.notes->accountUUID));
+  if (!failure.empty()) line += ",\"signin_failure\":" + json::Quote(failure);
+  return line + "}\n";
+}
+
+std::string MessageLogLine(std::chrono::system_clock::time_point when, std::string_view level, std::string_view text,
+                           LogFormat format) {
+  // A message is one line, whatever it quotes.
+  std::string message(text);
+  for (char& c : message)
+    if (c == '\n' || c == '\r') c = ' ';
+  if (format == LogFormat::kText) return "qzd: " + message + "\n";
+  return "{\"time\":" + json::Quote(timeStamp(when)) + ",\"level\":" + json::Quote(level) +
+         ",\"message\":" + json::Quote(message) + "}\n";
 }
 
 }  // namespace qz::qzd::http

@@ -16,6 +16,7 @@
 #include "qzd/api/api.h"
 #include "qzd/files/file_collector.h"
 #include "qzd/http/http_server.h"
+#include "qzd/http/metrics.h"
 #include "qzd/store/open_store.h"
 
 namespace qz::qzd::http {
@@ -37,39 +38,39 @@ int failed(const Error& error) {
   return 1;
 }
 
-Result<api::Settings> settingsFrom(const admin::Flags& flags) {
+Result<api::Settings> settingsFrom(const flag::Flags& flags) {
   api::Settings settings;
   settings.updateVersion = flags.Get("update-version");
   settings.updateUrl = flags.Get("update-url");
   if (flags.Has("session-idle")) {
-    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("session-idle", flags.Get("session-idle"), 1u << 30));
+    QZ_ASSIGN_OR_RETURN(uint64_t v, flag::PositiveNumber("session-idle", flags.Get("session-idle"), 1u << 30));
     settings.sessionIdleSeconds = static_cast<int64_t>(v);
   }
   if (flags.Has("session-lifetime")) {
     QZ_ASSIGN_OR_RETURN(uint64_t v,
-                        admin::PositiveNumber("session-lifetime", flags.Get("session-lifetime"), 1u << 30));
+                        flag::PositiveNumber("session-lifetime", flags.Get("session-lifetime"), 1u << 30));
     settings.sessionLifetimeSeconds = static_cast<int64_t>(v);
   }
   if (flags.Has("signin-failure-limit")) {
-    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("signin-failure-limit",
+    QZ_ASSIGN_OR_RETURN(uint64_t v, flag::PositiveNumber("signin-failure-limit",
                                                           flags.Get("signin-failure-limit"), 1u << 20));
     settings.signinFailureLimit = static_cast<int>(v);
   }
   if (flags.Has("signin-failure-window")) {
-    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("signin-failure-window",
+    QZ_ASSIGN_OR_RETURN(uint64_t v, flag::PositiveNumber("signin-failure-window",
                                                           flags.Get("signin-failure-window"), 1u << 30));
     settings.signinFailureWindowSeconds = static_cast<int64_t>(v);
   }
   if (flags.Has("max-upload-bytes")) {
     QZ_ASSIGN_OR_RETURN(settings.maxUploadBytes,
-                        admin::PositiveNumber("max-upload-bytes", flags.Get("max-upload-bytes"), api::kDefaultMaxUploadBytes));
+                        flag::PositiveNumber("max-upload-bytes", flags.Get("max-upload-bytes"), api::kDefaultMaxUploadBytes));
   }
   if (flags.Has("file-quota-bytes")) {
     QZ_ASSIGN_OR_RETURN(settings.fileQuotaBytes,
-                        admin::PositiveNumber("file-quota-bytes", flags.Get("file-quota-bytes"), kLargestByteFlag));
+                        flag::PositiveNumber("file-quota-bytes", flags.Get("file-quota-bytes"), kLargestByteFlag));
   }
   if (flags.Has("max-vaults-per-user")) {
-    QZ_ASSIGN_OR_RETURN(uint64_t v, admin::PositiveNumber("max-vaults-per-user", flags.Get("max-vaults-per-user"),
+    QZ_ASSIGN_OR_RETURN(uint64_t v, flag::PositiveNumber("max-vaults-per-user", flags.Get("max-vaults-per-user"),
                                                           1u << 30));
     settings.maxVaultsPerUser = static_cast<int>(v);
   }
@@ -85,7 +86,7 @@ Result<api::Settings> settingsFrom(const admin::Flags& flags) {
 
 // Uploads go to the file folder as they arrive, within their own limits,
 // once the api has checked their heads.
-Result<SpooledBodies> uploadSpool(const admin::Flags& flags, const api::Api& api) {
+Result<SpooledBodies> uploadSpool(const flag::Flags& flags, const api::Api& api) {
   SpooledBodies spooled;
   spooled.applies = [](std::string_view method, std::string_view path) {
     return method == protocol::kUpload.method && path == protocol::kUpload.path;
@@ -95,7 +96,7 @@ Result<SpooledBodies> uploadSpool(const admin::Flags& flags, const api::Api& api
   spooled.maxTotalBytes = kDefaultMaxSpoolBytes;
   if (flags.Has("max-spool-bytes")) {
     QZ_ASSIGN_OR_RETURN(spooled.maxTotalBytes,
-                        admin::PositiveNumber("max-spool-bytes", flags.Get("max-spool-bytes"), kLargestByteFlag));
+                        flag::PositiveNumber("max-spool-bytes", flags.Get("max-spool-bytes"), kLargestByteFlag));
   }
   // Else an upload the limit allows could never be received.
   if (spooled.maxTotalBytes < spooled.maxBytes)
@@ -105,7 +106,7 @@ Result<SpooledBodies> uploadSpool(const admin::Flags& flags, const api::Api& api
   return spooled;
 }
 
-Result<std::optional<TlsFiles>> tlsFrom(const admin::Flags& flags) {
+Result<std::optional<TlsFiles>> tlsFrom(const flag::Flags& flags) {
   bool cert = flags.Has("tls-cert"), key = flags.Has("tls-key");
   if (cert != key) return Fail("--tls-cert and --tls-key go together");
   if (!cert) return std::optional<TlsFiles>();
@@ -124,23 +125,28 @@ Status openLogFile(const std::string& path) {
   return {};
 }
 
-void note(const std::string& text) {
-  std::string line = "qzd: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+// The server's own messages, in the log's format.
+struct Notes {
+  LogFormat format = LogFormat::kText;
+
+  void operator()(std::string_view level, std::string_view text) const {
+    std::string line = MessageLogLine(std::chrono::system_clock::now(), level, text, format);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+};
 
 // SIGHUP: the log file opened again and the certificate read again, each
 // kept as it was when the new one cannot be used.
-void reload(HttpServer& server, const std::string& logFile) {
+void reload(HttpServer& server, const std::string& logFile, const Notes& note) {
   if (!logFile.empty()) {
     Status reopened = openLogFile(logFile);
-    if (!reopened) note(reopened.error().Text() + "; logging on to the old one");
+    if (!reopened) note("error", reopened.error().Text() + "; logging on to the old one");
   }
   Status tls = server.ReloadTls();
   if (!tls)
-    note("kept the TLS certificate and key in use: " + tls.error().Text());
+    note("error", "kept the TLS certificate and key in use: " + tls.error().Text());
   else if (server.UsesTls())
-    note("reloaded the TLS certificate and key");
+    note("info", "reloaded the TLS certificate and key");
 }
 
 // Each connection is a descriptor: allow as many as the system lets this
@@ -155,7 +161,7 @@ void raiseOpenFileLimit() {
 
 }  // namespace
 
-std::vector<admin::FlagSpec> ServeFlags() {
+std::vector<flag::Spec> ServeFlags() {
   return {{"listen", true, true},       {"db", true, true},           {"key-file", true, false},
           {"tls-cert", true, false},    {"tls-key", true, false},
           {"update-version", true, false}, {"update-url", true, false},
@@ -163,10 +169,11 @@ std::vector<admin::FlagSpec> ServeFlags() {
           {"signin-failure-limit", true, false}, {"signin-failure-window", true, false},
           {"files", true, false},       {"max-upload-bytes", true, false},
           {"file-quota-bytes", true, false}, {"max-spool-bytes", true, false},
-          {"max-vaults-per-user", true, false}, {"log-file", true, false}};
+          {"max-vaults-per-user", true, false}, {"log-file", true, false},
+          {"log-format", true, false}, {"trusted-proxy", true, false}, {"metrics-listen", true, false}};
 }
 
-int RunServe(const admin::Flags& flags) {
+int RunServe(const flag::Flags& flags) {
   // The signals are taken by one waiting thread; every thread started from
   // here on inherits the blocked mask.
   sigset_t signals;
@@ -184,20 +191,29 @@ int RunServe(const admin::Flags& flags) {
     if (!opened) return failed(opened.error());
   }
 
+  auto logFormat = ParseLogFormat(flags.Get("log-format", "text"));
+  if (!logFormat) return failed(logFormat.error());
+  const Notes note{*logFormat};
+  std::vector<Network> trustedProxies;
+  if (flags.Has("trusted-proxy")) {
+    auto networks = ParseNetworks(flags.Get("trusted-proxy"));
+    if (!networks) return failed(networks.error());
+    trustedProxies = std::move(*networks);
+  }
+
   auto address = ParseListenAddress(flags.Get("listen"));
   if (!address) return failed(address.error());
   auto settings = settingsFrom(flags);
   if (!settings) return failed(settings.error());
   auto tls = tlsFrom(flags);
   if (!tls) return failed(tls.error());
-  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  // The server is the one that upgrades the schema it serves.
+  auto upgraded = [&note](const std::string& text) { note("info", text); };
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"), store::SchemaUpgrade{true, upgraded});
   if (!store) return failed(store.error());
   auto api = api::Api::Create(**store, *settings);
   if (!api) return failed(api.error());
-  (*api)->SetErrorSink([](std::string_view text) {
-    std::string line = "qzd: internal error: " + std::string(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  });
+  (*api)->SetErrorSink([&note](std::string_view text) { note("error", "internal error: " + std::string(text)); });
 
   raiseOpenFileLimit();
   const api::Api& handler = **api;
@@ -205,23 +221,43 @@ int RunServe(const admin::Flags& flags) {
   auto spooled = uploadSpool(flags, handler);
   if (!spooled) return failed(spooled.error());
   limits.spooled = std::move(*spooled);
-  auto server =
-      HttpServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls, limits);
+  limits.trustedProxies = std::move(trustedProxies);
+  Metrics metrics;
+  auto server = HttpServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls,
+                                   limits, nullptr, *logFormat,
+                                   [&metrics](const ServedRequest& served) { metrics.Count(served); });
   if (!server) return failed(server.error());
   auto port = (*server)->Bind(*address);
   if (!port) return failed(port.error());
+  // The metrics have an address of their own, in plain HTTP, which the
+  // public port never answers for.
+  std::unique_ptr<HttpServer> metricsServer;
+  if (flags.Has("metrics-listen")) {
+    auto metricsAddress = ParseListenAddress(flags.Get("metrics-listen"));
+    if (!metricsAddress) return failed(Error("--metrics-listen: " + metricsAddress.error().Text()));
+    ServerLimits scrapes;
+    scrapes.workers = 1;
+    auto made = HttpServer::Create(
+        [&](const api::Request& request) { return metrics.Reply(request, **store, (*server)->OpenConnections()); },
+        std::nullopt, scrapes, nullptr, *logFormat);
+    if (!made) return failed(made.error());
+    metricsServer = std::move(*made);
+    auto metricsPort = metricsServer->Bind(*metricsAddress);
+    if (!metricsPort) return failed(Error("--metrics-listen: " + metricsPort.error().Text()));
+  }
   std::string baseUrl = (*server)->BaseUrl();
   // The update check offers this server itself unless told otherwise.
   (*api)->SetDefaultUpdateUrl(baseUrl);
   std::printf("%s\n", baseUrl.c_str());
+  if (metricsServer) std::printf("metrics: %s/metrics\n", metricsServer->BaseUrl().c_str());
   std::fflush(stdout);
 
   auto collect = [&] {
     auto removed = files::CollectUnreferencedFiles(**store, *handler.files(), handler.settings().Now());
     if (!removed)
-      std::fprintf(stderr, "qzd: collecting unused files: %s\n", removed.error().Text().c_str());
+      note("error", "collecting unused files: " + removed.error().Text());
     else if (*removed > 0)
-      std::fprintf(stderr, "qzd: removed %zu files that no item uses\n", *removed);
+      note("info", "removed " + std::to_string(*removed) + " files that no item uses");
   };
   files::FileCollector collector(collect, kFileCollectionInterval);
 
@@ -231,16 +267,24 @@ int RunServe(const admin::Flags& flags) {
     while (!done) {
       int signal = sigtimedwait(&signals, nullptr, &tick);
       if (signal == SIGHUP) {
-        reload(**server, logFile);
+        reload(**server, logFile, note);
       } else if (signal > 0) {
         (*server)->Stop();
+        if (metricsServer) metricsServer->Stop();
         return;
       }
     }
   });
+  std::thread metricsThread;
+  if (metricsServer) metricsThread = std::thread([&] {
+    Status served = metricsServer->Run();
+    if (!served) note("error", "the metrics address stopped: " + served.error().Text());
+  });
   Status ran = (*server)->Run();
   done = true;
+  if (metricsServer) metricsServer->Stop();
   waiter.join();
+  if (metricsThread.joinable()) metricsThread.join();
   if (!ran) return failed(ran.error());
   return 0;
 }

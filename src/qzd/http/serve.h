@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 
 namespace qz::qzd::http {
 
-std::vector<admin::FlagSpec> ServeFlags();
+std::vector<flag::Spec> ServeFlags();
 
-int RunServe(const admin::Flags& flags);
+int RunServe(const flag::Flags& flags);
 
 }  // namespace qz::qzd::http

@@ -46,6 +46,7 @@ struct ServerLoop::Connection {
   uint64_t id;
   std::unique_ptr<ServerStream> stream;
   std::string peer;  // the peer's address
+  std::string client;  // the address of its latest request's client
   Phase phase;
   Clock::time_point since;     // when the current wait began: the eviction order
   Clock::time_point deadline;  // none while a worker has the request
@@ -124,6 +125,7 @@ Status ServerLoop::Run(const Listener& listener) {
     closeFinished();
     if (stopping_ && connections_.empty()) break;
 
+    openConnections_.store(connections_.size(), std::memory_order_relaxed);
     polled.clear();
     polledConnections.clear();
     polled.push_back({wakeRead_, POLLIN, 0});
@@ -329,7 +331,8 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
 
   size_t whole = c.head->headBytes + (c.spool ? 0 : c.head->contentLength);
   api::Request request = ToApiRequest(*c.head, c.received.substr(c.head->headBytes, whole - c.head->headBytes));
-  request.remoteAddress = c.peer;
+  request.remoteAddress = ClientAddress(c.peer, request, limits_.trustedProxies);
+  c.client = request.remoteAddress;
   c.received.erase(0, whole);
   if (c.spool) {
     auto path = c.spool->Finish();
@@ -450,7 +453,7 @@ bool ServerLoop::spoolBody(Connection& c, Clock::time_point now) {
 
 void ServerLoop::refuse(Connection& c, const api::Response& reply, Clock::time_point now) {
   log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", reply.status,
-        std::chrono::microseconds(0)});
+        std::chrono::microseconds(0), c.peer});
   c.spool.reset();
   releaseSpoolSpace(c);
   startReply(c, ReplyBytes(reply.status, reply.body, true, true), true, now);
@@ -477,16 +480,18 @@ void ServerLoop::collectFinished(Clock::time_point now) {
     // The handler has kept or dropped the spooled body by now.
     releaseSpoolSpace(c);
     api::Response& response = *f.response;
-    log_({c.head->method, c.head->target, response.status, f.duration});
     bool close = !c.head->keepAlive || stopping_;
     bool withBody = c.head->method != "HEAD";
+    uint64_t sent = !withBody ? 0 : response.file ? response.file->Size() : response.body.size();
+    log_({c.head->method, c.head->target, response.status, f.duration, c.client, &response.log,
+          c.head->contentLength, sent});
     if (response.file) {
       uint64_t size = response.file->Size();
       c.file = withBody ? std::move(response.file) : nullptr;
       c.fileSent = 0;
       startReply(c, FileReplyHead(size, close), close, now);
     } else {
-      startReply(c, ReplyBytes(response.status, response.body, withBody, close), close, now);
+      startReply(c, ReplyBytes(response.status, response.body, withBody, close, response.contentType), close, now);
     }
   }
 }
@@ -588,7 +593,7 @@ void ServerLoop::expire(Clock::time_point now) {
     // connection just closes.
     if (c.phase == Phase::kReading && !c.received.empty())
       log_({c.head ? std::string_view(c.head->method) : "", c.head ? std::string_view(c.head->target) : "", 408,
-            std::chrono::microseconds(0)});
+            std::chrono::microseconds(0), c.peer});
     c.done = true;
   }
 }

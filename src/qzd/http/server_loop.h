@@ -23,6 +23,7 @@
 
 #include "qz/error.h"
 #include "qzd/api/request.h"
+#include "qzd/http/client_address.h"
 #include "qzd/http/listener.h"
 #include "qzd/http/request_head.h"
 #include "qzd/http/server_stream.h"
@@ -67,6 +68,9 @@ struct ServerLimits {
   size_t workers = 8;
   RequestLimits request;
   SpooledBodies spooled;
+  // The reverse proxies whose X-Forwarded-For names the client
+  // (client_address.h); none by default.
+  std::vector<Network> trustedProxies;
   // What the deadlines are measured with; the steady clock when empty (a
   // test moves a clock of its own).
   std::function<std::chrono::steady_clock::time_point()> clock;
@@ -79,6 +83,10 @@ struct ServedRequest {
   std::string_view target;
   int status;
   std::chrono::microseconds duration;  // the handler's time
+  std::string_view client = {};         // the client's address; empty when unknown
+  const api::LogNotes* notes = nullptr;  // what the handler told of it, if it ran
+  uint64_t bytesIn = 0;                  // its body's
+  uint64_t bytesOut = 0;                 // the reply body's
 };
 
 class ServerLoop {
@@ -99,6 +107,9 @@ class ServerLoop {
   // no longer touches the context it had, which its owner may then free.
   // Safe from any thread; does nothing on a plain HTTP server.
   void ReplaceTls(SSL_CTX* tls);
+
+  // How many connections are open (as of the loop's latest turn).
+  size_t OpenConnections() const { return openConnections_.load(std::memory_order_relaxed); }
 
   // Serves the listener's connections until Stop.
   Status Run(const Listener& listener);
@@ -155,6 +166,7 @@ class ServerLoop {
   SSL_CTX* tls_;
   ServerLimits limits_;
   RequestLimits headLimits_;  // what the head parser checks
+  std::atomic<size_t> openConnections_{0};
   Logger log_;
   std::function<void(int)> onAccept_;
   std::map<uint64_t, Connection> connections_;

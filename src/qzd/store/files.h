@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qz/error.h"
@@ -42,6 +43,8 @@ class FileReads {
   // The bytes of all the account's files, referred to or not; 0 for an
   // account without files.
   virtual Result<uint64_t> AccountFileBytes(std::string_view accountUUID) = 0;
+  // How many files every account holds, and their bytes.
+  virtual Result<std::pair<uint64_t, uint64_t>> CountFiles() = 0;
   // Files of every account that no item refers to and that either an item
   // referred to once or were uploaded at or before `uploadedBy`: at most
   // `limit` of them, oldest upload first; empty when there are none.

@@ -106,6 +106,11 @@ class SigninReads {
   virtual ~SigninReads() = default;
 
   virtual Result<std::optional<SessionRecord>> FindSession(std::string_view id) = 0;
+  // The sessions of users that are signed in (a decoy sign-in never is),
+  // oldest first; those of one user when `userUUID` is not empty.
+  virtual Result<std::vector<SessionRecord>> ListActiveSessions(std::string_view userUUID) = 0;
+  // How many sessions of users are signed in.
+  virtual Result<int64_t> CountActiveSessions() = 0;
   virtual Result<std::optional<DeviceRecord>> FindDevice(std::string_view owner,
                                                          std::string_view uuid) = 0;
   // An owner's devices, oldest first.
@@ -179,6 +184,8 @@ class SigninWrites {
   virtual Status AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) = 0;
   // Forgets the owner's failed sign-ins from `source`.
   virtual Status ClearSigninFailures(std::string_view owner, std::string_view source) = 0;
+  // Forgets the owner's failed sign-ins from every source; how many there were.
+  virtual Result<int> ClearAllSigninFailures(std::string_view owner) = 0;
   // Deletes every owner's failed sign-ins from before `time`.
   virtual Status DeleteSigninFailuresBefore(int64_t time) = 0;
 

@@ -73,4 +73,15 @@ class Store {
   virtual Result<int> SchemaVersion() = 0;
 };
 
+// What opening a store may do to a schema older than this qzd's. By default
+// it is refused (a new, empty database is always set up): only qzd serve
+// and qzd migrate upgrade one, so that no other verb changes a database
+// under a running server. Before upgrading an SQLite file, a consistent
+// copy of it is kept beside it as PATH.before-N (N the version it was at),
+// and `note` is told so.
+struct SchemaUpgrade {
+  bool allowed = false;
+  std::function<void(const std::string&)> note;
+};
+
 }  // namespace qz::qzd::store

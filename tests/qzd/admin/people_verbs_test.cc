@@ -21,10 +21,10 @@ struct VerbRun {
 
 class PeopleVerbsTest : public PeopleTest {
  protected:
-  VerbRun run(int (*verb)(const admin::Flags&, VerbIo), std::vector<admin::FlagSpec> specs,
+  VerbRun run(int (*verb)(const flag::Flags&, VerbIo), std::vector<flag::Spec> specs,
               std::vector<std::string> args) {
     args.insert(args.begin(), {"--db", dbAddress()});
-    auto flags = admin::ParseFlags(args, specs);
+    auto flags = flag::Parse(args, specs);
     EXPECT_TRUE(flags) << flags.error().Text();
     std::istringstream in;
     std::ostringstream out, err;
@@ -111,6 +111,103 @@ TEST_F(PeopleVerbsTest, EventsPrintsTheNewestAsJsonLines) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "qzd: no account nosuchaccount\n");
   EXPECT_EQ(run(admin::RunEvents, admin::EventsFlags(), {"--account", owner.accountUUID, "--limit", "0"}).status, 1);
+}
+
+TEST_F(PeopleVerbsTest, AccountListShowsEveryAccount) {
+  VerbRun all = run(admin::RunAccountList, admin::AccountListFlags(), {});
+  EXPECT_EQ(all.status, 0) << all.err;
+  for (const auto* p : {&owner, &stranger})
+    EXPECT_NE(all.out.find(p->accountUUID + "\t"), std::string::npos) << all.out;
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 2);
+}
+
+// As an administrator's deletion: an active user, and the owner, are refused
+// and stay; a suspended user goes, with an event naming no actor.
+TEST_F(PeopleVerbsTest, UserDeleteDeletesOnlyASuspendedUserOtherThanTheOwner) {
+  VerbRun active = run(admin::RunUserDelete, admin::UserStateFlags(), {"--email", member.email});
+  EXPECT_EQ(active.status, 1);
+  EXPECT_NE(active.err.find("qzd: "), std::string::npos);
+  EXPECT_EQ(user(member).state, "A");
+  VerbRun theOwner = run(admin::RunUserDelete, admin::UserStateFlags(), {"--email", owner.email});
+  EXPECT_EQ(theOwner.status, 1);
+  EXPECT_EQ(user(owner).state, "A");
+
+  ASSERT_EQ(run(admin::RunUserSuspend, admin::UserStateFlags(), {"--email", member.email}).status, 0);
+  VerbRun deleted = run(admin::RunUserDelete, admin::UserStateFlags(), {"--email", member.email});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  tx([&](store::Tx& t) {
+    EXPECT_FALSE(*t.FindUserByUUID(member.userUUID));
+    auto log = *t.ListAuditEvents(owner.accountUUID);
+    EXPECT_EQ(log.back().action, "delete");
+    EXPECT_EQ(log.back().actorUUID, "");
+  });
+}
+
+TEST_F(PeopleVerbsTest, UserUnlockForgetsEveryFailureOfTheUserOnly) {
+  tx([&](store::Tx& t) {
+    for (const char* source : {"device D from 192.0.2.1", "new devices from 192.0.2.2"})
+      ASSERT_TRUE(t.AddSigninFailure(member.userUUID, source, kNow));
+    ASSERT_TRUE(t.AddSigninFailure(admin.userUUID, "new devices from 192.0.2.2", kNow));
+  });
+  VerbRun unlocked = run(admin::RunUserUnlock, admin::UserStateFlags(), {"--email", member.email});
+  EXPECT_EQ(unlocked.status, 0) << unlocked.err;
+  EXPECT_EQ(unlocked.out, "forgot 2 failed sign-ins\n");
+  tx([&](store::Tx& t) {
+    EXPECT_EQ(t.TallySigninFailures(member.userUUID, "new devices from 192.0.2.2", 0)->count, 0);
+    EXPECT_EQ(t.TallySigninFailures(admin.userUUID, "new devices from 192.0.2.2", 0)->count, 1);
+    auto log = *t.ListAuditEvents(owner.accountUUID);
+    EXPECT_EQ(log.back().action, "unlock");
+    EXPECT_EQ(log.back().objectUUID, member.userUUID);
+  });
+  // Nothing to forget: nothing recorded.
+  VerbRun again = run(admin::RunUserUnlock, admin::UserStateFlags(), {"--email", member.email});
+  EXPECT_EQ(again.out, "forgot 0 failed sign-ins\n");
+  tx([&](store::Tx& t) { EXPECT_EQ(t.ListAuditEvents(owner.accountUUID)->back().action, "unlock"); });
+}
+
+TEST_F(PeopleVerbsTest, SessionListAndEnd) {
+  tx([&](store::Tx& t) {
+    store::SessionRecord s{"SESSIONA", member.userUUID, member.userUUID, "DEVICEA", store::SessionState::kActive,
+                           Bytes("k"), kNow, kNow + 60};
+    ASSERT_TRUE(t.InsertSession(s));
+    s.id = "SESSIONB";
+    s.owner = s.userUUID = admin.userUUID;
+    s.createdAt = kNow + 1;
+    ASSERT_TRUE(t.InsertSession(s));
+    s.id = "PENDING";
+    s.state = store::SessionState::kMfaPending;
+    ASSERT_TRUE(t.InsertSession(s));
+    s.id = "DECOY";
+    s.owner = "decoy";
+    s.userUUID = "";
+    s.state = store::SessionState::kActive;
+    ASSERT_TRUE(t.InsertSession(s));
+  });
+  VerbRun all = run(admin::RunSessionList, admin::SessionListFlags(), {});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "SESSIONA\tmember@example.com\tDEVICEA\t\t2023-11-14T22:13:20Z\t2023-11-14T22:14:20Z\n"
+                     "SESSIONB\tadmin@example.com\tDEVICEA\t\t2023-11-14T22:13:21Z\t2023-11-14T22:14:20Z\n");
+  VerbRun one = run(admin::RunSessionList, admin::SessionListFlags(), {"--email", admin.email});
+  EXPECT_EQ(one.out, all.out.substr(all.out.find("SESSIONB")));
+
+  // Only a signed-in session of a user ends; the others stay as they were.
+  for (const char* id : {"PENDING", "DECOY", "NOSUCH"}) {
+    VerbRun refused = run(admin::RunSessionEnd, admin::SessionEndFlags(), {"--id", id});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, std::string("qzd: no signed-in session ") + id + "\n");
+  }
+  VerbRun ended = run(admin::RunSessionEnd, admin::SessionEndFlags(), {"--id", "SESSIONA"});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  tx([&](store::Tx& t) {
+    EXPECT_EQ((*t.FindSession("SESSIONA"))->state, store::SessionState::kEnded);
+    EXPECT_EQ((*t.FindSession("SESSIONB"))->state, store::SessionState::kActive);
+    EXPECT_EQ((*t.FindSession("PENDING"))->state, store::SessionState::kMfaPending);
+    auto log = *t.ListAuditEvents(owner.accountUUID);
+    EXPECT_EQ(log.back().action, "signout");
+    EXPECT_EQ(log.back().objectUUID, "DEVICEA");
+    EXPECT_EQ(log.back().auxUUID, member.userUUID);
+  });
+  EXPECT_EQ(run(admin::RunSessionList, admin::SessionListFlags(), {}).out, one.out);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(ProvisioningTest, RefusesBadInput) {
 TEST(VerbsTest, AccountCreatePrintsTheCredentialsOnce) {
   testing::TempDir dir;
   std::string db = "sqlite:" + dir.path() + "/db.sqlite";
-  auto flags = *ParseFlags({"--db", db, "--email", "v@example.com", "--iterations", "100"}, AccountCreateFlags());
+  auto flags = *flag::Parse({"--db", db, "--email", "v@example.com", "--iterations", "100"}, AccountCreateFlags());
   std::istringstream in("the password\r\nignored second line\n");
   std::ostringstream out, err;
   ASSERT_EQ(RunAccountCreate(flags, VerbIo{in, out, err}), 0) << err.str();
@@ -204,7 +204,7 @@ TEST(VerbsTest, UserAddTellsWhatMakesAnAdministrator) {
     if (admin) args.push_back("--admin");
     std::istringstream in("the password\n");
     std::ostringstream out, err;
-    ASSERT_EQ(RunUserAdd(*ParseFlags(args, UserAddFlags()), VerbIo{in, out, err}), 0) << err.str();
+    ASSERT_EQ(RunUserAdd(*flag::Parse(args, UserAddFlags()), VerbIo{in, out, err}), 0) << err.str();
     std::string credentials = "account: [a-z2-7]{26}\nuser: [a-z2-7]{26}\nemail: " + email +
                               "\nsecret key: A3-[A-Z0-9-]{37}\n";
     std::string owners = "administrator once an owner runs: qz add " + email + " [a-z2-7]{26}\n";

@@ -57,7 +57,8 @@ TEST_F(DeviceTest, RegistrationMakesTheDeviceKnown) {
   EXPECT_EQ((*devices)[0].name, "test-host");
   EXPECT_EQ((*devices)[0].state, store::kDeviceActive);
   EXPECT_EQ(auditActions(),
-            (std::vector<std::string>{"create account", "create user", "register device", "signin device"}));
+            (std::vector<std::string>{"create account", "create user", "signin-failure device", "register device",
+                                      "signin device"}));
 }
 
 TEST_F(DeviceTest, RegistrationBeforeTheProofChangesNoKnownDevice) {
@@ -110,13 +111,14 @@ TEST_F(DeviceTest, RemovalEndsSessionsUntilReauthorised) {
   EXPECT_EQ(deviceState(), store::kDevicePendingReauthorization);
   EXPECT_EQ(h.SignIn(h.account.email, "wrong password", h.account.secretKey).verify.status, 401);
   EXPECT_EQ(deviceState(), store::kDevicePendingReauthorization);
-  EXPECT_EQ(auditActions().back(), "remove device");
+  // The wrong password is audited, and changes nothing else.
+  EXPECT_EQ(auditActions().back(), "signin-failure device");
 
   EXPECT_EQ(h.SignInOwner().verify.status, 200);
   EXPECT_EQ(deviceState(), store::kDeviceActive);
   auto actions = auditActions();
   EXPECT_EQ(std::vector<std::string>(actions.end() - 3, actions.end()),
-            (std::vector<std::string>{"remove device", "reauthorize device", "signin device"}));
+            (std::vector<std::string>{"signin-failure device", "reauthorize device", "signin device"}));
 
   EXPECT_FALSE(admin::RemoveDevice(h.Store(), h.account.email, "no-such-device", h.now));
 }

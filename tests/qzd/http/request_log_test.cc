@@ -7,12 +7,50 @@
 namespace qz::qzd::http {
 namespace {
 
-TEST(RequestLogTest, LineHasTimeMethodPathStatusAndDuration) {
+TEST(RequestLogTest, LineHasTimeClientMethodPathStatusAndDuration) {
   auto when = std::chrono::system_clock::from_time_t(1700000000);
-  EXPECT_EQ(RequestLogLine(when, "GET", "/api/v1/vaults?attrs=secret", 200, std::chrono::microseconds(1234)),
-            "2023-11-14T22:13:20Z GET /api/v1/vaults 200 1.234ms");
-  EXPECT_EQ(RequestLogLine(when, "", "", 400, std::chrono::microseconds(-5)),
-            "2023-11-14T22:13:20Z - - 400 0.000ms");
+  auto text = [&](const ServedRequest& r) { return RequestLogLines(when, r, LogFormat::kText); };
+  EXPECT_EQ(text({"GET", "/api/v1/vaults?attrs=secret", 200, std::chrono::microseconds(1234), "203.0.113.7"}),
+            "2023-11-14T22:13:20Z 203.0.113.7 GET /api/v1/vaults 200 1.234ms\n");
+  EXPECT_EQ(text({"", "", 400, std::chrono::microseconds(-5), ""}), "2023-11-14T22:13:20Z - - - 400 0.000ms\n");
+}
+
+// The second line is the one fail2ban's filter (README) matches.
+TEST(RequestLogTest, AFailedSigninAddsItsFixedLine) {
+  auto when = std::chrono::system_clock::from_time_t(1700000000);
+  api::LogNotes notes{.signinFailure = api::kFailedSecondFactor};
+  EXPECT_EQ(RequestLogLines(when, {"POST", "/api/v1/auth/mfa", 401, std::chrono::microseconds(2000), "::1", &notes},
+                            LogFormat::kText),
+            "2023-11-14T22:13:20Z ::1 POST /api/v1/auth/mfa 401 2.000ms\n"
+            "2023-11-14T22:13:20Z failed sign-in from ::1: second-factor\n");
+}
+
+TEST(RequestLogTest, JsonIsOneObjectALine) {
+  auto when = std::chrono::system_clock::from_time_t(1700000000);
+  auto json = [&](const ServedRequest& r) { return RequestLogLines(when, r, LogFormat::kJson); };
+  api::LogNotes account{"GET", "/api/v1/vaults", "ACCOUNT1"}, lockout{"GET", "/api/v2/auth/{email}", "", api::kFailedLockout};
+  struct Case {
+    ServedRequest request;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"GET", "/api/v1/vaults?x=1", 200, std::chrono::microseconds(1234), "203.0.113.7", &account},
+       R"({"time":"2023-11-14T22:13:20Z","level":"info","client":"203.0.113.7","method":"GET",)"
+       R"("route":"/api/v1/vaults","path":"/api/v1/vaults","status":200,"duration_ms":1.234,"account":"ACCOUNT1"})"},
+      {{"GET", "/api/v2/auth/a%40b.example/A3/KEYID/DEVICE", 429, std::chrono::microseconds(5), "::1", &lockout},
+       R"({"time":"2023-11-14T22:13:20Z","level":"warning","client":"::1","method":"GET",)"
+       R"("route":"/api/v2/auth/{email}","path":"/api/v2/auth/*/*/*/*","status":429,"duration_ms":0.005,)"
+       R"("signin_failure":"lockout"})"},
+      {{"", "", 500, std::chrono::microseconds(0), ""},
+       R"({"time":"2023-11-14T22:13:20Z","level":"error","client":"-","method":"-","route":"-","path":"-","status":500,)"
+       R"("duration_ms":0.000})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json(c.request), std::string(c.line) + "\n");
+  EXPECT_EQ(MessageLogLine(when, "info", "reloaded\nthe key", LogFormat::kJson),
+            R"({"time":"2023-11-14T22:13:20Z","level":"info","message":"reloaded the key"})" "\n");
+  EXPECT_EQ(MessageLogLine(when, "info", "reloaded", LogFormat::kText), "qzd: reloaded\n");
+  EXPECT_EQ(ParseLogFormat("json").value_or(LogFormat::kText), LogFormat::kJson);
+  EXPECT_FALSE(ParseLogFormat("JSON"));
 }
 
 TEST(RequestLogTest, PathCannotForgeLines) {

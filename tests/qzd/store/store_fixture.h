@@ -1,4 +1,5 @@
-// A fresh store for each test, opened the way qzd opens one. What the store
+// A fresh store for each test, opened the way qzd serve opens one (which
+// upgrades an older schema). What the store
 // does must not depend on its engine: each TEST_P of these fixtures runs on
 // a new SQLite file and on a new PostgreSQL database (support/store_engine.h).
 #pragma once
@@ -20,7 +21,7 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
     if (!location_.Ready()) return;
-    auto opened = OpenStore(database(), location_.KeyFile());
+    auto opened = OpenStore(database(), location_.KeyFile(), SchemaUpgrade{.allowed = true});
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);
   }

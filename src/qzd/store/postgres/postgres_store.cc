@@ -60,10 +60,15 @@ Status requireUtf8(PostgresConnection& connection) {
 
 }  // namespace
 
-Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(std::string address, const std::string& keyPath) {
+Result<std::unique_ptr<PostgresStore>> PostgresStore::Open(std::string address, const std::string& keyPath,
+                                                           const SchemaUpgrade& upgrade) {
   std::unique_ptr<PostgresStore> store(new PostgresStore(std::move(address)));
   QZ_ASSIGN_OR_RETURN(auto connection, PostgresConnection::Open(store->address_));
   QZ_RETURN_IF_ERROR(requireUtf8(*connection));
+  // The upgrade itself runs under the migration's advisory lock, so that of
+  // several qzd started at once one upgrades and the others find it done.
+  QZ_RETURN_IF_ERROR(
+      sql::SchemaVersionBeforeUpgrade(*connection, kDialect, sql::SchemaMigrations(), upgrade.allowed));
   QZ_RETURN_IF_ERROR(sql::Migrate(*connection, kDialect, sql::SchemaMigrations()));
   // Under the migration's lock too: of several qzd started at once on a
   // database not sealed yet, one seals it and the others find it sealed.

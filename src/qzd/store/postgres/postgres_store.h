@@ -23,7 +23,8 @@ class PostgresStore final : public Store {
   // migrates the schema and opens the secrets with the key file at
   // `keyPath` (sql/secrets.h), one process at a time. The database must use
   // the UTF8 encoding.
-  static Result<std::unique_ptr<PostgresStore>> Open(std::string address, const std::string& keyPath);
+  static Result<std::unique_ptr<PostgresStore>> Open(std::string address, const std::string& keyPath,
+                                                     const SchemaUpgrade& upgrade = {});
 
   Status Transact(const std::function<Status(Tx&)>& work) override;
   Status Read(const std::function<Status(ReadTx&)>& work) override;

@@ -45,6 +45,16 @@ Result<int> CurrentSchemaVersion(Connection& connection, const Dialect& dialect)
   return version.value_or(0);
 }
 
+Result<int> SchemaVersionBeforeUpgrade(Connection& connection, const Dialect& dialect,
+                                       const std::vector<Migration>& migrations, bool mayUpgrade) {
+  QZ_ASSIGN_OR_RETURN(int current, CurrentSchemaVersion(connection, dialect));
+  int latest = migrations.empty() ? 0 : migrations.back().version;
+  if (current > 0 && current < latest && !mayUpgrade)
+    return Fail("the database schema (version " + std::to_string(current) + ") is older than this qzd's (version " +
+                std::to_string(latest) + "): run qzd serve or qzd migrate once to upgrade it");
+  return current;
+}
+
 Status Migrate(Connection& connection, const Dialect& dialect, const std::vector<Migration>& migrations) {
   QZ_RETURN_IF_ERROR(connection.Exec(dialect.beginMigration));
   Status status = applyMissing(connection, dialect, migrations);

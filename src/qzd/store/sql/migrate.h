@@ -26,4 +26,10 @@ Status Migrate(Connection& connection, const Dialect& dialect, const std::vector
 // The highest migration applied (0 for a new database).
 Result<int> CurrentSchemaVersion(Connection& connection, const Dialect& dialect);
 
+// The version of the database's schema before this qzd upgrades it: 0 for a
+// new database, which is always set up. A schema older than the list's
+// last migration is an error unless `mayUpgrade`, saying how to upgrade it.
+Result<int> SchemaVersionBeforeUpgrade(Connection& connection, const Dialect& dialect,
+                                       const std::vector<Migration>& migrations, bool mayUpgrade);
+
 }  // namespace qz::qzd::store::sql

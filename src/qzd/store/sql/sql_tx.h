@@ -75,6 +75,8 @@ class SqlTx final : public Tx {
 
   // Sign-in
   Result<std::optional<SessionRecord>> FindSession(std::string_view id) override;
+  Result<std::vector<SessionRecord>> ListActiveSessions(std::string_view userUUID) override;
+  Result<int64_t> CountActiveSessions() override;
   Result<std::optional<DeviceRecord>> FindDevice(std::string_view owner, std::string_view uuid) override;
   Result<std::vector<DeviceRecord>> ListDevices(std::string_view owner) override;
   Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) override;
@@ -109,12 +111,14 @@ class SqlTx final : public Tx {
   Status InsertDuoTransaction(const DuoTransactionRecord& tx) override;
   Status AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) override;
   Status ClearSigninFailures(std::string_view owner, std::string_view source) override;
+  Result<int> ClearAllSigninFailures(std::string_view owner) override;
   Status DeleteSigninFailuresBefore(int64_t time) override;
   Status DeleteSigninStateOf(std::string_view owner) override;
 
   // Files
   Result<std::optional<FileRecord>> FindFile(std::string_view accountUUID, std::string_view id) override;
   Result<uint64_t> AccountFileBytes(std::string_view accountUUID) override;
+  Result<std::pair<uint64_t, uint64_t>> CountFiles() override;
   Result<std::vector<FileRecord>> ListUnreferencedFiles(int64_t uploadedBy, int limit) override;
   Result<std::optional<Bytes>> FindFileChunk(std::string_view id, int64_t index) override;
   Status InsertFile(const FileRecord& file) override;

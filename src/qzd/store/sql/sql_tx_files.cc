@@ -61,6 +61,16 @@ Result<uint64_t> SqlTx::AccountFileBytes(std::string_view accountUUID) {
   return bytes.value_or(0);
 }
 
+Result<std::pair<uint64_t, uint64_t>> SqlTx::CountFiles() {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n, CAST(coalesce(sum(size), 0) AS BIGINT) AS bytes "
+                                          "FROM files"));
+  using Counted = std::pair<uint64_t, uint64_t>;
+  QZ_ASSIGN_OR_RETURN(auto counted, One<Counted>(*s, [](const Row& row) {
+    return Counted(static_cast<uint64_t>(row.Int("n")), row.Uint64("bytes"));
+  }));
+  return counted.value_or(Counted{0, 0});
+}
+
 Result<std::vector<FileRecord>> SqlTx::ListUnreferencedFiles(int64_t uploadedBy, int limit) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "SELECT " + std::string(kFileColumns) + " FROM files WHERE (referenced = 1 OR created_at <= ?) "

@@ -150,6 +150,25 @@ Result<SigninFailureTally> SqlTx::TallySigninFailures(std::string_view owner, st
   return tally.value_or(SigninFailureTally{});
 }
 
+Result<std::vector<SessionRecord>> SqlTx::ListActiveSessions(std::string_view userUUID) {
+  // A decoy sign-in has no user, and never completes.
+  std::string sql = "SELECT " + std::string(kSessionColumns) + " FROM sessions WHERE state = ? AND user_uuid " +
+                    (userUUID.empty() ? "<> ?" : "= ?") + " ORDER BY created_at, id";
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(sql));
+  QZ_ASSIGN_OR_RETURN(auto sessions, All(s->Bind(SessionStateName(SessionState::kActive), userUUID), readSession));
+  // The keys are the store's to check requests with; no listing needs them.
+  for (SessionRecord& session : sessions) session.key.clear();
+  return sessions;
+}
+
+Result<int64_t> SqlTx::CountActiveSessions() {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n FROM sessions WHERE state = ? AND user_uuid <> ''"));
+  QZ_ASSIGN_OR_RETURN(auto n, One<int64_t>(s->Bind(SessionStateName(SessionState::kActive)), [](const Row& row) {
+    return row.Int("n");
+  }));
+  return n.value_or(0);
+}
+
 Status SqlTx::InsertSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO sessions (" + std::string(kSessionColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -317,6 +336,12 @@ Status SqlTx::AddSigninFailure(std::string_view owner, std::string_view source, 
 Status SqlTx::ClearSigninFailures(std::string_view owner, std::string_view source) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ? AND source = ?"));
   return s->Bind(owner, source).Run();
+}
+
+Result<int> SqlTx::ClearAllSigninFailures(std::string_view owner) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ?"));
+  QZ_RETURN_IF_ERROR(s->Bind(owner).Run());
+  return static_cast<int>(s->Changes());
 }
 
 Status SqlTx::DeleteSigninFailuresBefore(int64_t time) {

@@ -1,6 +1,10 @@
 #include "qzd/store/sqlite/sqlite_connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace qz::qzd::store::sqlite {
 namespace {
@@ -138,6 +142,30 @@ Status SqliteConnection::Exec(std::string_view sql) {
     std::string reason = message ? message : "unknown error";
     sqlite3_free(message);
     return Fail("sqlite: exec: " + reason);
+  }
+  return {};
+}
+
+Status SqliteConnection::CopyTo(const std::string& path) {
+  // Made under another name first, so that a copy by the final name is whole.
+  const std::string partial = path + ".partial";
+  ::unlink(partial.c_str());
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail("sqlite: cannot create " + partial);
+  ::close(fd);
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(partial.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> target(raw, sqlite3_close);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* copy = sqlite3_backup_init(raw, "main", db_, "main");
+    rc = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(raw);
+    if (copy && sqlite3_backup_finish(copy) != SQLITE_OK && rc == SQLITE_DONE) rc = sqlite3_errcode(raw);
+  }
+  std::string reason = raw ? sqlite3_errmsg(raw) : "out of memory";
+  target.reset();
+  if (rc != SQLITE_DONE || std::rename(partial.c_str(), path.c_str()) != 0) {
+    ::unlink(partial.c_str());
+    return Fail("sqlite: cannot copy the database to " + path + ": " + reason);
   }
   return {};
 }

@@ -72,6 +72,10 @@ class SqliteConnection final : public sql::Connection {
   Result<std::unique_ptr<sql::Statement>> Prepare(std::string_view sql) override;
   Status Exec(std::string_view sql) override;
 
+  // Writes a consistent copy of the database to a new file at `path`
+  // (0600), through SQLite's online backup, replacing any file there.
+  Status CopyTo(const std::string& path);
+
  private:
   struct Kept {
     sqlite3_stmt* stmt;

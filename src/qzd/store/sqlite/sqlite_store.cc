@@ -15,11 +15,24 @@ constexpr char kBeginWrite[] = "BEGIN IMMEDIATE";
 
 }  // namespace
 
-Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path, const std::string& keyPath) {
+Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& path, const std::string& keyPath,
+                                                       const SchemaUpgrade& upgrade) {
   QZ_RETURN_IF_ERROR(MakeDatabaseFilePrivate(path));
   std::unique_ptr<SqliteStore> store(new SqliteStore(path));
   QZ_ASSIGN_OR_RETURN(auto connection, SqliteConnection::Open(path, kBusyTimeoutMs));
-  QZ_RETURN_IF_ERROR(sql::Migrate(*connection, kDialect, sql::SchemaMigrations()));
+  const auto& migrations = sql::SchemaMigrations();
+  QZ_ASSIGN_OR_RETURN(int before,
+                      sql::SchemaVersionBeforeUpgrade(*connection, kDialect, migrations, upgrade.allowed));
+  if (before > 0 && before < migrations.back().version) {
+    // A failed or faulty upgrade must not cost the data: the copy is the
+    // database as it was, whole, to go back to with the qzd before.
+    std::string copy = path + ".before-" + std::to_string(before);
+    QZ_RETURN_IF_ERROR(connection->CopyTo(copy));
+    if (upgrade.note)
+      upgrade.note("kept a copy of the database at schema version " + std::to_string(before) + " in " + copy +
+                   " before upgrading it to version " + std::to_string(migrations.back().version));
+  }
+  QZ_RETURN_IF_ERROR(sql::Migrate(*connection, kDialect, migrations));
   QZ_ASSIGN_OR_RETURN(sql::OpenedSecrets secrets, sql::OpenSecrets(*connection, kBeginWrite, keyPath));
   store->secrets_ = std::move(secrets.key);
   // Secrets sealed just now are still in the clear in the pages of the

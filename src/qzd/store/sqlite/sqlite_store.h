@@ -17,9 +17,11 @@ namespace qz::qzd::store::sqlite {
 
 class SqliteStore final : public Store {
  public:
-  // Opens the file (creating it if needed), migrates its schema and opens
-  // its secrets with the key file at `keyPath` (sql/secrets.h).
-  static Result<std::unique_ptr<SqliteStore>> Open(const std::string& path, const std::string& keyPath);
+  // Opens the file (creating it if needed), migrates its schema as
+  // `upgrade` allows and opens its secrets with the key file at `keyPath`
+  // (sql/secrets.h).
+  static Result<std::unique_ptr<SqliteStore>> Open(const std::string& path, const std::string& keyPath,
+                                                   const SchemaUpgrade& upgrade = {});
 
   // Each transaction begins IMMEDIATE: it takes the write lock at once, so
   // two requests never deadlock upgrading a read to a write; waiting

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "../store_fixture.h"
 #include "../stored_order.h"
@@ -189,6 +190,60 @@ TEST_F(AccessByAccessorTest, KeylessPendingMembershipsGoSoThatAnOwnerCanAddThem)
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].memberUUID, "owner");
   });
+}
+
+// A database one migration behind: only a verb allowed to upgrade it does,
+// and keeps a copy of it as it was first.
+class SchemaUpgradeTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sqlite::MakeDatabaseFilePrivate(path()));
+    auto connection = SqliteConnection::Open(path(), 1000);
+    ASSERT_TRUE(connection) << connection.error().Text();
+    std::vector<Migration> before(SchemaMigrations().begin(), SchemaMigrations().end() - 1);
+    ASSERT_TRUE(Migrate(**connection, kDialect, before));
+    ASSERT_TRUE((*connection)->Exec("CREATE TABLE kept (n BIGINT); INSERT INTO kept VALUES (7)"));
+  }
+  std::string path() const { return location_.Folder() + "/qzd.sqlite"; }
+  int latest() const { return SchemaMigrations().back().version; }
+  int versionOf(const std::string& file) {
+    auto db = SqliteConnection::Open(file, 1000);
+    EXPECT_TRUE(db) << db.error().Text();
+    auto version = CurrentSchemaVersion(**db, kDialect);
+    return version.value_or(-1);
+  }
+};
+
+TEST_F(SchemaUpgradeTest, AnOlderSchemaIsRefusedUnlessUpgradingIsAllowed) {
+  auto opened = OpenStore(database(), location_.KeyFile());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().Text(), "the database schema (version " + std::to_string(latest() - 1) +
+                                       ") is older than this qzd's (version " + std::to_string(latest()) +
+                                       "): run qzd serve or qzd migrate once to upgrade it");
+  EXPECT_EQ(versionOf(path()), latest() - 1);
+  EXPECT_FALSE(std::filesystem::exists(path() + ".before-" + std::to_string(latest() - 1)));
+}
+
+TEST_F(SchemaUpgradeTest, UpgradingKeepsACopyOfTheDatabaseAsItWas) {
+  std::vector<std::string> notes;
+  auto opened = OpenStore(database(), location_.KeyFile(),
+                          SchemaUpgrade{true, [&](const std::string& text) { notes.push_back(text); }});
+  ASSERT_TRUE(opened) << opened.error().Text();
+  const std::string copy = path() + ".before-" + std::to_string(latest() - 1);
+  EXPECT_EQ(versionOf(path()), latest());
+  EXPECT_EQ(versionOf(copy), latest() - 1);
+  auto kept = SqliteConnection::Open(copy, 1000);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(count(**kept, "kept WHERE n = 7"), 1);
+  EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(notes, std::vector<std::string>{"kept a copy of the database at schema version " +
+                                            std::to_string(latest() - 1) + " in " + copy +
+                                            " before upgrading it to version " + std::to_string(latest())});
+  // Up to date, it opens without another copy or note.
+  opened->reset();
+  ASSERT_TRUE(OpenStore(database(), location_.KeyFile()));
+  EXPECT_EQ(notes.size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The flags of qzd's verbs: "--name value" or "--name=value", and bare
-// switches. An unknown flag, a missing value or a missing required flag is
-// a usage error.
+// A verb's flags read in full from the arguments after its words, for
+// programs (qzd) whose verbs take "--name value" as well as "--name=value"
+// and bare switches. Unlike the lookups of flag.h, the whole list is checked
+// at once: an unknown flag, a missing value or a missing required flag is a
+// usage error.
 #pragma once
 
 #include <map>
@@ -10,9 +12,9 @@
 
 #include "qz/error.h"
 
-namespace qz::qzd::admin {
+namespace qz::flag {
 
-struct FlagSpec {
+struct Spec {
   std::string name;  // without the leading "--"
   bool takesValue = true;
   bool required = false;
@@ -25,14 +27,14 @@ class Flags {
   std::string Get(std::string_view name, std::string_view fallback = {}) const;
 
  private:
-  friend Result<Flags> ParseFlags(const std::vector<std::string>&, const std::vector<FlagSpec>&);
+  friend Result<Flags> Parse(const std::vector<std::string>&, const std::vector<Spec>&);
   std::map<std::string, std::string> values_;
 };
 
 // Parses the arguments that follow the verb's words.
-Result<Flags> ParseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec>& specs);
+Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<Spec>& specs);
 
 // Reads an unsigned number in 1..max; the error names the flag.
 Result<uint64_t> PositiveNumber(std::string_view flag, std::string_view text, uint64_t max);
 
-}  // namespace qz::qzd::admin
+}  // namespace qz::flag

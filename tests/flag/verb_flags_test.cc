@@ -1,14 +1,14 @@
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 
 #include <gtest/gtest.h>
 
-namespace qz::qzd::admin {
+namespace qz::flag {
 namespace {
 
-const std::vector<FlagSpec> kSpecs{{"db", true, true}, {"name", true, false}, {"admin", false, false}};
+const std::vector<Spec> kSpecs{{"db", true, true}, {"name", true, false}, {"admin", false, false}};
 
-TEST(CommandLineTest, ReadsBothFlagForms) {
-  auto flags = ParseFlags({"--db", "sqlite:x", "--name=A B", "--admin"}, kSpecs);
+TEST(VerbFlagsTest, ReadsBothFlagForms) {
+  auto flags = Parse({"--db", "sqlite:x", "--name=A B", "--admin"}, kSpecs);
   ASSERT_TRUE(flags) << flags.error().Text();
   EXPECT_EQ(flags->Get("db"), "sqlite:x");
   EXPECT_EQ(flags->Get("name"), "A B");
@@ -16,7 +16,7 @@ TEST(CommandLineTest, ReadsBothFlagForms) {
   EXPECT_EQ(flags->Get("missing", "fallback"), "fallback");
 }
 
-TEST(CommandLineTest, UsageErrors) {
+TEST(VerbFlagsTest, UsageErrors) {
   struct Case {
     std::vector<std::string> args;
     const char* want;
@@ -29,17 +29,17 @@ TEST(CommandLineTest, UsageErrors) {
       {{"--db", "x", "stray"}, "unexpected argument stray"},
   };
   for (const auto& c : cases) {
-    auto flags = ParseFlags(c.args, kSpecs);
+    auto flags = Parse(c.args, kSpecs);
     ASSERT_FALSE(flags);
     EXPECT_EQ(flags.error().Text(), c.want);
   }
 }
 
-TEST(CommandLineTest, PositiveNumbers) {
+TEST(VerbFlagsTest, PositiveNumbers) {
   EXPECT_EQ(*PositiveNumber("n", "650000", 0x7FFFFFFF), 650000u);
   for (const char* bad : {"0", "-1", "", "1x", "2147483648"})
     EXPECT_FALSE(PositiveNumber("n", bad, 0x7FFFFFFF)) << bad;
 }
 
 }  // namespace
-}  // namespace qz::qzd::admin
+}  // namespace qz::flag

@@ -1,15 +1,15 @@
-#include "qzd/admin/command_line.h"
+#include "qz/flag/verb_flags.h"
 
 #include <charconv>
 
-namespace qz::qzd::admin {
+namespace qz::flag {
 
 std::string Flags::Get(std::string_view name, std::string_view fallback) const {
   auto it = values_.find(std::string(name));
   return it == values_.end() ? std::string(fallback) : it->second;
 }
 
-Result<Flags> ParseFlags(const std::vector<std::string>& args, const std::vector<FlagSpec>& specs) {
+Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<Spec>& specs) {
   Flags flags;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -17,7 +17,7 @@ Result<Flags> ParseFlags(const std::vector<std::string>& args, const std::vector
     arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
     size_t eq = arg.find('=');
     std::string name(arg.substr(0, eq));
-    const FlagSpec* spec = nullptr;
+    const Spec* spec = nullptr;
     for (const auto& s : specs)
       if (s.name == name) spec = &s;
     if (!spec) return Fail("unknown flag --" + name);
@@ -47,4 +47,4 @@ Result<uint64_t> PositiveNumber(std::string_view flag, std::string_view text, ui
   return value;
 }
 
-}  // namespace qz::qzd::admin
+}  // namespace qz::flag
