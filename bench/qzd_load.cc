@@ -52,7 +52,7 @@
 #include "qz/crypto/symmetric_key.h"
 #include "qz/json/reader.h"
 #include "qz/json/writer.h"
-#include "qz/protocol/device.h"
+#include "qz/protocol/signin.h"
 #include "qz/protocol/headers.h"
 #include "qz/protocol/request_mac.h"
 #include "qz/protocol/vault.h"

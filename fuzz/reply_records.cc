@@ -17,18 +17,14 @@
 #include "qz/json/writer.h"
 #include "qz/protocol/account_info.h"
 #include "qz/protocol/audit_event.h"
-#include "qz/protocol/duo.h"
-#include "qz/protocol/get_auth_response.h"
+#include "qz/protocol/signin.h"
 #include "qz/protocol/group.h"
 #include "qz/protocol/key_set.h"
-#include "qz/protocol/mfa.h"
-#include "qz/protocol/srp_exchange.h"
 #include "qz/protocol/templates.h"
 #include "qz/protocol/update_response.h"
 #include "qz/protocol/user.h"
 #include "qz/protocol/vault.h"
 #include "qz/protocol/vault_item.h"
-#include "qz/protocol/verify.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
     if (!location_.Ready()) return;
-    auto opened = OpenStore(database(), location_.KeyFile(), SchemaUpgrade{.allowed = true});
+    auto opened = OpenStore(database(), location_.KeyFile(), SchemaUpgrade{.allowed = true, .note = {}});
     ASSERT_TRUE(opened) << opened.error().Text();
     store_ = std::move(*opened);
   }
