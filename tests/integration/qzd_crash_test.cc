@@ -60,8 +60,7 @@ class QzdCrashTest : public ::testing::Test {
   TempDir files;
 };
 
-// Disabled until it has been run once: it compiles but has not run yet.
-TEST_F(QzdCrashTest, DISABLED_AcknowledgedWritesSurviveSigkill) {
+TEST_F(QzdCrashTest, AcknowledgedWritesSurviveSigkill) {
   Acknowledged acked;
   std::atomic<bool> stop{false};
   QzUser itemWriter, peopleWriter;
