@@ -65,7 +65,7 @@ by default (with SQLite only) the database's path followed by ".key".
 
 struct Verb {
   std::vector<std::string_view> words;
-  std::vector<flag::Spec> (*flags)();
+  std::vector<flag::VerbFlag> (*flags)();
   int (*run)(const flag::Flags&, qz::qzd::admin::VerbIo);
 };
 

@@ -5,7 +5,7 @@
 namespace qz::flag {
 namespace {
 
-const std::vector<Spec> kSpecs{{"db", true, true}, {"name", true, false}, {"admin", false, false}};
+const std::vector<VerbFlag> kSpecs{{"db", true, true}, {"name", true, false}, {"admin", false, false}};
 
 TEST(VerbFlagsTest, ReadsBothFlagForms) {
   auto flags = Parse({"--db", "sqlite:x", "--name=A B", "--admin"}, kSpecs);

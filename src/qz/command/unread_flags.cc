@@ -10,19 +10,6 @@
 namespace qz::command {
 namespace {
 
-// The names of a flag list as typed ("--vault= --include-trash" gives
-// "vault" and "include-trash"), in order.
-void addNames(std::string_view list, std::vector<std::string_view>& names) {
-  while (!list.empty()) {
-    size_t end = list.find(' ');
-    std::string_view flag = list.substr(0, end);
-    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-    while (flag.starts_with('-')) flag.remove_prefix(1);
-    if (flag.ends_with('=')) flag.remove_suffix(1);
-    if (!flag.empty()) names.push_back(flag);
-  }
-}
-
 // Edits that turn one text into the other: inserting, deleting or changing
 // a character, or swapping two neighbours ("vualt" is one from "vault").
 size_t editDistance(std::string_view a, std::string_view b) {
@@ -59,9 +46,9 @@ std::optional<std::string_view> closest(std::string_view typed, const std::vecto
 
 std::vector<std::string> UnreadFlagWarnings(const Command& command, const std::vector<std::string>& args) {
   std::vector<std::string_view> known;
-  addNames(command.flags, known);
-  addNames(kGlobalFlags, known);
-  addNames(kSessionFlags, known);
+  for (std::string_view list : {std::string_view(command.flags), std::string_view(kGlobalFlags),
+                                 std::string_view(kSessionFlags)})
+    for (std::string_view name : flag::FlagNames(list)) known.push_back(name);
 
   std::vector<std::string> shown;
   std::vector<std::string> warnings;

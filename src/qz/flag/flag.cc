@@ -18,15 +18,8 @@ std::optional<std::string>& DeclaredFlags() {
 
 bool IsDeclared(std::string_view name) {
   if (!DeclaredFlags()) return true;
-  std::string_view list = *DeclaredFlags();
-  while (!list.empty()) {
-    size_t end = list.find(' ');
-    std::string_view flag = list.substr(0, end);
-    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-    if (flag.starts_with("--")) flag.remove_prefix(2);
-    if (flag.ends_with('=')) flag.remove_suffix(1);
+  for (std::string_view flag : FlagNames(*DeclaredFlags()))
     if (flag == name) return true;
-  }
   return false;
 }
 
@@ -48,6 +41,19 @@ void SetArgs(std::vector<std::string> args) {
 void SetDeclaredFlags(std::string_view flags) { DeclaredFlags() = std::string(flags); }
 
 const std::vector<std::string>& Args() { return ProcessArgs(); }
+
+std::vector<std::string_view> FlagNames(std::string_view list) {
+  std::vector<std::string_view> names;
+  while (!list.empty()) {
+    size_t end = list.find(' ');
+    std::string_view flag = list.substr(0, end);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    while (flag.starts_with('-')) flag.remove_prefix(1);
+    if (flag.ends_with('=')) flag.remove_suffix(1);
+    if (!flag.empty()) names.push_back(flag);
+  }
+  return names;
+}
 
 std::string GetFlag(std::string_view name) {
   if (!IsDeclared(name)) return "";

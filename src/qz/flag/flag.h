@@ -35,6 +35,10 @@ std::optional<std::string> CheckFlag(std::string_view name);
 // "--<name>", so "--vaults=x" also names "vault".
 bool NamesFlag(std::string_view arg, std::string_view name);
 
+// The names of a flag list as typed ("--vault= --include-trash" gives
+// "vault" and "include-trash"), in order.
+std::vector<std::string_view> FlagNames(std::string_view list);
+
 // The entries that do not begin with "-", in order (empty entries stay).
 std::vector<std::string> ArgsNoFlags(const std::vector<std::string>& args);
 

@@ -9,7 +9,7 @@ std::string Flags::Get(std::string_view name, std::string_view fallback) const {
   return it == values_.end() ? std::string(fallback) : it->second;
 }
 
-Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<Spec>& specs) {
+Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<VerbFlag>& declared) {
   Flags flags;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -17,11 +17,11 @@ Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<Spec
     arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
     size_t eq = arg.find('=');
     std::string name(arg.substr(0, eq));
-    const Spec* spec = nullptr;
-    for (const auto& s : specs)
-      if (s.name == name) spec = &s;
-    if (!spec) return Fail("unknown flag --" + name);
-    if (!spec->takesValue) {
+    const VerbFlag* flag = nullptr;
+    for (const auto& s : declared)
+      if (s.name == name) flag = &s;
+    if (!flag) return Fail("unknown flag --" + name);
+    if (!flag->takesValue) {
       if (eq != std::string_view::npos) return Fail("--" + name + " takes no value");
       flags.values_[name] = "";
       continue;
@@ -34,7 +34,7 @@ Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<Spec
       return Fail("--" + name + " needs a value");
     }
   }
-  for (const auto& s : specs)
+  for (const auto& s : declared)
     if (s.required && !flags.Has(s.name)) return Fail("--" + s.name + " is required");
   return flags;
 }

@@ -14,7 +14,7 @@
 
 namespace qz::flag {
 
-struct Spec {
+struct VerbFlag {
   std::string name;  // without the leading "--"
   bool takesValue = true;
   bool required = false;
@@ -27,12 +27,12 @@ class Flags {
   std::string Get(std::string_view name, std::string_view fallback = {}) const;
 
  private:
-  friend Result<Flags> Parse(const std::vector<std::string>&, const std::vector<Spec>&);
+  friend Result<Flags> Parse(const std::vector<std::string>&, const std::vector<VerbFlag>&);
   std::map<std::string, std::string> values_;
 };
 
 // Parses the arguments that follow the verb's words.
-Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<Spec>& specs);
+Result<Flags> Parse(const std::vector<std::string>& args, const std::vector<VerbFlag>& declared);
 
 // Reads an unsigned number in 1..max; the error names the flag.
 Result<uint64_t> PositiveNumber(std::string_view flag, std::string_view text, uint64_t max);

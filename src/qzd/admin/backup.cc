@@ -164,7 +164,7 @@ Result<BackedUp> backup(const std::string& path, const std::string& filesPath,
 
 }  // namespace
 
-std::vector<flag::Spec> BackupFlags() {
+std::vector<flag::VerbFlag> BackupFlags() {
   return {{"db", true, true}, {"to", true, true}, {"key-file", true, false}, {"files", true, false}};
 }
 

@@ -18,7 +18,7 @@
 
 namespace qz::qzd::admin {
 
-std::vector<flag::Spec> BackupFlags();
+std::vector<flag::VerbFlag> BackupFlags();
 // Prints where the backup went and what it holds.
 int RunBackup(const flag::Flags& flags, VerbIo io);
 

@@ -301,7 +301,7 @@ Result<Copied> migrate(const std::string& path, const std::string& keyPath, cons
 
 }  // namespace
 
-std::vector<flag::Spec> MigrateFlags() {
+std::vector<flag::VerbFlag> MigrateFlags() {
   return {{"from", true, true}, {"to", true, true}, {"key-file", true, false}, {"files", true, false}};
 }
 

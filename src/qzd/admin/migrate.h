@@ -19,7 +19,7 @@
 
 namespace qz::qzd::admin {
 
-std::vector<flag::Spec> MigrateFlags();
+std::vector<flag::VerbFlag> MigrateFlags();
 // Prints one line per table copied, then the files, then the key file to
 // serve the new database with.
 int RunMigrate(const flag::Flags& flags, VerbIo io);

@@ -22,9 +22,9 @@
 namespace qz::qzd::admin {
 namespace {
 
-flag::Spec required(std::string name) { return flag::Spec{std::move(name), true, true}; }
-flag::Spec optional(std::string name) { return flag::Spec{std::move(name), true, false}; }
-flag::Spec toggle(std::string name) { return flag::Spec{std::move(name), false, false}; }
+flag::VerbFlag required(std::string name) { return flag::VerbFlag{std::move(name), true, true}; }
+flag::VerbFlag optional(std::string name) { return flag::VerbFlag{std::move(name), true, false}; }
+flag::VerbFlag toggle(std::string name) { return flag::VerbFlag{std::move(name), false, false}; }
 
 int64_t now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -89,38 +89,38 @@ std::vector<std::string> splitCommas(std::string_view text) {
 
 // Every verb opens the store: its --db, and --key-file when the key that
 // seals its secrets is not beside it.
-std::vector<flag::Spec> storeFlags(std::initializer_list<flag::Spec> more) {
-  std::vector<flag::Spec> flags{required("db"), optional("key-file")};
+std::vector<flag::VerbFlag> storeFlags(std::initializer_list<flag::VerbFlag> more) {
+  std::vector<flag::VerbFlag> flags{required("db"), optional("key-file")};
   flags.insert(flags.end(), more);
   return flags;
 }
 
 }  // namespace
 
-std::vector<flag::Spec> AccountCreateFlags() {
+std::vector<flag::VerbFlag> AccountCreateFlags() {
   return storeFlags({required("email"), optional("name"), optional("iterations"), optional("password-file")});
 }
-std::vector<flag::Spec> UserAddFlags() {
+std::vector<flag::VerbFlag> UserAddFlags() {
   return storeFlags({required("account"), required("email"), optional("name"), toggle("admin"),
                      optional("iterations"), optional("password-file")});
 }
-std::vector<flag::Spec> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
-std::vector<flag::Spec> MfaTotpFlags() { return storeFlags({required("email")}); }
-std::vector<flag::Spec> MfaDuoFlags() {
+std::vector<flag::VerbFlag> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
+std::vector<flag::VerbFlag> MfaTotpFlags() { return storeFlags({required("email")}); }
+std::vector<flag::VerbFlag> MfaDuoFlags() {
   return storeFlags({required("email"), required("name"), required("number"), required("capabilities"),
                      required("decision")});
 }
-std::vector<flag::Spec> MfaDuoDecisionFlags() {
+std::vector<flag::VerbFlag> MfaDuoDecisionFlags() {
   return storeFlags({required("email"), required("device"), required("decision")});
 }
-std::vector<flag::Spec> DeviceListFlags() { return storeFlags({required("email")}); }
-std::vector<flag::Spec> DeviceRemoveFlags() { return storeFlags({required("email"), required("device")}); }
-std::vector<flag::Spec> UserListFlags() { return storeFlags({optional("account")}); }
-std::vector<flag::Spec> UserStateFlags() { return storeFlags({required("email")}); }
-std::vector<flag::Spec> EventsFlags() { return storeFlags({required("account"), optional("limit")}); }
-std::vector<flag::Spec> AccountListFlags() { return storeFlags({}); }
-std::vector<flag::Spec> SessionListFlags() { return storeFlags({optional("email")}); }
-std::vector<flag::Spec> SessionEndFlags() { return storeFlags({required("id")}); }
+std::vector<flag::VerbFlag> DeviceListFlags() { return storeFlags({required("email")}); }
+std::vector<flag::VerbFlag> DeviceRemoveFlags() { return storeFlags({required("email"), required("device")}); }
+std::vector<flag::VerbFlag> UserListFlags() { return storeFlags({optional("account")}); }
+std::vector<flag::VerbFlag> UserStateFlags() { return storeFlags({required("email")}); }
+std::vector<flag::VerbFlag> EventsFlags() { return storeFlags({required("account"), optional("limit")}); }
+std::vector<flag::VerbFlag> AccountListFlags() { return storeFlags({}); }
+std::vector<flag::VerbFlag> SessionListFlags() { return storeFlags({optional("email")}); }
+std::vector<flag::VerbFlag> SessionEndFlags() { return storeFlags({required("id")}); }
 
 int RunAccountCreate(const flag::Flags& flags, VerbIo io) {
   auto user = newUserFrom(flags, io);

@@ -20,20 +20,20 @@ struct VerbIo {
 };
 
 // The flags each verb accepts.
-std::vector<flag::Spec> AccountCreateFlags();
-std::vector<flag::Spec> UserAddFlags();
-std::vector<flag::Spec> UserSetEmailFlags();
-std::vector<flag::Spec> MfaTotpFlags();
-std::vector<flag::Spec> MfaDuoFlags();
-std::vector<flag::Spec> MfaDuoDecisionFlags();
-std::vector<flag::Spec> DeviceListFlags();
-std::vector<flag::Spec> DeviceRemoveFlags();
-std::vector<flag::Spec> UserListFlags();
-std::vector<flag::Spec> UserStateFlags();
-std::vector<flag::Spec> EventsFlags();
-std::vector<flag::Spec> AccountListFlags();
-std::vector<flag::Spec> SessionListFlags();
-std::vector<flag::Spec> SessionEndFlags();
+std::vector<flag::VerbFlag> AccountCreateFlags();
+std::vector<flag::VerbFlag> UserAddFlags();
+std::vector<flag::VerbFlag> UserSetEmailFlags();
+std::vector<flag::VerbFlag> MfaTotpFlags();
+std::vector<flag::VerbFlag> MfaDuoFlags();
+std::vector<flag::VerbFlag> MfaDuoDecisionFlags();
+std::vector<flag::VerbFlag> DeviceListFlags();
+std::vector<flag::VerbFlag> DeviceRemoveFlags();
+std::vector<flag::VerbFlag> UserListFlags();
+std::vector<flag::VerbFlag> UserStateFlags();
+std::vector<flag::VerbFlag> EventsFlags();
+std::vector<flag::VerbFlag> AccountListFlags();
+std::vector<flag::VerbFlag> SessionListFlags();
+std::vector<flag::VerbFlag> SessionEndFlags();
 
 // account create: the master password comes from --password-file, else
 // standard input (typed twice on a terminal; see password_input.h).

@@ -161,7 +161,7 @@ void raiseOpenFileLimit() {
 
 }  // namespace
 
-std::vector<flag::Spec> ServeFlags() {
+std::vector<flag::VerbFlag> ServeFlags() {
   return {{"listen", true, true},       {"db", true, true},           {"key-file", true, false},
           {"tls-cert", true, false},    {"tls-key", true, false},
           {"update-version", true, false}, {"update-url", true, false},

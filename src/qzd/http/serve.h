@@ -9,7 +9,7 @@
 
 namespace qz::qzd::http {
 
-std::vector<flag::Spec> ServeFlags();
+std::vector<flag::VerbFlag> ServeFlags();
 
 int RunServe(const flag::Flags& flags);
 

@@ -21,7 +21,7 @@ struct VerbRun {
 
 class PeopleVerbsTest : public PeopleTest {
  protected:
-  VerbRun run(int (*verb)(const flag::Flags&, VerbIo), std::vector<flag::Spec> specs,
+  VerbRun run(int (*verb)(const flag::Flags&, VerbIo), std::vector<flag::VerbFlag> specs,
               std::vector<std::string> args) {
     args.insert(args.begin(), {"--db", dbAddress()});
     auto flags = flag::Parse(args, specs);
