@@ -159,7 +159,7 @@ TEST_F(ShellTest, QzListsTheShorthandsForTheCompletions) {
 // The verbs that "qzd --help" lists, as typed: "serve", "user add", ...
 std::vector<std::string> qzdVerbs() {
   std::vector<std::string> verbs;
-  const std::regex verbLine("^  qzd ([a-z-]+( [a-z-]+)?)( |$)");
+  const std::regex verbLine("^  qzd ([a-z][a-z-]*( [a-z][a-z-]*)?)( |$)");
   for (const std::string& line : lines(testing::Run(QzdBinary(), {"--help"}).out)) {
     std::smatch match;
     if (std::regex_search(line, match, verbLine)) verbs.push_back(match[1]);

@@ -84,8 +84,8 @@ Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) {
   // refused before they could take that room (see SpooledBodies).
   if (!status && status.error().Kind() == ErrorKind::kNoSpace && reserve_->Release()) {
     ++reserveReleases_;
-    reserveNote_("the disk of the database is full: gave back its space reserve " + reserve_->Path() +
-                 " to the writes that keep the server usable; it is made again once there is room");
+    reserveNote_("the disk of the database is full (" + status.error().Message() + "): gave back its space reserve " +
+                 reserve_->Path() + " to the writes that keep the server usable; it is made again once there is room");
     status = run(kBeginWrite, work);
   }
   return status;
