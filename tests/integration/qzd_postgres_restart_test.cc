@@ -9,7 +9,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,9 @@ namespace {
 
 constexpr int kOutages = 2;
 constexpr int kUnavailable = 503 & 0xFF;  // qz's exit status for a 503
+// What "create item" says, whatever the reply, when it cannot fetch the
+// item types; the server's log tells what the reply was.
+constexpr std::string_view kNoTemplates = "Unable to build list of item types";
 
 std::string uuidOf(const RunResult& r) {
   auto j = json::Parse(r.out);
@@ -79,7 +84,7 @@ TEST_F(QzdPostgresRestartTest, QzdCarriesOnAcrossRestartsOfItsDatabase) {
         if (r.status == 0 && !uuidOf(r).empty()) {
           writer.acknowledged.push_back(uuidOf(r));
           ++written;
-        } else if (r.status != kUnavailable || r.timedOut) {
+        } else if (r.timedOut || (r.status != kUnavailable && r.err.find(kNoTemplates) == std::string::npos)) {
           writer.faults.push_back(std::to_string(r.status) + (r.timedOut ? " (timed out) " : " ") + r.err);
         }
       }
@@ -128,6 +133,18 @@ TEST_F(QzdPostgresRestartTest, QzdCarriesOnAcrossRestartsOfItsDatabase) {
   ASSERT_TRUE(items && items->is_array());
   for (const auto& item : *items) listed.insert(item.value("uuid", ""));
   for (const std::string& uuid : acknowledged) EXPECT_TRUE(listed.contains(uuid)) << uuid;
+  // Every request that failed on the server was answered 503: the request
+  // log's lines end "<method> <route> <status> <duration>".
+  const std::regex serverError(R"( [A-Z]+ \S+ (5\d\d) \S+$)");
+  std::istringstream log(server_->Stderr());
+  int unavailable = 0;
+  for (std::string line; std::getline(log, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, serverError)) continue;
+    EXPECT_EQ(match[1], "503") << line;
+    ++unavailable;
+  }
+  EXPECT_GE(unavailable, kOutages) << "each outage was seen";
   EXPECT_TRUE(server_->Running());
   EXPECT_EQ(server_->Stop(), 0) << server_->Stderr();
 }
