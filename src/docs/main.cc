@@ -54,7 +54,8 @@ Result<TemplateValues> valuesFor(std::string_view kind, const std::vector<std::s
 }
 
 qz::Status generate(const std::vector<std::string>& args) {
-  if (args.size() < 3) return qz::Fail("usage: qz_docs qz.1|qzd.8|bash|zsh|fish|qzd-bash|qzd-zsh|qzd-fish TEMPLATE OUTPUT [QZD]");
+  if (args.size() < 3)
+    return qz::Fail("usage: qz_docs qz.1|qzd.8|bash|zsh|fish|qzd-bash|qzd-zsh|qzd-fish TEMPLATE OUTPUT [QZD]");
   QZ_ASSIGN_OR_RETURN(TemplateValues values, valuesFor(args[0], {args.begin() + 3, args.end()}));
   QZ_ASSIGN_OR_RETURN(std::string text, qz::fs::ReadFile(args[1]));
   QZ_ASSIGN_OR_RETURN(std::string filled, qz::docs::FillTemplate(text, values));

@@ -64,8 +64,7 @@ bool SpaceReserve::Remake() {
 
 bool SpaceReserve::Release() {
   std::lock_guard lock(mutex_);
-  // A reserve left by an earlier run counts as held: its room is there.
-  bool had = held_ || ::access(path_.c_str(), F_OK) == 0;
+  bool had = held_;
   ::unlink(path_.c_str());
   held_ = false;
   return had;

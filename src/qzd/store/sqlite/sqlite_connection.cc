@@ -1,10 +1,10 @@
 #include "qzd/store/sqlite/sqlite_connection.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace qz::qzd::store::sqlite {

@@ -69,6 +69,8 @@ Status SqliteStore::run(std::string_view begin, const std::function<Status(Tx&)>
 void SqliteStore::KeepSpaceReserve(std::function<void(const std::string&)> note) {
   reserveNote_ = std::move(note);
   reserve_ = std::make_unique<SpaceReserve>(path_);
+  // One left by an earlier run is taken anew: its room counts as free.
+  reserve_->Release();
   if (!reserve_->Remake())
     reserveNote_("the disk of the database has no room for its space reserve (" + reserve_->Path() +
                  "); it is made once there is");
