@@ -76,7 +76,7 @@ class FullDiskTest : public ::testing::Test {
  protected:
   std::string SignIn(const QzdServer& server, const std::vector<std::string>& extra = {}) {
     const QzdUser& owner = server.Owner();
-    std::vector<std::string> args{"signin", server.Url(), owner.email, owner.secretKey, "--output=raw"};
+    std::vector<std::string> args{"signin", server.URL(), owner.email, owner.secretKey, "--output=raw"};
     args.insert(args.end(), extra.begin(), extra.end());
     RunResult r = qz(args, owner.password + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -132,7 +132,7 @@ TEST_F(FullDiskTest, QzdRefusesWhatDoesNotFitAndCarriesOn) {
   QzUser other;
   const QzdUser& owner = server.Owner();
   RunResult signin =
-      other({"signin", server.Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+      other({"signin", server.URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   ASSERT_EQ(signin.status, 0) << signin.err << server.Stderr();
   const std::string otherSession = "--session=" + signin.out.substr(0, 43);
   EXPECT_EQ(other({"list", "documents", otherSession}).out, listed);
@@ -164,7 +164,7 @@ TEST_F(FullDiskTest, QzKeepsItsFilesWholeOnAFullHome) {
 
   home.Fill();
   tmp.Fill();
-  RunResult second = qz({"signin", server.Url(), server.Owner().email, server.Owner().secretKey, "--output=raw",
+  RunResult second = qz({"signin", server.URL(), server.Owner().email, server.Owner().secretKey, "--output=raw",
                          "--shorthand=second"},
                         server.Owner().password + "\n");
   EXPECT_NE(second.status, 0) << second.out;

@@ -48,7 +48,7 @@ class QzdPostgresRestartTest : public ::testing::Test {
  protected:
   std::string SignIn(const QzUser& qz) {
     const QzdUser& owner = server_->Owner();
-    RunResult r = qz({"signin", server_->Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+    RunResult r = qz({"signin", server_->URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out.size() == 44 ? "--session=" + r.out.substr(0, 43) : "";
   }
@@ -98,7 +98,7 @@ TEST_F(QzdPostgresRestartTest, QzdCarriesOnAcrossRestartsOfItsDatabase) {
     EXPECT_GE(written.load(), target) << "the writers made no progress";
   };
 
-  httplib::Client http(server_->Url());
+  httplib::Client http(server_->URL());
   for (int outage = 0; outage < kOutages; ++outage) {
     SCOPED_TRACE("outage " + std::to_string(outage));
     awaitWrites(3);

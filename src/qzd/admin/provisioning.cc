@@ -21,7 +21,7 @@ namespace {
 using protocol::EncryptedKeySet;
 
 constexpr size_t kSaltBytes = 16;
-constexpr char kSrpMethod[] = "SRPg-4096";
+constexpr char kSRPMethod[] = "SRPg-4096";
 constexpr char kDerivation[] = "PBES2g-HS256";
 // Every permission bit of a vault: the owner's entry and the personal vault.
 constexpr uint64_t kFullAccess = 0x7FFFFFFF;
@@ -66,7 +66,7 @@ Result<UserKeys> makeUserKeys(std::string_view accountUUID, const NewUser& input
   user.keyFormat = accountKey->Format();
   user.keyID = accountKey->UUID();
   QZ_ASSIGN_OR_RETURN(Bytes srpSalt, crypto::RandomBytes(kSaltBytes));
-  user.auth = crypto::UserAuth{kSrpMethod, kDerivation, input.iterations, base64::RawURLEncode(srpSalt)};
+  user.auth = crypto::UserAuth{kSRPMethod, kDerivation, input.iterations, base64::RawURLEncode(srpSalt)};
   // The same x the client derives at sign-in, so the verifier matches it.
   QZ_ASSIGN_OR_RETURN(big::Int verifier,
                       crypto::ComputeVerifier(input.email, input.password, *accountKey, user.auth));
@@ -105,7 +105,7 @@ Result<UserKeys> makeUserKeys(std::string_view accountUUID, const NewUser& input
       .Member("avatar", "")
       .EndObject();
   QZ_ASSIGN_OR_RETURN(auto encAttrs, vaultKey.Encrypt(attrs.str()));
-  vault.encAttrsJson = json::Encode(encAttrs);
+  vault.encAttrsJSON = json::Encode(encAttrs);
 
   QZ_ASSIGN_OR_RETURN(auto encVaultKey, out.primary.KeyPair.Encrypt(vaultKey.Bytes()));
   store::VaultAccessRecord& access = out.personalAccess;
@@ -115,7 +115,7 @@ Result<UserKeys> makeUserKeys(std::string_view accountUUID, const NewUser& input
   access.acl = kFullAccess;
   access.vaultKeySN = 1;
   access.encryptedBy = out.primary.KID;
-  access.encVaultKeyJson = json::Encode(encVaultKey);
+  access.encVaultKeyJSON = json::Encode(encVaultKey);
   return out;
 }
 
@@ -151,7 +151,7 @@ Result<NewGroup> makeGroup(std::string_view accountUUID, std::string_view type, 
   g.record.type = std::string(type);
   g.record.name = std::string(name);
   g.record.state = "A";
-  g.record.pubKeyJson = json::Encode(crypto::jwk::PubKeyMsgFromPubKey(g.keySet.KeyPair.PublicKey()));
+  g.record.pubKeyJSON = json::Encode(crypto::jwk::PubKeyMsgFromPubKey(g.keySet.KeyPair.PublicKey()));
   g.record.createdAt = g.record.updatedAt = now;
 
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet copy,
@@ -204,7 +204,7 @@ Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int
   // The owners group's key set can be recovered through the recovery group.
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet recoverable,
                       protocol::EncryptKeySetWithPubKey(owners.keySet, recovery.keySet.KeyPair.PublicKey()));
-  owners.record.recoverableKeysetJson = json::Encode(recoverable);
+  owners.record.recoverableKeysetJSON = json::Encode(recoverable);
 
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
     QZ_RETURN_IF_ERROR(requireUnusedEmail(tx, owner.email));
