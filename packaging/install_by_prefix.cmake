@@ -1,6 +1,6 @@
 # Part of "cmake --install": what depends on the prefix chosen then. With
 # the prefix /usr (the package's) the settings go to /etc and the zsh
-# completion where Debian's zsh looks for those of packages; with any other
+# completions where Debian's zsh looks for those of packages; with any other
 # prefix both stay under it.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(_sysconfdir /etc)
@@ -10,7 +10,7 @@ else()
   set(_zshdir ${CMAKE_INSTALL_PREFIX}/share/zsh/site-functions)
 endif()
 
-file(INSTALL DESTINATION ${_zshdir} TYPE FILE FILES ${QZ_ZSH_COMPLETION})
+file(INSTALL DESTINATION ${_zshdir} TYPE FILE FILES ${QZ_ZSH_COMPLETIONS})
 
 # The unit names the installed program and settings. It is written straight
 # to its place: nothing is written into the build folder, which a

@@ -3,6 +3,8 @@
 // the table, so that a new command completes without touching the scripts.
 #pragma once
 
+#include <string_view>
+
 #include "docs/fill_template.h"
 #include "qz/error.h"
 
@@ -16,5 +18,10 @@ enum class Shell { kBash, kZsh, kFish };
 // flags of every command. Fails on a name or flag that a shell word could
 // not hold as it is.
 Result<TemplateValues> CompletionValues(Shell shell);
+
+// COMMAND_TABLE for qzd: a list "_qzd_verbs" ("__qzd_verbs") of
+// "<words>:<flags>" entries, from `verbListing`, what "qzd __verbs" prints
+// (a line per verb: its words, ":" and its flags as typed).
+Result<TemplateValues> QzdCompletionValues(Shell shell, std::string_view verbListing);
 
 }  // namespace qz::docs

@@ -26,6 +26,9 @@ enum class ErrorKind {
   // The database does not answer (it cannot be reached, or the connection
   // was lost): nothing is wrong with the work, which may succeed later.
   kUnavailable,
+  // The disk has no room for what the work writes: nothing was written, and
+  // the same work may succeed once room is made.
+  kNoSpace,
 };
 
 class Error {

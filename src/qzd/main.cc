@@ -121,6 +121,24 @@ std::string verbUsage(const std::vector<std::string_view>& words) {
   return out + note;
 }
 
+// "qzd __verbs", which the shell completions are generated from and no
+// listing shows: a line per verb, its words, ":", and its flags as typed,
+// "--db=" for one that takes a value, "--admin" for one that does not.
+int listVerbs() {
+  for (const Verb& verb : verbs()) {
+    std::string line;
+    for (std::string_view word : verb.words) line += (line.empty() ? "" : " ") + std::string(word);
+    line += ":";
+    bool first = true;
+    for (const flag::VerbFlag& f : verb.flags()) {
+      line += (first ? "--" : " --") + f.name + (f.takesValue ? "=" : "");
+      first = false;
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  return 0;
+}
+
 bool asksForHelp(const std::vector<std::string>& args) {
   for (const std::string& arg : args)
     if (arg == "--help" || arg == "-h") return true;
@@ -145,6 +163,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (args[0] == "__verbs") return listVerbs();
   if (args[0] == "--version") {
     std::printf("%s\n", qz::build::kVersion);
     return 0;

@@ -1,11 +1,15 @@
 // qzd and qz on a filesystem that fills up: a size-limited tmpfs that the
 // test mounts (where mounting is not allowed, the tests are skipped with
 // the reason). A write that does not fit is refused and changes nothing,
-// what needs no room goes on, and writes work again once there is room,
+// reads and sign-ins go on, and writes work again once there is room,
 // without a restart.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
+#include <httplib.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -50,6 +54,19 @@ class SmallDisk {
   std::string error_;
 };
 
+// A port that nothing listens on just now.
+int unusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
 nlohmann::json parsed(const RunResult& r) {
   auto j = json::Parse(r.out);
   return j ? *j : nlohmann::json();
@@ -76,28 +93,63 @@ class FullDiskTest : public ::testing::Test {
   TempDir files;
 };
 
+// What a full disk refuses: an upload, with the server's error reply (507)
+// and nothing changed, while what keeps the server usable goes on: reads,
+// and a fresh sign-in, whose session fits in the room qzd keeps beside its
+// database and gives back once, saying so in its log and its metrics.
 TEST_F(FullDiskTest, QzdRefusesWhatDoesNotFitAndCarriesOn) {
-  QzdServer server;
+  QzdOptions options;
+  const int metricsPort = unusedPort();
+  options.serveArgs = {"--metrics-listen=127.0.0.1:" + std::to_string(metricsPort)};
+  QzdServer server(options);
   SmallDisk disk(server.Dir(), "16m");
   if (!disk.Error().empty()) GTEST_SKIP() << "cannot mount a tmpfs for qzd's data here: " << disk.Error();
   ASSERT_TRUE(server.Start());
   const std::string session = SignIn(server);
   ASSERT_EQ(qz({"create", "document", File("before", 1000), session}).status, 0);
   const std::string listed = qz({"list", "documents", session}).out;
+  auto reserveReleases = [&] {
+    httplib::Client metrics("127.0.0.1", metricsPort);
+    auto scraped = metrics.Get("/metrics");
+    const std::string name = "\nqzd_store_space_reserve_releases_total ";
+    size_t at = scraped ? scraped->body.find(name) : std::string::npos;
+    return at == std::string::npos ? -1 : std::stoi(scraped->body.substr(at + name.size()));
+  };
+  EXPECT_EQ(reserveReleases(), 0);
 
   disk.Fill();
-  RunResult upload = qz({"create", "document", File("big", 1 << 20), session});
-  EXPECT_NE(upload.status, 0) << upload.out;
-  EXPECT_NE(upload.err, "") << "a refused upload says so";
-  EXPECT_EQ(upload.out, "");
-  EXPECT_EQ(qz({"list", "documents", session}).out, listed) << "a refused upload changes nothing";
-  // Reads go on. (A new sign-in does not yet: its session needs a row.)
+  auto refusedUpload = [&](const std::string& name) {
+    SCOPED_TRACE(name);
+    RunResult upload = qz({"create", "document", File(name, 1 << 20), session});
+    EXPECT_EQ(upload.status, 507 & 0xFF) << upload.err;
+    EXPECT_NE(upload.err.find("no room"), std::string::npos) << upload.err;
+    EXPECT_EQ(upload.out, "");
+    EXPECT_EQ(qz({"list", "documents", session}).out, listed) << "a refused upload changes nothing";
+  };
+  refusedUpload("big");
   EXPECT_EQ(qz({"list", "vaults", session}).status, 0);
+  // A fresh sign-in, and what it reads.
+  QzUser other;
+  const QzdUser& owner = server.Owner();
+  RunResult signin =
+      other({"signin", server.URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  ASSERT_EQ(signin.status, 0) << signin.err << server.Stderr();
+  const std::string otherSession = "--session=" + signin.out.substr(0, 43);
+  EXPECT_EQ(other({"list", "documents", otherSession}).out, listed);
+  EXPECT_EQ(other({"list", "vaults", otherSession}).status, 0);
+  // The room given back is not an upload's.
+  refusedUpload("big again");
+  EXPECT_EQ(reserveReleases(), 1);
+  const std::string log = server.Stderr();
+  const std::string gaveBack = "gave back its space reserve";
+  ASSERT_NE(log.find(gaveBack), std::string::npos) << log;
+  EXPECT_EQ(log.find(gaveBack, log.find(gaveBack) + 1), std::string::npos) << "said once: " << log;
 
   disk.Free();
   RunResult again = qz({"create", "document", File("after", 1 << 20), session});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(parsed(qz({"list", "documents", session})).size(), 2u);
+  EXPECT_NE(server.Stderr().find("has room again"), std::string::npos) << server.Stderr();
   EXPECT_TRUE(server.Running());
 }
 

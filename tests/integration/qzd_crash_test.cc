@@ -1,5 +1,6 @@
 // qzd killed with SIGKILL in the middle of a write mix, again and again,
-// and started again on the same store each time. Whatever a client saw
+// and started again on the same store each time (an SQLite file, and a run
+// on PostgreSQL: see tests/CMakeLists.txt). Whatever a client saw
 // acknowledged is there afterwards, nothing half-written shows, the
 // database is whole, item versions never go back, and the clients carry on
 // with their sessions.
@@ -182,8 +183,15 @@ TEST_F(QzdCrashTest, AcknowledgedWritesSurviveSigkill) {
   EXPECT_EQ(db.Count("SELECT count(*) FROM vaults v WHERE active_item_count != "
                      "(SELECT count(*) FROM vault_items i WHERE i.vault_uuid = v.uuid AND i.trashed = 'N')"),
             0);
-  for (const std::string& id : db.Texts("SELECT id FROM files"))
-    EXPECT_TRUE(std::filesystem::exists(server.DbPath() + ".files/" + id)) << id;
+  if (server.DbAddress().starts_with("sqlite:")) {
+    for (const std::string& id : db.Texts("SELECT id FROM files"))
+      EXPECT_TRUE(std::filesystem::exists(server.DbPath() + ".files/" + id)) << id;
+  } else {
+    // On PostgreSQL the bytes are the database's own, in chunks.
+    EXPECT_EQ(db.Count("SELECT count(*) FROM files f WHERE size != "
+                       "(SELECT coalesce(sum(octet_length(bytes)), 0) FROM file_chunks c WHERE c.file_id = f.id)"),
+              0);
+  }
 }
 
 }  // namespace

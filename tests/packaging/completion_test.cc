@@ -1,7 +1,11 @@
-// The shell completions, loaded into real shells: bash and fish are asked
-// for the completions of partial command lines, zsh checks the syntax.
+// The shell completions of qz and qzd, loaded into real shells: bash and
+// fish are asked for the completions of partial command lines, zsh checks
+// the syntax.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
 
 #include "support/process.h"
 
@@ -46,8 +50,10 @@ class ShellTest : public ::testing::Test {
   }
 
   // The completions bash offers for the line, the cursor at its end, as the
-  // function registered for qz leaves them in COMPREPLY.
+  // function registered for its program (qz or qzd) leaves them in
+  // COMPREPLY.
   std::vector<std::string> bash(const std::string& line) const {
+    const std::string program = line.substr(0, line.find(' '));
     std::string script = R"(
       source "$1"
       COMP_LINE=$2
@@ -55,12 +61,13 @@ class ShellTest : public ::testing::Test {
       read -ra COMP_WORDS <<<"$COMP_LINE"
       [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
       COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-      registration=$(complete -p qz) || exit 1
+      registration=$(complete -p "$3") || exit 1
       function=${registration#*-F }
-      "${function%% *}" qz "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+      "${function%% *}" "$3" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
       printf '%s\n' "${COMPREPLY[@]}"
     )";
-    RunResult r = shell({"bash", "--norc", "--noprofile", "-c", script, "bash", kDocs + "/qz.bash", line});
+    RunResult r =
+        shell({"bash", "--norc", "--noprofile", "-c", script, "bash", kDocs + "/" + program + ".bash", line, program});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::vector<std::string> out = lines(r.out);
@@ -70,8 +77,9 @@ class ShellTest : public ::testing::Test {
 
   // What fish completes for the line, without descriptions.
   std::vector<std::string> fish(const std::string& line) const {
-    RunResult r = shell({"fish", "--no-config", "-c", "source $argv[1]; complete -C $argv[2]", kDocs + "/qz.fish",
-                         line});
+    const std::string program = line.substr(0, line.find(' '));
+    RunResult r = shell({"fish", "--no-config", "-c", "source $argv[1]; complete -C $argv[2]",
+                         kDocs + "/" + program + ".fish", line});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     return lines(r.out);
@@ -130,10 +138,13 @@ TEST_F(ShellTest, FishCompletesLikeBash) {
 }
 
 TEST_F(ShellTest, ZshAndFishReadTheirFiles) {
-  RunResult zsh = shell({"zsh", "-n", kDocs + "/_qz"});
-  EXPECT_EQ(zsh.status, 0) << zsh.err;
-  RunResult fish = shell({"fish", "--no-execute", kDocs + "/qz.fish"});
-  EXPECT_EQ(fish.status, 0) << fish.err;
+  for (const std::string program : {"qz", "qzd"}) {
+    SCOPED_TRACE(program);
+    RunResult zsh = shell({"zsh", "-n", kDocs + "/_" + program});
+    EXPECT_EQ(zsh.status, 0) << zsh.err;
+    RunResult fish = shell({"fish", "--no-execute", kDocs + "/" + program + ".fish"});
+    EXPECT_EQ(fish.status, 0) << fish.err;
+  }
 }
 
 // The hidden form that the completions ask; it appears in no listing, and
@@ -143,6 +154,89 @@ TEST_F(ShellTest, QzListsTheShorthandsForTheCompletions) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "home\nwork\n");
   EXPECT_EQ(r.err, "");
+}
+
+// The verbs that "qzd --help" lists, as typed: "serve", "user add", ...
+std::vector<std::string> qzdVerbs() {
+  std::vector<std::string> verbs;
+  const std::regex verbLine("^  qzd ([a-z][a-z-]*( [a-z][a-z-]*)?)( |$)");
+  for (const std::string& line : lines(testing::Run(QzdBinary(), {"--help"}).out)) {
+    std::smatch match;
+    if (std::regex_search(line, match, verbLine)) verbs.push_back(match[1]);
+  }
+  return verbs;
+}
+
+// The words after "qzd <prefix> " that "qzd --help" lists, each once.
+std::vector<std::string> qzdNextWords(const std::string& prefix) {
+  std::set<std::string> words;
+  for (const std::string& verb : qzdVerbs())
+    if (verb.starts_with(prefix + " ")) words.insert(verb.substr(prefix.size() + 1));
+  return {words.begin(), words.end()};
+}
+
+TEST_F(ShellTest, BashCompletesQzdVerbsWordByWord) {
+  ASSERT_GT(qzdVerbs().size(), 10u);
+  EXPECT_THAT(bash("qzd us"), ElementsAre("user"));
+  EXPECT_THAT(bash("qzd se"), ElementsAre("serve", "session"));
+  EXPECT_THAT(bash("qzd user "), ElementsAreArray(qzdNextWords("user")));
+  EXPECT_THAT(bash("qzd session "), ElementsAreArray(qzdNextWords("session")));
+  EXPECT_THAT(bash("qzd user un"), ElementsAre("unlock"));
+  EXPECT_THAT(bash("qzd -"), ElementsAre("--help", "--version"));
+  // A flag's value, or anything after a whole verb, is left to the shell's
+  // file names.
+  EXPECT_THAT(bash("qzd user unlock "), IsEmpty());
+  EXPECT_THAT(bash("qzd backup --db "), IsEmpty());
+  EXPECT_THAT(bash("qzd nosuch "), IsEmpty());
+}
+
+TEST_F(ShellTest, BashCompletesTheFlagsOfTheQzdVerbNamed) {
+  EXPECT_THAT(bash("qzd user unlock --"), ElementsAre("--db=", "--key-file=", "--email=", "--help"));
+  EXPECT_THAT(bash("qzd session list --e"), ElementsAre("--email="));
+  EXPECT_THAT(bash("qzd user add --ad"), ElementsAre("--admin"));
+  EXPECT_THAT(bash("qzd user add --db x --em"), ElementsAre("--email="));
+  // Bash replaces only what follows the "=", which is a value, not a flag.
+  EXPECT_THAT(bash("qzd user add --email="), IsEmpty());
+  // "user" alone is no verb.
+  EXPECT_THAT(bash("qzd user --"), IsEmpty());
+}
+
+// Every verb that "qzd --help" lists completes exactly the flags its own
+// usage names ("qzd <verb> --help", which adds --key-file, --help and
+// --version in its note): the completions and the usage cannot drift apart.
+TEST_F(ShellTest, EveryQzdVerbCompletesTheFlagsOfItsUsage) {
+  const std::regex flagWord("--[a-z][a-z-]*");
+  for (const std::string& verb : qzdVerbs()) {
+    SCOPED_TRACE(verb);
+    std::vector<std::string> args;
+    for (size_t start = 0, end; start <= verb.size(); start = end + 1) {
+      end = std::min(verb.find(' ', start), verb.size());
+      args.push_back(verb.substr(start, end - start));
+    }
+    args.push_back("--help");
+    RunResult help = testing::Run(QzdBinary(), args);
+    ASSERT_EQ(help.status, 0) << help.err;
+    std::set<std::string> named{"--version"};
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), flagWord); it != std::sregex_iterator();
+         ++it)
+      named.insert(it->str());
+    std::set<std::string> completed{"--version"};
+    for (std::string flag : bash("qzd " + verb + " --")) {
+      if (flag.ends_with('=')) flag.pop_back();
+      completed.insert(flag);
+    }
+    EXPECT_EQ(completed, named);
+    EXPECT_EQ(fish("qzd " + verb + " --").size(), completed.size() - 1) << "fish completes as bash does";
+  }
+}
+
+TEST_F(ShellTest, FishCompletesQzdLikeBash) {
+  EXPECT_THAT(fish("qzd us"), ElementsAre("user"));
+  EXPECT_THAT(fish("qzd user "), ElementsAreArray(qzdNextWords("user")));
+  EXPECT_THAT(fish("qzd session l"), ElementsAre("list"));
+  EXPECT_THAT(fish("qzd user unlock --"),
+              ::testing::UnorderedElementsAre("--db=", "--key-file=", "--email=", "--help"));
+  EXPECT_THAT(fish("qzd user add --db x --ad"), ElementsAre("--admin"));
 }
 
 }  // namespace

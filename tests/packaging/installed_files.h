@@ -8,7 +8,7 @@ namespace qz::testing {
 
 // "<octal mode> <path>" of every file installed under the prefix, sorted by
 // path. The prefix /usr (the package's) puts the settings in /etc and the zsh
-// completion where Debian's zsh looks; any other keeps them under it.
+// completions where Debian's zsh looks; any other keeps them under it.
 inline std::vector<std::string> ExpectedInstalledFiles(const std::string& prefix) {
   bool system = prefix == "/usr";
   std::string etc = system ? "/etc" : prefix + "/etc";
@@ -19,10 +19,13 @@ inline std::vector<std::string> ExpectedInstalledFiles(const std::string& prefix
       "644 " + prefix + "/lib/systemd/system/qzd.service",
       "644 " + prefix + "/lib/sysusers.d/qzd.conf",
       "644 " + prefix + "/share/bash-completion/completions/qz",
+      "644 " + prefix + "/share/bash-completion/completions/qzd",
       "644 " + prefix + "/share/fish/vendor_completions.d/qz.fish",
+      "644 " + prefix + "/share/fish/vendor_completions.d/qzd.fish",
       "644 " + prefix + "/share/man/man1/qz.1",
       "644 " + prefix + "/share/man/man8/qzd.8",
       "644 " + zsh + "/_qz",
+      "644 " + zsh + "/_qzd",
       "644 " + etc + "/qzd/qzd.conf",
   };
   std::ranges::sort(files, {}, [](const std::string& f) { return f.substr(4); });

@@ -118,6 +118,8 @@ PostgresCluster::~PostgresCluster() { script({"stop", dir_.path() + "/cluster"})
 
 ::testing::AssertionResult PostgresCluster::Halt() const { return script({"halt", dir_.path() + "/cluster"}); }
 
+::testing::AssertionResult PostgresCluster::Resume() const { return script({"resume", dir_.path() + "/cluster"}); }
+
 ::testing::AssertionResult PostgresCluster::Promote() const { return script({"promote", dir_.path() + "/cluster"}); }
 
 ::testing::AssertionResult PostgresCluster::script(const std::vector<std::string>& args) const {

@@ -71,6 +71,9 @@ class PostgresCluster {
   const std::string& Host() const { return host_; }
   // Stops it at once, as a crash would.
   ::testing::AssertionResult Halt() const;
+  // Starts a halted cluster again on its files; returns once it takes
+  // connections.
+  ::testing::AssertionResult Resume() const;
   // Makes the standby a primary.
   ::testing::AssertionResult Promote() const;
 

@@ -16,8 +16,11 @@ Status makeFolder(const std::string& path) {
   return Fail("cannot make the file folder " + path + ": " + std::strerror(errno));
 }
 
+// Of the kind kNoSpace when the disk is full, which the client is told.
 std::unexpected<Error> fileError(std::string_view what, std::string_view id) {
-  return Fail("file " + std::string(id) + ": cannot " + std::string(what) + ": " + std::strerror(errno));
+  int error = errno;
+  return std::unexpected(Error("file " + std::string(id) + ": cannot " + std::string(what) + ": " + std::strerror(error),
+                               error == ENOSPC || error == EDQUOT ? ErrorKind::kNoSpace : ErrorKind::kFailure));
 }
 
 }  // namespace

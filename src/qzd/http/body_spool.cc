@@ -9,6 +9,17 @@
 #include <vector>
 
 namespace qz::qzd::http {
+namespace {
+
+// The error of a failed system call on the file, of the kind kNoSpace when
+// the disk is full.
+std::unexpected<Error> fileError(std::string_view what) {
+  int error = errno;
+  return std::unexpected(Error(std::string(what) + ": " + std::strerror(error),
+                               error == ENOSPC || error == EDQUOT ? ErrorKind::kNoSpace : ErrorKind::kFailure));
+}
+
+}  // namespace
 
 Result<std::unique_ptr<BodySpool>> BodySpool::Create(const std::string& folder) {
   std::string pattern = folder + "/upload-XXXXXX";
@@ -16,7 +27,7 @@ Result<std::unique_ptr<BodySpool>> BodySpool::Create(const std::string& folder) 
   path.push_back('\0');
   // mkostemp makes the file with permission 0600.
   int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return Fail(std::string("cannot make an upload file: ") + std::strerror(errno));
+  if (fd < 0) return fileError("cannot make an upload file");
   return std::unique_ptr<BodySpool>(new BodySpool(fd, std::string(path.data())));
 }
 
@@ -32,7 +43,7 @@ Status BodySpool::Append(std::string_view bytes) {
     ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Fail(std::string("cannot write an upload file: ") + std::strerror(errno));
+      return fileError("cannot write an upload file");
     }
     bytes.remove_prefix(static_cast<size_t>(n));
     size_ += static_cast<uint64_t>(n);
@@ -44,8 +55,9 @@ Result<std::string> BodySpool::Finish() {
   int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
+    auto error = fileError("cannot write an upload file");
     unlink(path_.c_str());
-    return Fail(std::string("cannot write an upload file: ") + std::strerror(errno));
+    return error;
   }
   return std::move(path_);
 }

@@ -112,6 +112,9 @@ std::string Metrics::Text(store::Store& store, size_t openConnections) const {
     single(out, "qzd_store_transaction_retries_total", "counter", "Store transactions run again after a conflict.",
            storeRetries_);
   }
+  single(out, "qzd_store_space_reserve_releases_total", "counter",
+         "Times a write found the database's disk full and the space reserve was given back to it.",
+         store.SpaceReserveReleases());
   single(out, "qzd_http_open_connections", "gauge", "Connections open now.", openConnections);
 
   int64_t sessions = 0;

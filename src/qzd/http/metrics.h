@@ -11,6 +11,7 @@
 //   qzd_signin_failures_total{cause}                 password, second-factor, lockout
 //   qzd_store_transaction_seconds_total              time inside the store's transactions
 //   qzd_store_transactions_total, qzd_store_transaction_retries_total
+//   qzd_store_space_reserve_releases_total           writes that found the disk full
 //   qzd_sessions                                     signed-in sessions (gauge)
 //   qzd_files, qzd_file_bytes                        stored files and their bytes (gauges)
 //   process_resident_memory_bytes, process_cpu_seconds_total

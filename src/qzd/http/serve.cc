@@ -103,6 +103,7 @@ Result<SpooledBodies> uploadSpool(const flag::Flags& flags, const api::API& api)
     return Fail("--max-spool-bytes must be at least the largest upload (--max-upload-bytes, " +
                 std::to_string(spooled.maxBytes) + ")");
   spooled.folder = api.files()->Incoming();
+  spooled.keepFreeBytes = store::kSpaceReserveBytes;
   return spooled;
 }
 
@@ -211,6 +212,7 @@ int RunServe(const flag::Flags& flags) {
   auto upgraded = [&note](const std::string& text) { note("info", text); };
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"), store::SchemaUpgrade{true, upgraded});
   if (!store) return failed(store.error());
+  (*store)->KeepSpaceReserve([&note](const std::string& text) { note("warning", text); });
   auto api = api::API::Create(**store, *settings);
   if (!api) return failed(api.error());
   (*api)->SetErrorSink([&note](std::string_view text) { note("error", "internal error: " + std::string(text)); });

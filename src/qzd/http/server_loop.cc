@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -338,7 +339,7 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
     auto path = c.spool->Finish();
     c.spool.reset();
     if (!path) {
-      refuse(c, 500, now);
+      refuseSpool(c, path.error(), now);
       return true;
     }
     request.bodyFile = std::move(*path);
@@ -409,6 +410,27 @@ void ServerLoop::afterVetting(Connection& c, std::optional<api::Response> refusa
   readRequest(c, now);
 }
 
+namespace {
+
+constexpr std::string_view kNoRoom = "The server has no room left to store this file; try again later.";
+
+// Whether the disk of `folder` has `bytes` and `keepFree` more.
+bool roomFor(const std::string& folder, uint64_t bytes, uint64_t keepFree) {
+  if (keepFree == 0) return true;
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) != 0) return true;  // the spool's own failure tells
+  return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize >= bytes + keepFree;
+}
+
+}  // namespace
+
+void ServerLoop::refuseSpool(Connection& c, const Error& error, Clock::time_point now) {
+  if (error.Kind() == ErrorKind::kNoSpace)
+    refuse(c, 507, now, kNoRoom);
+  else
+    refuse(c, 500, now);
+}
+
 // Holds the body's announced length of the spool space and makes its file;
 // false when refused for want of either.
 bool ServerLoop::openSpool(Connection& c, Clock::time_point now) {
@@ -417,9 +439,13 @@ bool ServerLoop::openSpool(Connection& c, Clock::time_point now) {
     refuse(c, 503, now, "The server is receiving too many files at once; try again later.");
     return false;
   }
+  if (!roomFor(limits_.spooled.folder, length, limits_.spooled.keepFreeBytes)) {
+    refuse(c, 507, now, kNoRoom);
+    return false;
+  }
   auto spool = BodySpool::Create(limits_.spooled.folder);
   if (!spool) {
-    refuse(c, 500, now);
+    refuseSpool(c, spool.error(), now);
     return false;
   }
   c.spool = std::move(*spool);
@@ -441,9 +467,9 @@ bool ServerLoop::spoolBody(Connection& c, Clock::time_point now) {
   uint64_t missing = c.head->contentLength - c.spool->Size();
   size_t take = static_cast<size_t>(std::min<uint64_t>(missing, c.received.size()));
   if (take > 0) {
-    if (!c.spool->Append(std::string_view(c.received).substr(0, take))) {
+    if (Status appended = c.spool->Append(std::string_view(c.received).substr(0, take)); !appended) {
       c.spool.reset();
-      refuse(c, 500, now);
+      refuseSpool(c, appended.error(), now);
       return false;
     }
     c.received.erase(0, take);

@@ -54,6 +54,9 @@ struct SpooledBodies {
   // A body that would take the total above this is refused with 503.
   uint64_t maxTotalBytes = UINT64_MAX;
   std::string folder;
+  // A body that would leave less free on the folder's disk is refused with
+  // 507: the room is the database's (store::kSpaceReserveBytes).
+  uint64_t keepFreeBytes = 0;
 };
 
 struct ServerLimits {
@@ -148,6 +151,9 @@ class ServerLoop {
   void postToWorker(std::function<Finished()> work);
   void refuse(Connection& c, const api::Response& reply, Clock::time_point now);
   void refuse(Connection& c, int status, Clock::time_point now, std::string_view message = "");
+  // Refuses a request whose body could not be spooled: 507 when the disk
+  // is full.
+  void refuseSpool(Connection& c, const Error& error, Clock::time_point now);
   void startReply(Connection& c, std::string bytes, bool close, Clock::time_point now);
   void writeReply(Connection& c, Clock::time_point now);
   bool nextFilePiece(Connection& c);

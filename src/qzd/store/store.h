@@ -71,7 +71,21 @@ class Store {
 
   // The schema version the database is at.
   virtual Result<int> SchemaVersion() = 0;
+
+  // For a server whose database is on its own disk: keeps room there
+  // (kSpaceReserveBytes) for the small writes that keep it usable when the
+  // disk fills up, such as a sign-in's session. A write that finds the disk
+  // full gives the room back and runs again; the room is taken again once
+  // the disk has it. `note` is told of both. Engines whose disk is another
+  // server's do nothing.
+  virtual void KeepSpaceReserve(std::function<void(const std::string&)> note) { (void)note; }
+  // How often the reserve was given back.
+  virtual uint64_t SpaceReserveReleases() const { return 0; }
 };
+
+// The room a server keeps for the database's small writes; an upload that
+// would leave less free is refused.
+inline constexpr uint64_t kSpaceReserveBytes = 4 << 20;
 
 // What opening a store may do to a schema older than this qzd's. By default
 // it is refused (a new, empty database is always set up): only qzd serve

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace qz::qzd::store::sqlite {
@@ -15,7 +16,13 @@ constexpr size_t kMaxKeptStatements = 512;
 
 std::unexpected<Error> sqliteError(sqlite3* db, std::string_view what) {
   std::string message = "sqlite: " + std::string(what);
-  if (db) message += ": " + std::string(sqlite3_errmsg(db));
+  if (!db) return Fail(message);
+  message += ": " + std::string(sqlite3_errmsg(db));
+  // A full disk shows as SQLITE_FULL, or as a failed write of the file or
+  // its log whose system error says so.
+  int code = sqlite3_errcode(db) & 0xFF, systemError = sqlite3_system_errno(db);
+  if (code == SQLITE_FULL || (code == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT)))
+    return std::unexpected(Error(std::move(message), ErrorKind::kNoSpace));
   return Fail(message);
 }
 

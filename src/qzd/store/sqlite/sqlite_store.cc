@@ -66,7 +66,32 @@ Status SqliteStore::run(std::string_view begin, const std::function<Status(Tx&)>
   return outcome.status;
 }
 
-Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) { return run(kBeginWrite, work); }
+void SqliteStore::KeepSpaceReserve(std::function<void(const std::string&)> note) {
+  reserveNote_ = std::move(note);
+  reserve_ = std::make_unique<SpaceReserve>(path_);
+  // One left by an earlier run is taken anew: its room counts as free.
+  reserve_->Release();
+  if (!reserve_->Remake())
+    reserveNote_("the disk of the database has no room for its space reserve (" + reserve_->Path() +
+                 "); it is made once there is");
+}
+
+Status SqliteStore::Transact(const std::function<Status(Tx&)>& work) {
+  if (!reserve_) return run(kBeginWrite, work);
+  if (!reserve_->Held() && reserve_->Remake())
+    reserveNote_("the disk of the database has room again: made its space reserve " + reserve_->Path());
+  Status status = run(kBeginWrite, work);
+  // The write runs again in the room the reserve gives back, where the small
+  // writes that keep the server usable fit. Uploads, the large writes, are
+  // refused before they could take that room (see SpooledBodies).
+  if (!status && status.error().Kind() == ErrorKind::kNoSpace && reserve_->Release()) {
+    ++reserveReleases_;
+    reserveNote_("the disk of the database is full (" + status.error().Message() + "): gave back its space reserve " +
+                 reserve_->Path() + " to the writes that keep the server usable; it is made again once there is room");
+    status = run(kBeginWrite, work);
+  }
+  return status;
+}
 
 Status SqliteStore::Read(const std::function<Status(ReadTx&)>& work) {
   return run("BEGIN", [&](Tx& tx) { return work(tx); });

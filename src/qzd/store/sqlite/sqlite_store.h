@@ -2,6 +2,8 @@
 // worker threads (a small pool of connections) and by the admin verbs.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "qzd/store/secrets_key.h"
+#include "qzd/store/sqlite/space_reserve.h"
 #include "qzd/store/sqlite/sqlite_connection.h"
 #include "qzd/store/store.h"
 
@@ -31,6 +34,9 @@ class SqliteStore final : public Store {
   // snapshot and takes no lock that a writer waits for.
   Status Read(const std::function<Status(ReadTx&)>& work) override;
   Result<int> SchemaVersion() override;
+  // The reserve is PATH.reserve; see space_reserve.h.
+  void KeepSpaceReserve(std::function<void(const std::string&)> note) override;
+  uint64_t SpaceReserveReleases() const override { return reserveReleases_; }
 
  private:
   explicit SqliteStore(std::string path) : path_(std::move(path)) {}
@@ -43,6 +49,9 @@ class SqliteStore final : public Store {
   std::optional<SecretsKey> secrets_;  // set once opened
   std::mutex mutex_;
   std::vector<std::unique_ptr<SqliteConnection>> idle_;
+  std::unique_ptr<SpaceReserve> reserve_;  // a server's only
+  std::function<void(const std::string&)> reserveNote_;
+  std::atomic<uint64_t> reserveReleases_{0};
 };
 
 }  // namespace qz::qzd::store::sqlite
