@@ -12,6 +12,7 @@
 #include "qzd/api/handlers.h"
 #include "qzd/api/health_handler.h"
 #include "qzd/api/path.h"
+#include "qzd/api/web_pages.h"
 #include "qzd/files/database_files.h"
 #include "qzd/files/file_folder.h"
 
@@ -170,6 +171,8 @@ void Api::sweepWhenDue(int64_t now) const {
 }
 
 Response Api::Handle(const Request& request) const {
+  // The pages need no store: they are answered before anything else.
+  if (auto page = ServeWebPage(request)) return std::move(*page);
   sweepWhenDue(settings_.Now());
   auto routed = routeOf(request);
   if (!routed) return ErrorReply(400, "Malformed request path.");

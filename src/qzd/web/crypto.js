@@ -185,16 +185,15 @@ function trimEmail(email) {
 // The master unlock key: PBKDF2 of the password XOR the secret key's
 // secret. The e-mail is lower-cased but not trimmed.
 export async function computeMuk(alg, email, password, key, salt, iterations) {
+  if (alg !== "PBES2g-HS256" && alg !== "PBES2-HS256") throw new Error(`Unknown MUK algorithm ${alg}.`);
   const secret = await accountKeySecret(key);
   const lower = email.toLowerCase();
   let kp;
   if (alg === "PBES2g-HS256") {
     const salt2 = await hkdf(salt, bytes(lower), bytes(alg));
     kp = await pbkdf2(bytes(normalizePassword(password)), salt2, iterations);
-  } else if (alg === "PBES2-HS256") {
-    kp = await pbkdf2(bytes(lower + ":" + (await prehashPassword(password))), salt, iterations);
   } else {
-    throw new Error(`Unknown MUK algorithm ${alg}.`);
+    kp = await pbkdf2(bytes(lower + ":" + (await prehashPassword(password))), salt, iterations);
   }
   return xor(kp, secret);
 }
