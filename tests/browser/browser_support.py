@@ -89,7 +89,7 @@ class Qzd:
 class Browser:
     """Headless Chromium. Root needs --no-sandbox."""
 
-    def __init__(self, test_name):
+    def __init__(self, test_name, extra_args=()):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
 
@@ -97,7 +97,7 @@ class Browser:
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
-                    "--window-size=900,1100", f"--user-data-dir={self.profile}"):
+                    "--window-size=900,1100", f"--user-data-dir={self.profile}", *extra_args):
             options.add_argument(arg)
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         # PBKDF2, RSA key generation and 4096-bit SRP take a few seconds in
@@ -139,6 +139,33 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
+def invitation_link(output):
+    """The link that "qzd account invite" or "qzd user invite" printed."""
+    for line in output.splitlines():
+        if line.startswith("link: "):
+            return line[len("link: "):]
+    raise AssertionError("no link in the output of qzd: " + output)
+
+
+def join_in_page(browser, link, password, screenshot_prefix):
+    """Opens the invitation link, fills in the form and joins; returns the
+    secret key and the sign-in line the page shows."""
+    from selenium.webdriver.support import expected_conditions as shown
+
+    browser.driver.get(link)
+    browser.wait_for(shown.visibility_of_element_located(("id", "join-form")), "the join form never appeared")
+    browser.screenshot(screenshot_prefix + "-invitation")
+    browser.type("password", password)
+    browser.type("password-again", password)
+    browser.click("join-button")
+    browser.wait_for(lambda d: browser.visible("done") or "error" in d.find_element("id", "status").get_attribute("class"),
+                     "joining never ended")
+    browser.screenshot(screenshot_prefix + "-joined")
+    if not browser.visible("done"):
+        raise AssertionError("joining failed: " + browser.text("status"))
+    return browser.text("secret-key"), browser.text("signin-line")
+
+
 class Qz:
     """The real qz binary with a home folder of its own."""
 
@@ -157,6 +184,13 @@ class Qz:
         if run.returncode != 0:
             return None, run.stderr
         return run.stdout.strip(), ""
+
+    def json(self, *args, session):
+        """Runs a data command in the session; returns its JSON output."""
+        run = self.run(*args, "--session=" + session)
+        if run.returncode != 0:
+            raise AssertionError(f"qz {' '.join(args)} failed ({run.returncode}): {run.stderr}")
+        return json.loads(run.stdout)
 
     def close(self):
         shutil.rmtree(self.home, ignore_errors=True)
