@@ -7,13 +7,18 @@ Each test program is run by ctest as
     /usr/bin/python3 tests/browser/<test>.py BUILD_DIR
 """
 
+import base64
+import hashlib
+import hmac
 import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -139,6 +144,19 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
+def totp_code(otpauth, step=0):
+    """The one-time password (RFC 6238, SHA-1, 6 digits, 30 seconds) of the
+    secret in an otpauth:// address, `step` periods from now: each sign-in
+    takes a code of its own, as the server refuses one used before."""
+    secret = re.search(r"secret=([A-Z2-7]+)", otpauth).group(1)
+    key = base64.b32decode(secret + "=" * (-len(secret) % 8))
+    counter = int(time.time()) // 30 + step
+    mac = hmac.new(key, struct.pack(">Q", counter), hashlib.sha1).digest()
+    offset = mac[-1] & 0x0F
+    value = struct.unpack(">I", mac[offset:offset + 4])[0] & 0x7FFFFFFF
+    return f"{value % 1000000:06d}"
+
+
 def invitation_link(output):
     """The link that "qzd account invite" or "qzd user invite" printed."""
     for line in output.splitlines():
@@ -178,9 +196,11 @@ class Qz:
         return subprocess.run([self.binary, *args], input=stdin, capture_output=True, text=True, env=env,
                               timeout=120)
 
-    def signin(self, url, email, secret_key, password):
-        """Signs in; returns the session token, or None with qz's error."""
-        run = self.run("signin", url, email, secret_key, "--output=raw", stdin=password + "\n")
+    def signin(self, url, email, secret_key, password, code=None):
+        """Signs in (with a one-time password when given); returns the
+        session token, or None with qz's error."""
+        stdin = password + "\n" + ("" if code is None else code + "\n")
+        run = self.run("signin", url, email, secret_key, "--output=raw", stdin=stdin)
         if run.returncode != 0:
             return None, run.stderr
         return run.stdout.strip(), ""

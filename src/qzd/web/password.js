@@ -41,7 +41,7 @@ async function openPrimary(session, accountKey, password) {
 }
 
 // The new SRP parameters and the primary key set under the new master
-// unlock key; the set keeps its identifier and public key.
+// unlock key; the set keeps its identifier, sequence number and public key.
 export async function makePasswordChange(session, accountKey, primary, newPassword) {
   const iterations = session.auth.iterations;
   const alg = "PBES2g-HS256";
@@ -50,6 +50,7 @@ export async function makePasswordChange(session, accountKey, primary, newPasswo
   const mukSalt = c.randomBytes(16);
   const muk = await c.computeMuk(alg, session.email, newPassword, accountKey, mukSalt, iterations);
   const keyset = await c.encryptPrimaryKeySet(primary.keySet, muk, alg, iterations, mukSalt);
+  keyset.sn = primary.stored.sn;
   keyset.pubKey = primary.stored.pubKey;
   return { userAuth: auth, verifier, keyset };
 }
