@@ -90,7 +90,13 @@ class JoinUserTest(unittest.TestCase):
 
     def test_refusals_before_anything_is_made(self):
         b = self.browser
+        out = self.qzd.admin("user", "invite", "--account", self.owner["account"], "--email", "revoked@example.com",
+                             "--url", self.qzd.url)
+        revoked_link = support.invitation_link(out)
+        invitation_id = [l for l in out.splitlines() if l.startswith("invitation: ")][0].split(": ", 1)[1]
+        self.qzd.admin("invite", "revoke", "--id", invitation_id)
         cases = [
+            ("revoked", revoked_link, "this invitation was revoked"),
             ("no-token", self.qzd.url + "/join/", "holds no invitation"),
             ("unknown-token", self.qzd.url + "/join/#" + "A" * 43, "no such invitation"),
             # Plain HTTP from another host: the page refuses to make keys.
