@@ -5,6 +5,7 @@
 // password, and every refusal, each of which leaves the store as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "integration/qz_db.h"
@@ -59,8 +60,8 @@ class QzdJoinTest : public SigninTest {
     std::vector<std::string> args = account.empty()
                                         ? std::vector<std::string>{"account", "invite", "--name", "Fern Ash"}
                                         : std::vector<std::string>{"user", "invite", "--account", account};
-    for (std::string a : {"--email", email.c_str(), "--url", (qzd().Url() + "/").c_str(), "--iterations", "1000"})
-      args.push_back(a);
+    const std::vector<std::string> common{"--email", email, "--url", qzd().Url() + "/", "--iterations", "1000"};
+    args.insert(args.end(), common.begin(), common.end());
     args.insert(args.end(), more.begin(), more.end());
     RunResult r = qzd().Admin(args);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -190,10 +191,10 @@ TEST_F(QzdJoinTest, UnusableInvitationsAreRefusedAndStoreNothing) {
     SCOPED_TRACE(c.name);
     Reply about = post(protocol::kJoinInvitation, R"({"token":")" + c.token + R"("})");
     EXPECT_EQ(about.status, c.status) << about.body;
-    EXPECT_EQ(qzdtest::Parse(about).value("message", ""), c.message) << about.body;
+    EXPECT_EQ(qzdtest::Parse(about).value("errorMessage", ""), c.message) << about.body;
     Reply joined = join(records(protocol::kJoinUser, c.email, c.token).request);
     EXPECT_EQ(joined.status, c.status) << joined.body;
-    EXPECT_EQ(qzdtest::Parse(joined).value("message", ""), c.message) << joined.body;
+    EXPECT_EQ(qzdtest::Parse(joined).value("errorMessage", ""), c.message) << joined.body;
   }
   EXPECT_EQ(rows(), before);
   // Revoking twice, or what was used, is refused.
@@ -247,7 +248,7 @@ TEST_F(QzdJoinTest, TamperedRecordsAreRefusedAndTheInvitationStaysOpen) {
     c.change(request);
     Reply r = join(request);
     EXPECT_EQ(r.status, c.status) << r.body;
-    EXPECT_FALSE(qzdtest::Parse(r).value("message", "").empty()) << r.body;
+    EXPECT_FALSE(qzdtest::Parse(r).value("errorMessage", "").empty()) << r.body;
   }
   EXPECT_EQ(rows(), before);
 
@@ -268,7 +269,7 @@ TEST_F(QzdJoinTest, AnAddressInUseIsRefusedAtJoiningAndInviting) {
   const auto before = rows();
   Reply r = join(records(protocol::kJoinUser, email, invitation.token).request);
   EXPECT_EQ(r.status, 409) << r.body;
-  EXPECT_EQ(qzdtest::Parse(r).value("message", ""), "The e-mail address taken@example.com is already in use.");
+  EXPECT_EQ(qzdtest::Parse(r).value("errorMessage", ""), "The e-mail address taken@example.com is already in use.");
   EXPECT_EQ(rows(), before);
 
   RunResult again = qzd().Admin({"user", "invite", "--account", Owner().accountUUID, "--email", email, "--url",
@@ -389,7 +390,7 @@ TEST_F(QzdPasswordChangeTest, RefusedWithoutAFreshProofOrForAnotherKeySet) {
   QzDb(qzd()).Exec("UPDATE sessions SET created_at = created_at - 601 WHERE id = '" + session.id + "'");
   Reply stale = put(session, good);
   EXPECT_EQ(stale.status, 403) << stale.body;
-  EXPECT_EQ(qzdtest::Parse(stale).value("message", ""), "sign in again to change the master password");
+  EXPECT_EQ(qzdtest::Parse(stale).value("errorMessage", ""), "sign in again to change the master password");
 
   // A session still waiting for its second factor.
   ASSERT_EQ(qzd().Admin({"mfa", "totp", "--email", Owner().email}).status, 0);

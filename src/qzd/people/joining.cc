@@ -200,8 +200,6 @@ Result<protocol::JoinReply> Join(store::Tx& tx, const Joiner& joiner, const Join
     accountUUID = id.Short();
     store::AccountRecord account{accountUUID, "B", joiner.name.empty() ? joiner.email : joiner.name, "A", now};
     QZ_RETURN_IF_ERROR(tx.InsertAccount(account));
-    QZ_RETURN_IF_ERROR(audit::Record(tx, accountUUID, request.User.UUID, now,
-                                     {audit::kCreate, audit::kAccount, accountUUID}));
   } else {
     QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(accountUUID));
     if (!account) return NotFound("The account of this invitation is gone.");
@@ -245,6 +243,7 @@ Result<protocol::JoinReply> Join(store::Tx& tx, const Joiner& joiner, const Join
     const auto& groups = *request.Groups;
     QZ_RETURN_IF_ERROR(storeGroup(tx, accountUUID, user.uuid, groups[0], "Recovery", now));
     QZ_RETURN_IF_ERROR(storeGroup(tx, accountUUID, user.uuid, groups[1], "Owners", now));
+    QZ_RETURN_IF_ERROR(audit::Record(tx, accountUUID, user.uuid, now, {audit::kCreate, audit::kAccount, accountUUID}));
   }
   QZ_RETURN_IF_ERROR(audit::Record(tx, accountUUID, user.uuid, now, {audit::kCreate, audit::kUser, user.uuid}));
   return protocol::JoinReply{accountUUID, user.uuid, user.email};
