@@ -63,6 +63,12 @@ bool saltOf16(std::string_view text) {
   return salt && salt->size() == kSaltBytes;
 }
 
+// The same key under the same name: members that only describe its use
+// may be written differently by different clients.
+bool sameKey(const crypto::jwk::PubKeyMsg& a, const crypto::jwk::PubKeyMsg& b) {
+  return a.kid == b.kid && a.n == b.n && a.e == b.e;
+}
+
 bool validPublicKey(const crypto::jwk::PubKeyMsg& key) {
   return shortID(key.kid) && key.kty == "RSA" && key.Key().has_value();
 }
@@ -102,7 +108,7 @@ Status checkPrimaryKeySet(const EncryptedKeySet& set, uint32_t iterations, int64
 // names, for a group whose public key is `pubKey`.
 bool wellFormedCopy(const EncryptedKeySet& set, const crypto::jwk::PubKeyMsg& pubKey, std::string_view encryptedBy) {
   return set.UUID == pubKey.kid && set.EncryptedBy == encryptedBy && set.SN == 1 &&
-         sealedBy(set.EncSymKey, encryptedBy) && sealedBy(set.EncPriKey, set.UUID) && set.PubKey == pubKey &&
+         sealedBy(set.EncSymKey, encryptedBy) && sealedBy(set.EncPriKey, set.UUID) && sameKey(set.PubKey, pubKey) &&
          set.EncSymKey.Alg.empty() && set.EncSymKey.P2C == 0 && set.EncSymKey.P2S.empty();
 }
 
@@ -259,7 +265,7 @@ Status ChangePassword(store::Tx& tx, const store::UserRecord& user, const protoc
   if (!stored) return Fail("user " + user.uuid + " has no primary key set");
   QZ_ASSIGN_OR_RETURN(auto storedSet, replies::EncryptedKeySetOf(*stored));
   QZ_RETURN_IF_ERROR(checkPrimaryKeySet(change.Keyset, iterations, storedSet.SN));
-  if (change.Keyset.UUID != storedSet.UUID || !(change.Keyset.PubKey == storedSet.PubKey))
+  if (change.Keyset.UUID != storedSet.UUID || !sameKey(change.Keyset.PubKey, storedSet.PubKey))
     return Malformed("The key set must be the user's own primary key set.");
   if (change.UserAuth.Salt == user.auth.Salt || change.Keyset.EncSymKey.P2S == storedSet.EncSymKey.P2S)
     return Malformed("A new master password needs new salts.");
