@@ -301,6 +301,19 @@ TEST_F(QzdJoinTest, InvitingNeedsAPlainBaseAndAnAccountThatExists) {
   EXPECT_EQ(QzDb(qzd()).Count("SELECT COUNT(*) FROM invitations"), 0);
 }
 
+TEST_F(QzdJoinTest, EachInvitationVerbPrintsItsUsage) {
+  for (std::vector<std::string> verb : {std::vector<std::string>{"account", "invite"},
+                                        std::vector<std::string>{"user", "invite"},
+                                        std::vector<std::string>{"invite", "list"},
+                                        std::vector<std::string>{"invite", "revoke"}}) {
+    std::string name = "qzd " + verb[0] + " " + verb[1] + " --db STORE";
+    verb.push_back("--help");
+    RunResult r = qzd().Admin(verb);
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_TRUE(r.out.starts_with("Usage:\n  " + name)) << r.out;
+  }
+}
+
 // The master-password change: the primary key set opened with the old
 // password and sealed again under the new one.
 class QzdPasswordChangeTest : public QzdJoinTest {

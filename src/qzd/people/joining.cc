@@ -58,7 +58,9 @@ bool sealedBy(const crypto::jwk::JwkMessage& message, std::string_view kid) {
   return message.kid == kid && !message.enc.empty() && !message.data.empty();
 }
 
+// A salt in base64url, padded or not.
 bool saltOf16(std::string_view text) {
+  while (text.ends_with('=')) text.remove_suffix(1);
   auto salt = base64::RawURLDecode(text);
   return salt && salt->size() == kSaltBytes;
 }
