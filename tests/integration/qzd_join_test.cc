@@ -134,6 +134,10 @@ TEST_F(QzdJoinTest, AnInvitedUserJoinsAndSignsInWithQz) {
   EXPECT_NE(vaults.out.find("Personal"), std::string::npos) << vaults.out;
   EXPECT_NE(vaults.out.find(made.request.Vault.UUID), std::string::npos) << vaults.out;
 
+  // The server's log names the routes, never the token.
+  EXPECT_NE(qzd().Stderr().find("/api/v1/join"), std::string::npos);
+  EXPECT_EQ(qzd().Stderr().find(invitation.token), std::string::npos);
+
   RunResult listed = qzd().Admin({"invite", "list"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find(invitation.id + "\tuser\t" + email + "\t" + Owner().accountUUID + "\tused\t"),
