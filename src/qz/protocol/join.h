@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "qz/crypto/account_key.h"
 #include "qz/crypto/jwk/jwk_message.h"
+#include "qz/crypto/key_set.h"
 #include "qz/crypto/jwk/rsa_key_json.h"
 #include "qz/crypto/user_auth.h"
+#include "qz/error.h"
 #include "qz/json/record.h"
 #include "qz/protocol/key_set.h"
 
@@ -154,5 +157,29 @@ struct PasswordChange {
       json::Member("verifier", &PasswordChange::Verifier),
       json::Member("keyset", &PasswordChange::Keyset));
 };
+
+// Making the records as a person's own client does: a new secret key, the
+// SRP verifier, a primary key set under the master unlock key, the personal
+// vault and, for a new account, its recovery and owners groups. The
+// password and the secret key never leave the result's `secretKey`.
+struct NewPerson {
+  std::string kind;  // kJoinAccount or kJoinUser
+  std::string email;
+  std::string name;  // "first last"; may be empty
+  std::string password;
+  uint32_t iterations = 0;
+};
+struct MadeJoin {
+  JoinRequest request;    // the token left empty
+  std::string secretKey;  // display form, A3-...
+};
+Result<MadeJoin> MakeJoinRequest(const NewPerson& person);
+
+// A master-password change: new SRP salt and verifier for the password,
+// and the opened primary key set (serial number `sn`) encrypted again under
+// the new master unlock key with a new salt.
+Result<PasswordChange> MakePasswordChange(std::string_view email, std::string_view newPassword,
+                                          const crypto::AccountKey& accountKey, const crypto::KeySet& primary,
+                                          int64_t sn, uint32_t iterations);
 
 }  // namespace qz::protocol

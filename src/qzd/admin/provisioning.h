@@ -36,15 +36,6 @@ struct Provisioned {
   std::string ownersGroupUUID;  // the group an administrator is to join
 };
 
-// The records of a join as a browser makes them (the token left empty),
-// for `kind` protocol::kJoinAccount or kJoinUser, and the secret key in its
-// display form.
-struct MadeJoin {
-  protocol::JoinRequest request;
-  std::string secretKey;
-};
-Result<MadeJoin> MakeJoinRequest(const NewUser& user, std::string_view kind);
-
 // A new account (type "B") owned by the user.
 Result<Provisioned> CreateAccount(store::Store& store, const NewUser& owner, int64_t now);
 

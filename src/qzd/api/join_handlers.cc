@@ -40,7 +40,8 @@ Result<store::InvitationRecord> openInvitation(Context& ctx, const Request& requ
     QZ_ASSIGN_OR_RETURN(invitation, ctx.tx.FindInvitationByTokenHash(InvitationTokenHash(token)));
   }
   if (!invitation) {
-    QZ_RETURN_IF_ERROR(RecordSigninFailure(ctx, source).transform([](int64_t) {}));
+    QZ_ASSIGN_OR_RETURN(int64_t wait, RecordSigninFailure(ctx, source));
+    (void)wait;  // the next attempt is refused while it lasts
     return Refuse(404, "no such invitation");
   }
   if (invitation->revokedAt != 0) return Refuse(410, "this invitation was revoked");
@@ -93,7 +94,8 @@ Result<Response> HandleChangePassword(Context& ctx, const Request& request, cons
   QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
   QZ_ASSIGN_OR_RETURN(auto change, DecodeBody<protocol::PasswordChange>(body, "Malformed password change."));
   QZ_RETURN_IF_ERROR(people::ChangePassword(ctx.tx, caller.user, change, ctx.now));
-  QZ_RETURN_IF_ERROR(ctx.tx.EndOtherSessionsOfUser(caller.user.uuid, caller.session.id).transform([](int) {}));
+  QZ_ASSIGN_OR_RETURN(int ended, ctx.tx.EndOtherSessionsOfUser(caller.user.uuid, caller.session.id));
+  (void)ended;
   return EncryptedReply(caller.session, "{}");
 }
 

@@ -58,9 +58,17 @@ bool sealedBy(const crypto::jwk::JwkMessage& message, std::string_view kid) {
   return message.kid == kid && !message.enc.empty() && !message.data.empty();
 }
 
+// A salt in base64url, padded or not.
 bool saltOf16(std::string_view text) {
+  while (text.ends_with('=')) text.remove_suffix(1);
   auto salt = base64::RawURLDecode(text);
   return salt && salt->size() == kSaltBytes;
+}
+
+// The same key under the same name: members that only describe its use
+// may be written differently by different clients.
+bool sameKey(const crypto::jwk::PubKeyMsg& a, const crypto::jwk::PubKeyMsg& b) {
+  return a.kid == b.kid && a.n == b.n && a.e == b.e;
 }
 
 bool validPublicKey(const crypto::jwk::PubKeyMsg& key) {
@@ -102,7 +110,7 @@ Status checkPrimaryKeySet(const EncryptedKeySet& set, uint32_t iterations, int64
 // names, for a group whose public key is `pubKey`.
 bool wellFormedCopy(const EncryptedKeySet& set, const crypto::jwk::PubKeyMsg& pubKey, std::string_view encryptedBy) {
   return set.UUID == pubKey.kid && set.EncryptedBy == encryptedBy && set.SN == 1 &&
-         sealedBy(set.EncSymKey, encryptedBy) && sealedBy(set.EncPriKey, set.UUID) && set.PubKey == pubKey &&
+         sealedBy(set.EncSymKey, encryptedBy) && sealedBy(set.EncPriKey, set.UUID) && sameKey(set.PubKey, pubKey) &&
          set.EncSymKey.Alg.empty() && set.EncSymKey.P2C == 0 && set.EncSymKey.P2S.empty();
 }
 
@@ -200,8 +208,6 @@ Result<protocol::JoinReply> Join(store::Tx& tx, const Joiner& joiner, const Join
     accountUUID = id.Short();
     store::AccountRecord account{accountUUID, "B", joiner.name.empty() ? joiner.email : joiner.name, "A", now};
     QZ_RETURN_IF_ERROR(tx.InsertAccount(account));
-    QZ_RETURN_IF_ERROR(audit::Record(tx, accountUUID, request.User.UUID, now,
-                                     {audit::kCreate, audit::kAccount, accountUUID}));
   } else {
     QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(accountUUID));
     if (!account) return NotFound("The account of this invitation is gone.");
@@ -245,6 +251,7 @@ Result<protocol::JoinReply> Join(store::Tx& tx, const Joiner& joiner, const Join
     const auto& groups = *request.Groups;
     QZ_RETURN_IF_ERROR(storeGroup(tx, accountUUID, user.uuid, groups[0], "Recovery", now));
     QZ_RETURN_IF_ERROR(storeGroup(tx, accountUUID, user.uuid, groups[1], "Owners", now));
+    QZ_RETURN_IF_ERROR(audit::Record(tx, accountUUID, user.uuid, now, {audit::kCreate, audit::kAccount, accountUUID}));
   }
   QZ_RETURN_IF_ERROR(audit::Record(tx, accountUUID, user.uuid, now, {audit::kCreate, audit::kUser, user.uuid}));
   return protocol::JoinReply{accountUUID, user.uuid, user.email};
@@ -260,7 +267,7 @@ Status ChangePassword(store::Tx& tx, const store::UserRecord& user, const protoc
   if (!stored) return Fail("user " + user.uuid + " has no primary key set");
   QZ_ASSIGN_OR_RETURN(auto storedSet, replies::EncryptedKeySetOf(*stored));
   QZ_RETURN_IF_ERROR(checkPrimaryKeySet(change.Keyset, iterations, storedSet.SN));
-  if (change.Keyset.UUID != storedSet.UUID || !(change.Keyset.PubKey == storedSet.PubKey))
+  if (change.Keyset.UUID != storedSet.UUID || !sameKey(change.Keyset.PubKey, storedSet.PubKey))
     return Malformed("The key set must be the user's own primary key set.");
   if (change.UserAuth.Salt == user.auth.Salt || change.Keyset.EncSymKey.P2S == storedSet.EncSymKey.P2S)
     return Malformed("A new master password needs new salts.");
