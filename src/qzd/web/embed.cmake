@@ -1,9 +1,11 @@
 # Writes OUTPUT, a C++ file that holds every page file given in FILES (a
 # list separated by "|") as bytes, with the type qzd serves it with, and
-# with "@QZ_MAC_PHRASE@" replaced by MAC_PHRASE: the pages are part of the
-# qzd binary, and nothing is read from disk at run time. Run at build
-# time: cmake -DFILES=... -DOUTPUT=... -DMAC_PHRASE=... -P embed.cmake
+# with "@QZ_MAC_PHRASE@" replaced by the text of MAC_PHRASE_FILE: the pages
+# are part of the qzd binary, and nothing is read from disk at run time.
+# Run at build time:
+#   cmake -DFILES=... -DOUTPUT=... -DMAC_PHRASE_FILE=... -P embed.cmake
 string(REPLACE "|" ";" _files "${FILES}")
+file(READ ${MAC_PHRASE_FILE} _phrase)
 set(_arrays "")
 set(_table "")
 set(_index 0)
@@ -20,7 +22,7 @@ foreach(_file IN LISTS _files)
   endif()
   # The scripts get the build's MAC phrase, which qz and qzd share.
   file(READ ${_file} _content)
-  string(REPLACE "@QZ_MAC_PHRASE@" "${MAC_PHRASE}" _content "${_content}")
+  string(REPLACE "@QZ_MAC_PHRASE@" "${_phrase}" _content "${_content}")
   file(WRITE ${OUTPUT}.file "${_content}")
   file(READ ${OUTPUT}.file _hex HEX)
   file(SIZE ${OUTPUT}.file _size)
