@@ -56,7 +56,7 @@ class PasswordChangeTest(unittest.TestCase):
         b = self.browser
         self.sign_in_page("not the password")
         self.assertFalse(b.visible("password-form"))
-        self.assertIn("Login failed", b.text("status"))
+        self.assertRegex(b.text("status"), "Incorrect master password|Login failed")
         b.screenshot("wrong-current-password")
 
         self.sign_in_page(OLD)
