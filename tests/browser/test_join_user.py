@@ -115,6 +115,7 @@ class JoinUserTest(unittest.TestCase):
                "base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
         cases = [
             ("/join/", 200, "text/html"),
+            ("/join", 200, "text/html"),  # sent on to /join/
             ("/account/password", 200, "text/html"),
             ("/join/style.css", 200, "text/css"),
             ("/join/crypto.js", 200, "text/javascript"),
