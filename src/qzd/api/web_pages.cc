@@ -64,11 +64,9 @@ std::optional<Response> ServeWebPage(const Request& request) {
   } else if (path == "/account/password") {
     reply = fileReply("password.html");
   } else {
-    // Only a plain file name below /join/: no escapes, no sub-folders.
-    std::string_view name = std::string_view(path).substr(kJoinPrefix.size());
-    bool plain = name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-.") == std::string_view::npos &&
-                 !name.starts_with(".");
-    if (plain) reply = fileReply(name);
+    // Only a built-in file, by its exact name: a path with escapes or
+    // folders names none of them.
+    reply = fileReply(std::string_view(path).substr(kJoinPrefix.size()));
   }
   if (!reply) return notFound();
   reply->log.method = request.method == "HEAD" ? "HEAD" : "GET";
