@@ -207,6 +207,19 @@ TEST_F(QzdJoinTest, UnusableInvitationsAreRefusedAndStoreNothing) {
   EXPECT_EQ(again.err, "qzd: no open invitation " + revoked.id + "\n");
 }
 
+// Guessing tokens costs the guesser: after a few unknown ones its address
+// waits, as after failed sign-ins, even with a real token.
+TEST_F(QzdJoinTest, GuessedTokensMakeTheSenderWait) {
+  Invitation real = invite("patient@example.com", Owner().accountUUID);
+  for (int guess = 0; guess < 5; ++guess) {
+    Reply r = post(protocol::kJoinInvitation, R"({"token":")" + std::string(43, 'A' + guess) + R"("})");
+    EXPECT_EQ(r.status, 404) << r.body;
+  }
+  Reply r = post(protocol::kJoinInvitation, R"({"token":")" + real.token + R"("})");
+  EXPECT_EQ(r.status, 429) << r.body;
+  EXPECT_TRUE(qzdtest::Parse(r).value("errorMessage", "").starts_with("Too many failed")) << r.body;
+}
+
 TEST_F(QzdJoinTest, TamperedRecordsAreRefusedAndTheInvitationStaysOpen) {
   const std::string email = "tamper@example.com";
   Invitation user = invite(email, Owner().accountUUID);
