@@ -41,6 +41,10 @@ Result<Invited> Invite(store::Store& store, const NewInvitation& input, int64_t 
   QZ_RETURN_IF_ERROR(ValidateEmail(input.email));
   QZ_ASSIGN_OR_RETURN(std::string base, linkBase(input.baseURL));
   if (input.validSeconds <= 0) return Fail("an invitation must be valid for some time");
+  // The name is shown on the sign-up page and becomes the person's.
+  if (input.name.size() > 256) return Fail("the name is longer than 256 bytes");
+  for (unsigned char c : input.name)
+    if (c < 0x20 || c == 0x7f) return Fail("the name contains control characters");
   if (input.iterations == 0 || input.iterations > 0x7FFFFFFF)
     return Fail("iterations must be between 1 and 2147483647");
 
