@@ -62,15 +62,21 @@ Result<Invited> Invite(store::Store& store, const NewInvitation& input, int64_t 
   record.iterations = input.iterations;
   record.createdAt = now;
   record.expiresAt = now + input.validSeconds;
+  std::string ownersGroupUUID;
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
     if (input.kind == store::kInvitationUser) {
       QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(input.accountUUID));
       if (!account) return Fail("no account " + input.accountUUID);
     }
+    if (input.admin) {
+      QZ_ASSIGN_OR_RETURN(auto owners, tx.FindGroupByType(input.accountUUID, store::kGroupTypeOwners));
+      if (!owners) return Fail("the account has no owners group");
+      ownersGroupUUID = owners->uuid;
+    }
     QZ_RETURN_IF_ERROR(requireUnusedEmail(tx, input.email));
     return tx.InsertInvitation(record);
   }));
-  return Invited{record.id, base + "/join/#" + token, record.expiresAt};
+  return Invited{record.id, base + "/join/#" + token, record.expiresAt, ownersGroupUUID};
 }
 
 Result<std::vector<store::InvitationRecord>> ListInvitations(store::Store& store) {
