@@ -207,6 +207,46 @@ TEST_F(QzdJoinTest, UnusableInvitationsAreRefusedAndStoreNothing) {
   EXPECT_EQ(again.err, "qzd: no open invitation " + revoked.id + "\n");
 }
 
+TEST_F(QzdJoinTest, AnInvitedAdministratorGetsTheOwnersKeysFromAnOwner) {
+  const std::string email = "ada@example.com";
+  RunResult invited = qzd().Admin({"user", "invite", "--account", Owner().accountUUID, "--email", email, "--url",
+                                   qzd().Url(), "--iterations", "1000", "--admin"});
+  ASSERT_EQ(invited.status, 0) << invited.err;
+  const std::string marker = "administrator once joined and an owner runs: qz add " + email + " ";
+  size_t at = invited.out.find(marker);
+  ASSERT_NE(at, std::string::npos) << invited.out;
+  std::string group = invited.out.substr(at + marker.size());
+  group = group.substr(0, group.find('\n'));
+  std::string link = lineOf(invited.out, "link");
+  protocol::MadeJoin made = records(protocol::kJoinUser, email, link.substr(link.find('#') + 1));
+  ASSERT_EQ(join(made.request).status, 200);
+  QzDb db(qzd());
+  EXPECT_EQ(db.Texts("SELECT type FROM users WHERE uuid = '" + made.request.User.UUID + "'"),
+            std::vector<std::string>{"A"});
+
+  RunResult signin =
+      qz()({"signin", qzd().Url(), Owner().email, Owner().secretKey, "--output=raw"}, Owner().password + "\n");
+  ASSERT_EQ(signin.status, 0) << signin.err;
+  RunResult added = qz()({"add", email, group, "--session=" + signin.out.substr(0, 43)});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(db.Count("SELECT COUNT(*) FROM group_memberships WHERE member_uuid = '" + made.request.User.UUID +
+                     "' AND group_uuid = '" + group + "'"),
+            1);
+}
+
+// Guessing tokens costs the guesser: after a few unknown ones its address
+// waits, as after failed sign-ins, even with a real token.
+TEST_F(QzdJoinTest, GuessedTokensMakeTheSenderWait) {
+  Invitation real = invite("patient@example.com", Owner().accountUUID);
+  for (int guess = 0; guess < 5; ++guess) {
+    Reply r = post(protocol::kJoinInvitation, R"({"token":")" + std::string(43, 'A' + guess) + R"("})");
+    EXPECT_EQ(r.status, 404) << r.body;
+  }
+  Reply r = post(protocol::kJoinInvitation, R"({"token":")" + real.token + R"("})");
+  EXPECT_EQ(r.status, 429) << r.body;
+  EXPECT_TRUE(qzdtest::Parse(r).value("errorMessage", "").starts_with("Too many failed")) << r.body;
+}
+
 TEST_F(QzdJoinTest, TamperedRecordsAreRefusedAndTheInvitationStaysOpen) {
   const std::string email = "tamper@example.com";
   Invitation user = invite(email, Owner().accountUUID);

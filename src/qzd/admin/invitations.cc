@@ -41,6 +41,10 @@ Result<Invited> Invite(store::Store& store, const NewInvitation& input, int64_t 
   QZ_RETURN_IF_ERROR(ValidateEmail(input.email));
   QZ_ASSIGN_OR_RETURN(std::string base, linkBase(input.baseURL));
   if (input.validSeconds <= 0) return Fail("an invitation must be valid for some time");
+  // The name is shown on the sign-up page and becomes the person's.
+  if (input.name.size() > 256) return Fail("the name is longer than 256 bytes");
+  for (unsigned char c : input.name)
+    if (c < 0x20 || c == 0x7f) return Fail("the name contains control characters");
   if (input.iterations == 0 || input.iterations > 0x7FFFFFFF)
     return Fail("iterations must be between 1 and 2147483647");
 
@@ -58,15 +62,21 @@ Result<Invited> Invite(store::Store& store, const NewInvitation& input, int64_t 
   record.iterations = input.iterations;
   record.createdAt = now;
   record.expiresAt = now + input.validSeconds;
+  std::string ownersGroupUUID;
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
     if (input.kind == store::kInvitationUser) {
       QZ_ASSIGN_OR_RETURN(auto account, tx.FindAccount(input.accountUUID));
       if (!account) return Fail("no account " + input.accountUUID);
     }
+    if (input.admin) {
+      QZ_ASSIGN_OR_RETURN(auto owners, tx.FindGroupByType(input.accountUUID, store::kGroupTypeOwners));
+      if (!owners) return Fail("the account has no owners group");
+      ownersGroupUUID = owners->uuid;
+    }
     QZ_RETURN_IF_ERROR(requireUnusedEmail(tx, input.email));
     return tx.InsertInvitation(record);
   }));
-  return Invited{record.id, base + "/join/#" + token, record.expiresAt};
+  return Invited{record.id, base + "/join/#" + token, record.expiresAt, ownersGroupUUID};
 }
 
 Result<std::vector<store::InvitationRecord>> ListInvitations(store::Store& store) {

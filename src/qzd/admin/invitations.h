@@ -33,6 +33,7 @@ struct Invited {
   std::string id;
   std::string link;  // BASE/join/#TOKEN, shown once
   int64_t expiresAt = 0;
+  std::string ownersGroupUUID;  // for an administrator: the group an owner adds them to
 };
 
 // Stores a new invitation and gives its link. Refuses an e-mail address

@@ -123,6 +123,10 @@ int runInvite(const flag::Flags& flags, VerbIo io, const char* kind) {
          << "email: " << invitation->email << "\n"
          << "expires: " << timeText(invited->expiresAt) << "\n"
          << "link: " << invited->link << "\n";
+  // Only an owner's client can hand on the owners group's keys.
+  if (invitation->admin)
+    io.out << "administrator once joined and an owner runs: qz add " << invitation->email << " "
+           << invited->ownersGroupUUID << "\n";
   io.out.flush();
   return 0;
 }

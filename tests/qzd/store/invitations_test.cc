@@ -38,8 +38,10 @@ TEST_P(StoreTest, InvitationsAreFoundByTheirTokensHashAndListedOldestFirst) {
     EXPECT_EQ(found->revokedAt, 0);
     EXPECT_EQ(found->userUUID, "");
     EXPECT_FALSE(*t.FindInvitationByTokenHash("b"));
+    auto listed = t.ListInvitations();
+    ASSERT_TRUE(listed);
     std::vector<std::string> ids;
-    for (const auto& i : *t.ListInvitations()) ids.push_back(i.id);
+    for (const auto& i : *listed) ids.push_back(i.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"b", "c", "a"}));
   });
 }
