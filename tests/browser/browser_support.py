@@ -101,6 +101,10 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="chromium-browser-test-")
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
+        # Files the pages offer to save land here.
+        self.downloads = os.path.join(self.profile, "downloads")
+        options.add_experimental_option("prefs", {"download.default_directory": self.downloads,
+                                                  "download.prompt_for_download": False})
         for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
                     "--window-size=900,1100", f"--user-data-dir={self.profile}", *extra_args):
             options.add_argument(arg)
@@ -124,6 +128,13 @@ class Browser:
         from selenium.webdriver.support.ui import WebDriverWait
 
         return WebDriverWait(self.driver, 120, poll_frequency=0.1).until(condition, message)
+
+    def downloaded(self, name):
+        """The text of a file the page saved, once it is there whole."""
+        path = os.path.join(self.downloads, name)
+        self.wait_for(lambda d: os.path.exists(path), f"{name} was never saved")
+        with open(path, encoding="utf-8") as f:
+            return f.read()
 
     def text(self, element_id):
         return self.driver.find_element("id", element_id).text

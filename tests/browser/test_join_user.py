@@ -64,7 +64,13 @@ class JoinUserTest(unittest.TestCase):
         self.assertRegex(secret_key, r"^A3-[2-9A-HJ-NP-TV-Z]{6}-[2-9A-HJ-NP-TV-Z]{6}(-[2-9A-HJ-NP-TV-Z]{5}){4}$")
         self.assertEqual(line, f"qz signin {self.qzd.url} {EMAIL} {secret_key}")
         self.assertIn("you need both to sign in", b.text("done"))
-        self.assertTrue(b.driver.find_element("id", "save-key").get_attribute("href").startswith("blob:"))
+        # The text file to keep: the key, what it is for, and how to sign in.
+        b.click("save-key")
+        saved = b.downloaded("vantrel-secret-key.txt")
+        for expected in (f"Secret key: {secret_key}\n", f"E-mail: {EMAIL}\n",
+                         "Keep this with your password: you need both to sign in.", line):
+            self.assertIn(expected, saved)
+        self.assertNotIn(PASSWORD, saved)
         # The password fields are emptied once the keys are made.
         self.assertEqual(b.driver.find_element("id", "password").get_attribute("value"), "")
 
