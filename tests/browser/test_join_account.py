@@ -1,7 +1,8 @@
 """The owner of a new account joins in the browser: an invitation made by
 "qzd account invite", the page makes the owner's keys and the owners and
 recovery groups' keys, and the real qz signs in as the owner, sees both
-groups and works with the personal vault."""
+groups, works with the personal vault and hands an administrator the
+owners group's keys."""
 
 import browser_support as support
 import unittest
@@ -40,6 +41,15 @@ class JoinAccountTest(unittest.TestCase):
                          ["Personal", "Shared"])
         user = self.qz.json("get", "user", EMAIL, session=session)
         self.assertEqual((user["firstName"], user["lastName"]), ("Alice", "Founder"))
+
+        # Handing an administrator the owners group's keys opens them through
+        # the owner's copy that the page made.
+        account = self.qzd.admin("account", "list").split("\t")[0]
+        made = self.qzd.admin("user", "add", "--account", account, "--email", "ada@example.com", "--name", "Ada Admin",
+                              "--admin", "--iterations", str(support.ITERATIONS), password="ada's password")
+        command = [l for l in made.splitlines() if "an owner runs: qz add " in l][0].split("an owner runs: qz ")[1]
+        added = self.qz.run(*command.split(), "--session=" + session)
+        self.assertEqual(added.returncode, 0, added.stderr)
 
 
 if __name__ == "__main__":
