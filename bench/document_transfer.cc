@@ -83,7 +83,7 @@ Run run(const std::vector<std::string>& args, bool discardOutput) {
 // each; returns the seconds taken.
 double reference(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  auto cipher = qz::crypto::GcmStream::Encrypting(*qz::crypto::RandomBytes(32), *qz::crypto::RandomBytes(12));
+  auto cipher = qz::crypto::GCMStream::Encrypting(*qz::crypto::RandomBytes(32), *qz::crypto::RandomBytes(12));
   qz::crypto::sha::Sha256Stream hash;
   std::string piece(1 << 20, '\0'), sealed;
   Clock::time_point start = Clock::now();

@@ -46,8 +46,8 @@ class RecordingTransport final : public transport::Transport {
   std::vector<std::string> bodies;
 
  protected:
-  Result<transport::HttpResponse> Send(const transport::HttpRequest& request, const transport::BodySink*) override {
-    QZ_ASSIGN_OR_RETURN(transport::HttpResponse response, inner_.Do(request));
+  Result<transport::HTTPResponse> Send(const transport::HTTPRequest& request, const transport::BodySink*) override {
+    QZ_ASSIGN_OR_RETURN(transport::HTTPResponse response, inner_.Do(request));
     bodies.push_back(response.body);
     return response;
   }
@@ -56,7 +56,7 @@ class RecordingTransport final : public transport::Transport {
   transport::Transport& inner_;
 };
 
-Status fill(client::Api& api, int vaults, int items) {
+Status fill(client::API& api, int vaults, int items) {
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
   for (int v = 0; v < vaults; ++v) {
     QZ_ASSIGN_OR_RETURN(auto vault, client::NewVault(api, keySets, "Vault " + std::to_string(v)));
@@ -91,12 +91,12 @@ Status fill(client::Api& api, int vaults, int items) {
 }
 
 Status isolate(const client::Services& services, const client::QzSession& session) {
-  client::Api api(services, session);
+  client::API api(services, session);
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
   QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
   // The replies as they came (encrypted envelopes), fetched as qz fetches them.
   RecordingTransport recording(services.transport);
-  client::Api recorded({recording, services.clock, services.log}, session);
+  client::API recorded({recording, services.clock, services.log}, session);
   for (const auto& vault : vaults) QZ_RETURN_IF_ERROR(client::GetVaultOverviews(recorded, vault.Vault.UUID));
   const std::vector<std::string>& replies = recording.bodies;
   size_t received = 0;
@@ -141,12 +141,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   flag::SetArgs(args);
   auto logger = log::NewLogger(nullptr, log::LogFlags{});
-  transport::HttpClient http;
+  transport::HTTPClient http;
   client::Services services{http, client::SystemClock(), *logger};
   client::TokenSources sources{.sessionFlag = flag::CheckFlag("session"), .accountFlag = flag::CheckFlag("account")};
   auto restored = client::RestoreSession(sources, services.clock.Now(), *logger);
   if (!restored) return fail(restored.error());
-  client::Api api(services, restored->Session);
+  client::API api(services, restored->Session);
   const auto positional = flag::ArgsNoFlags(std::vector<std::string>(args.begin() + 1, args.end()));
   Status done = positional.size() == 3 && positional[0] == "fill"
                     ? fill(api, std::stoi(positional[1]), std::stoi(positional[2]))

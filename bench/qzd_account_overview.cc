@@ -58,7 +58,7 @@ struct Session {
 struct Server {
   std::string dir;
   std::unique_ptr<qzd::store::Store> store;
-  std::unique_ptr<qzd::api::Api> api;
+  std::unique_ptr<qzd::api::API> api;
   qzd::admin::Provisioned owner;
   Session reader;
 
@@ -110,7 +110,7 @@ Session signIn(Server& s, const std::string& email, const std::string& secretKey
   }
   Session session;
   session.id = lookup["sessionID"];
-  auto auth = crypto::UserAuth::FromJson(lookup["userAuth"]);
+  auto auth = crypto::UserAuth::FromJSON(lookup["userAuth"]);
   if (!auth) die("bad user auth");
   auto srp = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, kPassword, *key, *auth, session.id);
   if (!srp) die(srp.error().Text());
@@ -147,7 +147,7 @@ void addVaults(Server& s, int count) {
       vault.uuid = "benchvault" + std::to_string(i);
       vault.accountUUID = s.owner.accountUUID;
       vault.type = "U";
-      vault.encAttrsJson = R"({"kid":"k","enc":"A256GCM","cty":"b5+jwk+json","iv":"aXY","data":"YXR0cnM"})";
+      vault.encAttrsJSON = R"({"kid":"k","enc":"A256GCM","cty":"b5+jwk+json","iv":"aXY","data":"YXR0cnM"})";
       QZ_RETURN_IF_ERROR(tx.InsertVault(vault));
       auto entry = [&](std::string type, std::string uuid, uint64_t acl) {
         qzd::store::VaultAccessRecord a;
@@ -156,7 +156,7 @@ void addVaults(Server& s, int count) {
         a.accessorUUID = std::move(uuid);
         a.acl = acl;
         a.encryptedBy = "k";
-        a.encVaultKeyJson = R"({"kid":"k","enc":"RSA-OAEP-256","cty":"b5+jwk+json","data":"a2V5"})";
+        a.encVaultKeyJSON = R"({"kid":"k","enc":"RSA-OAEP-256","cty":"b5+jwk+json","data":"a2V5"})";
         return tx.InsertVaultAccess(a);
       };
       QZ_RETURN_IF_ERROR(entry("user", s.owner.userUUID, 0x7FFFFFFF));
@@ -175,7 +175,7 @@ std::unique_ptr<Server> open(int vaults) {
   auto store = qzd::store::OpenStore("sqlite:" + s->dir + "/qzd.sqlite");
   if (!store) die(store.error().Text());
   s->store = std::move(*store);
-  auto api = qzd::api::Api::Create(*s->store, qzd::api::Settings{});
+  auto api = qzd::api::API::Create(*s->store, qzd::api::Settings{});
   if (!api) die(api.error().Text());
   s->api = std::move(*api);
   auto owner = qzd::admin::CreateAccount(*s->store, {"owner@example.com", "Owner", kPassword, 1000, false}, kNow);

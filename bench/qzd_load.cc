@@ -322,7 +322,7 @@ crypto::jwk::JwkMessage opaque(size_t bytes) {
   return {"vaultkey", "A256GCM", "b5+jwk+json", randomText(12), randomText(bytes)};
 }
 
-struct HttpRequest {
+struct HTTPRequest {
   std::string method, path, body;
   std::vector<std::pair<std::string, std::string>> headers;
 };
@@ -348,7 +348,7 @@ class Client {
   const std::string& Failure() const { return failure_; }
 
   // The next request to send.
-  HttpRequest Next() {
+  HTTPRequest Next() {
     startsUnit_ = ready_ && (options_.mix != Mix::kSignin || step_ == Step::kWork);
     switch (step_) {
       case Step::kLookup: return lookup();
@@ -395,27 +395,27 @@ class Client {
 
   bool signingIn() const { return step_ <= Step::kVerify; }
 
-  HttpRequest signinRequest(std::string method, std::string path, std::string body) {
+  HTTPRequest signinRequest(std::string method, std::string path, std::string body) {
     return {std::move(method), std::move(path), std::move(body), {{protocol::kSessionIDHeader, sessionID_}}};
   }
 
-  HttpRequest lookup() {
+  HTTPRequest lookup() {
     sessionID_.clear();
     return signinRequest("GET", "/api/v2/auth/" + account_.email + "/A3/" + account_.key->UUID() + "/" + device_, "");
   }
 
-  HttpRequest registerDevice() {
+  HTTPRequest registerDevice() {
     protocol::Device d{device_, "Vantrel CLI", "030001", "load", "amd64", "Linux", "0.0.0", ""};
     return signinRequest("POST", "/api/v1/device", json::Encode(d));
   }
 
-  HttpRequest exchange() {
+  HTTPRequest exchange() {
     json::Writer a;
     a.BeginObject().Member("sessionID", sessionID_).Member("userA", srp_->HexA()).EndObject();
     return signinRequest("POST", "/api/v1/auth", a.str());
   }
 
-  HttpRequest verify() {
+  HTTPRequest verify() {
     using crypto::sha::Sha256;
     std::string hash = base64::RawURLEncode(Sha256(Sha256(account_.key->UUID()) + Sha256(sessionID_)));
     json::Writer v;
@@ -427,13 +427,13 @@ class Client {
   // A session request: signed with a request ID never used before in this
   // session (the milliseconds since sign-in from a random start, as a
   // client makes them, kept rising) and its body sealed.
-  HttpRequest session(std::string method, std::string path, std::string_view plaintext = {}) {
+  HTTPRequest session(std::string method, std::string path, std::string_view plaintext = {}) {
     int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signedInAt_).count();
     requestID_ = std::max(requestID_ + 1, initialRequestID_ + ms);
     std::string id = std::to_string(requestID_);
     std::string message = protocol::MACMessage(sessionID_, method, "127.0.0.1", path, "", id);
     std::string mac = base64::RawURLEncode(crypto::sha::HmacSha256(macKey_, message).substr(0, 12));
-    HttpRequest r{std::move(method), std::move(path), "",
+    HTTPRequest r{std::move(method), std::move(path), "",
                   {{protocol::kSessionIDHeader, sessionID_}, {protocol::kMACHeader, protocol::MACHeaderValue(id, mac)}}};
     if (!plaintext.empty()) r.body = json::Encode(*sessionKey_.Encrypt(plaintext));
     return r;
@@ -463,7 +463,7 @@ class Client {
           step_ = Step::kRegisterDevice;
           return false;
         }
-        auto auth = crypto::UserAuth::FromJson((*reply)["userAuth"]);
+        auto auth = crypto::UserAuth::FromJSON((*reply)["userAuth"]);
         if (!auth) return fail("lookup: no user auth");
         auto key = std::make_shared<crypto::accountKey3>(account_.key->UUID(), account_.key->Key());
         auto srp = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(account_.email, kPassword, key, *auth,
@@ -532,7 +532,7 @@ class Client {
   }
 
   // The steady work of the mix.
-  HttpRequest work() {
+  HTTPRequest work() {
     ++turn_;
     switch (options_.mix) {
       case Mix::kKeySets: return session("GET", "/api/v1/account/keysets");
@@ -565,13 +565,13 @@ class Client {
     return item;
   }
 
-  HttpRequest storeItems(int count) {
+  HTTPRequest storeItems(int count) {
     pending_.clear();
     for (int i = 0; i < count; ++i) pending_.push_back(newItem());
     return session("PATCH", "/api/v2/vault/" + vaultUUID_ + "/0/items", json::Encode(pending_));
   }
 
-  HttpRequest updateItem() {
+  HTTPRequest updateItem() {
     protocol::VaultItem& item = items_[turn_ / 2 % items_.size()];
     item.EncOverview = opaque(120);
     item.EncDetails = opaque(400);
@@ -579,7 +579,7 @@ class Client {
     return session("PATCH", "/api/v2/vault/" + vaultUUID_ + "/0/items", json::Encode(pending_));
   }
 
-  HttpRequest createVault() {
+  HTTPRequest createVault() {
     pending_.clear();
     protocol::Vault vault;
     vault.UUID = newID();
@@ -717,7 +717,7 @@ class Driver {
 
   void send(Connection& c) {
     if (shared_.phase == Phase::kStop) return;
-    HttpRequest r = c.client->Next();
+    HTTPRequest r = c.client->Next();
     std::string& out = c.out;
     out.clear();
     out += r.method + " " + r.path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";

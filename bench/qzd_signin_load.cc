@@ -99,7 +99,7 @@ std::optional<Session> signIn(httplib::Client& http, const Options& o, const cry
     if (!registered || registered->status != 200) return std::nullopt;
     return signIn(http, o, key, device);  // the device is proposed now; the proof below completes it
   }
-  auto auth = crypto::UserAuth::FromJson((*reply)["userAuth"]);
+  auto auth = crypto::UserAuth::FromJSON((*reply)["userAuth"]);
   if (!auth) return std::nullopt;
   auto srp = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(
       o.email, o.password, std::make_shared<crypto::accountKey3>(key.UUID(), key.Key()), *auth, sid);
@@ -130,7 +130,7 @@ bool sessionRequest(httplib::Client& http, const Options& o, Session& s, const s
                     const std::string& path) {
   std::string rid = std::to_string(++s.requestID);
   std::string message = s.id + "|" + method + "|" + hostOf(o.url) + path + "?|v1|" + rid;
-  Bytes macKey = crypto::sha::HmacSha256(s.key, build::kMacPhrase);
+  Bytes macKey = crypto::sha::HmacSha256(s.key, build::kMACPhrase);
   std::string mac = base64::RawURLEncode(crypto::sha::HmacSha256(macKey, message).substr(0, 12));
   httplib::Headers h{{kSessionHeader, s.id}, {"X-Quillbrae-MAC", "v1|" + rid + "|" + mac}};
   auto r = method == "GET" ? http.Get(path.c_str(), h) : http.Put(path.c_str(), h, "", "application/json");

@@ -33,7 +33,7 @@ constexpr char kHost[] = "qzd.bench";
 struct Server {
   std::string dir;
   std::unique_ptr<qzd::store::Store> store;
-  std::unique_ptr<qzd::api::Api> api;
+  std::unique_ptr<qzd::api::API> api;
   std::string email = "real@example.com";
   std::string keyID;
   std::string userA;  // any A in range serves both kinds of exchange
@@ -57,7 +57,7 @@ void open(Server& made) {
   auto store = qzd::store::OpenStore("sqlite:" + made.dir + "/qzd.sqlite");
   if (!store) die(store.error().Text());
   made.store = std::move(*store);
-  auto api = qzd::api::Api::Create(*made.store, qzd::api::Settings{});
+  auto api = qzd::api::API::Create(*made.store, qzd::api::Settings{});
   if (!api) die(api.error().Text());
   made.api = std::move(*api);
   qzd::admin::NewUser owner{made.email, "Real User", "bench password", 1000, false};
@@ -103,10 +103,10 @@ void timeExchanges(benchmark::State& state, const std::string& email) {
   }
 }
 
-void BM_SrpExchangeOfARealUser(benchmark::State& state) { timeExchanges(state, server().email); }
-void BM_SrpExchangeOfADecoy(benchmark::State& state) { timeExchanges(state, "nobody@example.com"); }
+void BM_SRPExchangeOfARealUser(benchmark::State& state) { timeExchanges(state, server().email); }
+void BM_SRPExchangeOfADecoy(benchmark::State& state) { timeExchanges(state, "nobody@example.com"); }
 
-BENCHMARK(BM_SrpExchangeOfARealUser)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SrpExchangeOfADecoy)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SRPExchangeOfARealUser)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SRPExchangeOfADecoy)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

@@ -50,13 +50,13 @@ void configFile(std::string_view text) {
   // What reads writes back as the same configuration.
   auto value = json::Parse(text);
   if (!value) return;
-  auto config = client::QzConfig::FromJson(*value);
+  auto config = client::QzConfig::FromJSON(*value);
   if (!config) return;
   json::Writer w("\t");
-  config->WriteJson(w);
+  config->WriteJSON(w);
   auto reread = json::Parse(w.str());
   QZ_FUZZ_CHECK(reread.has_value());
-  auto again = client::QzConfig::FromJson(*reread);
+  auto again = client::QzConfig::FromJSON(*reread);
   QZ_FUZZ_CHECK(again.has_value());
   QZ_FUZZ_CHECK(again->LatestSignin == config->LatestSignin && again->Accounts == config->Accounts);
 }

@@ -19,8 +19,8 @@ namespace {
 using namespace qz;
 
 void totpSetup(std::string_view text) {
-  (void)client::GetTotpOpts(text);
-  (void)client::TotpCodeOfSetup(text, 1700000000);
+  (void)client::GetTOTPOpts(text);
+  (void)client::TOTPCodeOfSetup(text, 1700000000);
 }
 
 // A key that reads writes as a text that reads as the same key.
@@ -48,7 +48,7 @@ void accountAddress(std::string_view text) {
     (void)address->Shorthand();
     (void)address->String();
   }
-  (void)transport::ParseHttpURL(text);
+  (void)transport::ParseHTTPURL(text);
   (void)transport::QuoteURLForError(text);
 }
 

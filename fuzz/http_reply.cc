@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool toSink = choice & 128;
 
   PiecewiseSource source(reply, piece);
-  qz::transport::HttpReader reader(source);
+  qz::transport::HTTPReader reader(source);
   uint64_t sunk = 0;
   qz::transport::BodySink sink = [&](std::string_view part) -> qz::Status {
     sunk += part.size();
     return {};
   };
-  auto read = qz::transport::ReadHttpResponse(reader, limit, toSink ? &sink : nullptr);
+  auto read = qz::transport::ReadHTTPResponse(reader, limit, toSink ? &sink : nullptr);
   if (read) {
     QZ_FUZZ_CHECK(read->response.body.size() <= limit);
     QZ_FUZZ_CHECK(sunk <= limit);

@@ -43,18 +43,18 @@ void readReply(std::string_view text) {
   }
 }
 
-// A record read from a generic value with its own FromJson.
+// A record read from a generic value with its own FromJSON.
 template <class T>
-void readFromJson(std::string_view text) {
+void readFromJSON(std::string_view text) {
   auto value = json::Parse(text);
-  if (value) (void)T::FromJson(*value);
+  if (value) (void)T::FromJSON(*value);
 }
 
 // The update service, asked only for a deprecated interface, is a transport
 // that always fails.
 class NoTransport : public transport::Transport {
  protected:
-  Result<transport::HttpResponse> Send(const transport::HttpRequest&, const transport::BodySink*) override {
+  Result<transport::HTTPResponse> Send(const transport::HTTPRequest&, const transport::BodySink*) override {
     return Fail("no network here");
   }
 };
@@ -99,9 +99,9 @@ const std::function<void(std::string_view)> kReaders[] = {
     readReply<client::PasswordItem>,
     readReply<crypto::jwk::JwkMessage>,
     [](std::string_view text) { (void)crypto::jwk::InitJwkMessage(text); },
-    readFromJson<crypto::SymmetricKey>,
-    readFromJson<crypto::jwk::PubKeyMsg>,
-    readFromJson<crypto::jwk::RsaOaepMessage>,
+    readFromJSON<crypto::SymmetricKey>,
+    readFromJSON<crypto::jwk::PubKeyMsg>,
+    readFromJSON<crypto::jwk::RsaOaepMessage>,
     errorReply,
 };
 

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QZ_FUZZ_CHECK(head->headBytes <= limits.maxHeadBytes);
     QZ_FUZZ_CHECK(head->contentLength <= limits.maxBodyBytes);
     QZ_FUZZ_CHECK(head->headers.size() <= limits.maxHeaderLines);
-    auto request = qz::qzd::http::ToApiRequest(*head, std::string(received.substr(head->headBytes)));
+    auto request = qz::qzd::http::ToAPIRequest(*head, std::string(received.substr(head->headBytes)));
     (void)request.Header("Host");
   } else if (auto* refusal = std::get_if<HeadRefusal>(&parsed)) {
     QZ_FUZZ_CHECK(refusal->status >= 400 && refusal->status < 600);

@@ -79,7 +79,7 @@ class ServerErrorTest : public ::testing::TestWithParam<ReplyCase> {};
 TEST_P(ServerErrorTest, Reply) {
   // The update service cannot be reached: a deprecation keeps its message.
   FakeTransport transport;
-  transport.handler = [](const auto&) -> Result<transport::HttpResponse> { return Fail("unreachable"); };
+  transport.handler = [](const auto&) -> Result<transport::HTTPResponse> { return Fail("unreachable"); };
   const ReplyCase& c = GetParam();
   std::optional<Error> err = ServerError(c.status, c.body, transport);
   if (!c.text) {
@@ -177,16 +177,16 @@ TEST(ServerError, StatusTwoHundredNeverAsksTheUpdateService) {
 }
 
 // Calls through a context on a session with the fake transport.
-class ApiTest : public ::testing::Test {
+class APITest : public ::testing::Test {
  protected:
   std::string Sealed(std::string_view plaintext) { return fakes::Sealed(session_, plaintext); }
 
   FakeServices services_;
   QzSession session_ = TestSession("https://team.example.com");
-  Api api_{services_.Get(), session_};
+  API api_{services_.Get(), session_};
 };
 
-TEST_F(ApiTest, CallOpensTheReplyIntoARecord) {
+TEST_F(APITest, CallOpensTheReplyIntoARecord) {
   services_.transport.Reply(200, Sealed(R"({"version":4,"keysets":[{"uuid":"a","encryptedBy":"mp","sn":1}]})"));
   auto sets = api_.Call<protocol::EncryptedKeySets>(protocol::kKeySets);
   ASSERT_TRUE(sets.has_value()) << sets.error().Text();
@@ -204,7 +204,7 @@ TEST_F(ApiTest, CallOpensTheReplyIntoARecord) {
   EXPECT_EQ(seen.Header("X-Quillbrae-MAC").substr(0, 3), "v1|");
 }
 
-TEST_F(ApiTest, CallReadsListsAndGenericValues) {
+TEST_F(APITest, CallReadsListsAndGenericValues) {
   services_.transport.Reply(200, Sealed(R"([{"uuid":"a"},{"uuid":"b"}])"));
   auto list = api_.Call<std::vector<protocol::EncryptedKeySet>>(protocol::kKeySets);
   ASSERT_TRUE(list.has_value()) << list.error().Text();
@@ -222,7 +222,7 @@ TEST_F(ApiTest, CallReadsListsAndGenericValues) {
   EXPECT_FALSE(api_.Call<protocol::EncryptedKeySets>(protocol::kKeySets).has_value());
 }
 
-TEST_F(ApiTest, AnUnreadReplyMustStillBeASealedMessage) {
+TEST_F(APITest, AnUnreadReplyMustStillBeASealedMessage) {
   services_.transport.Reply(200, "");
   auto none = api_.Call(protocol::kSignout);
   ASSERT_FALSE(none.has_value());
@@ -240,7 +240,7 @@ TEST_F(ApiTest, AnUnreadReplyMustStillBeASealedMessage) {
   EXPECT_TRUE(api_.Call(protocol::kSignout).has_value());
 }
 
-TEST_F(ApiTest, ServerErrorsStopBeforeTheReplyIsOpened) {
+TEST_F(APITest, ServerErrorsStopBeforeTheReplyIsOpened) {
   struct Case {
     int status;
     std::string body;
@@ -269,7 +269,7 @@ TEST_F(ApiTest, ServerErrorsStopBeforeTheReplyIsOpened) {
   }
 }
 
-TEST_F(ApiTest, AReplyUnderAnotherKeyDoesNotOpen) {
+TEST_F(APITest, AReplyUnderAnotherKeyDoesNotOpen) {
   crypto::SymmetricKey other = crypto::NewSessionSymmetricKey("OTHERSESSION", Bytes(32, '\x5a'));
   services_.transport.Reply(200, json::Encode(*other.Encrypt("{}")));
   auto result = api_.Call<nlohmann::json>(protocol::kKeySets);
@@ -283,15 +283,15 @@ TEST_F(ApiTest, AReplyUnderAnotherKeyDoesNotOpen) {
   EXPECT_FALSE(api_.CallForPlaintext(protocol::kKeySets).has_value());
 }
 
-TEST_F(ApiTest, TransportFailureIsReturned) {
-  services_.transport.handler = [](const auto&) -> Result<transport::HttpResponse> { return Fail("refused"); };
+TEST_F(APITest, TransportFailureIsReturned) {
+  services_.transport.handler = [](const auto&) -> Result<transport::HTTPResponse> { return Fail("refused"); };
   auto result = api_.Call(protocol::kSignout);
   ASSERT_FALSE(result.has_value());
   EXPECT_FALSE(result.error().IsQzError());
   EXPECT_EQ(result.error().Text(), "refused");
 }
 
-TEST_F(ApiTest, ABodyGoesSealedUnderTheSessionKey) {
+TEST_F(APITest, ABodyGoesSealedUnderTheSessionKey) {
   services_.transport.Reply(200, Sealed(R"({"vaultUuid":"V"})"));
   protocol::EncryptedKeySet record;
   record.UUID = "K";
@@ -310,7 +310,7 @@ TEST_F(ApiTest, ABodyGoesSealedUnderTheSessionKey) {
 // Every request carries the session ID header (empty on the auth lookup),
 // the user agent and the client descriptor, in this order; a session
 // request then its MAC.
-TEST_F(ApiTest, IdentityHeadersInOrder) {
+TEST_F(APITest, IdentityHeadersInOrder) {
   std::vector<std::string> names;
   auto namesOf = [](const fakes::SeenRequest& r) {
     std::vector<std::string> out;
@@ -341,25 +341,25 @@ TEST_F(ApiTest, IdentityHeadersInOrder) {
 // The MAC signs the very URL that is sent, under the request ID that the
 // header names: the session's first ID plus the milliseconds since it was
 // created, on the context's clock.
-TEST(ApiMAC, SignsTheRequestsOfTheVectors) {
+TEST(APIMAC, SignsTheRequestsOfTheVectors) {
   const auto& vectors = qz::testing::LoadVectors("request_mac.json");
   Bytes sessionKey = qz::testing::FromHex(vectors["session_key_hex"].get<std::string>());
   struct Case {
     std::string vector;
-    std::function<Status(Api&)> call;
+    std::function<Status(API&)> call;
   };
   const Case cases[] = {
-      {"GET vault list", [](Api& api) { return api.Call(protocol::kGetVaults); }},
-      {"same request, next request ID", [](Api& api) { return api.Call(protocol::kGetVaults); }},
-      {"no scheme: https:// is put in front", [](Api& api) { return api.Call(protocol::kGetVaults); }},
+      {"GET vault list", [](API& api) { return api.Call(protocol::kGetVaults); }},
+      {"same request, next request ID", [](API& api) { return api.Call(protocol::kGetVaults); }},
+      {"no scheme: https:// is put in front", [](API& api) { return api.Call(protocol::kGetVaults); }},
       {"upper-case host with port, query with commas",
-       [](Api& api) { return api.Call(protocol::kAccountInfo, {}, {}, {"me,tier"}); }},
+       [](API& api) { return api.Call(protocol::kAccountInfo, {}, {}, {"me,tier"}); }},
       {"query kept escaped",
-       [](Api& api) { return api.Call(protocol::kUsers, {}, {}, {"", "", "alex%2Bx%40example.com"}); }},
+       [](API& api) { return api.Call(protocol::kUsers, {}, {}, {"", "", "alex%2Bx%40example.com"}); }},
       {"percent-escaped path is decoded",
-       [](Api& api) { return api.Call(protocol::kUpdateVaultItems, {"abc def/ghi", "7"}); }},
+       [](API& api) { return api.Call(protocol::kUpdateVaultItems, {"abc def/ghi", "7"}); }},
       {"DELETE",
-       [](Api& api) {
+       [](API& api) {
          return api.Call(protocol::kRemoveUserVaultAccess,
                          {"ylq6uqyqgrfwxmbgz2ekzegc3e", "4bzpk3dcv5fq5p3x2t5emvcyri"});
        }},
@@ -377,7 +377,7 @@ TEST(ApiMAC, SignsTheRequestsOfTheVectors) {
                       std::stoll((*v)["request_id"].get<std::string>()));
     FakeServices services;
     services.clock.Set(created);
-    Api api(services.Get(), session);
+    API api(services.Get(), session);
     (void)c.call(api);
     ASSERT_EQ(services.transport.Seen().size(), 1u);
     const auto& seen = services.transport.Last();
@@ -386,10 +386,10 @@ TEST(ApiMAC, SignsTheRequestsOfTheVectors) {
   }
 }
 
-TEST(ApiMAC, TheRequestIDFollowsTheClock) {
+TEST(APIMAC, TheRequestIDFollowsTheClock) {
   FakeServices services;
   json::Time created(1700000000, 0);
-  Api api(services.Get(), TestSession("https://team.example.com", created, 1000));
+  API api(services.Get(), TestSession("https://team.example.com", created, 1000));
   for (auto [millis, id] : {std::pair{0, "1000"}, {1, "1001"}, {3600000, "3601000"}}) {
     services.clock.Set(json::Time(1700000000 + millis / 1000, (millis % 1000) * 1000000));
     (void)api.Call(protocol::kGetVaults);
@@ -403,15 +403,15 @@ TEST(ApiMAC, TheRequestIDFollowsTheClock) {
   }
 }
 
-TEST(ApiAddress, AnAddressThatDoesNotParseFailsEveryRequest) {
+TEST(APIAddress, AnAddressThatDoesNotParseFailsEveryRequest) {
   FakeServices services;
-  Api api(services.Get(), TestSession("team example"));
+  API api(services.Get(), TestSession("team example"));
   auto result = api.Call(protocol::kGetVaults);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().Text(), R"(parse "https://team example": invalid character " " in host name)");
 
   // One the transport cannot go to fails as a sent request would.
-  Api ftp(services.Get(), TestSession("httpx://team.example.com"));
+  API ftp(services.Get(), TestSession("httpx://team.example.com"));
   result = ftp.Call(protocol::kGetVaults);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().Text(),
@@ -420,7 +420,7 @@ TEST(ApiAddress, AnAddressThatDoesNotParseFailsEveryRequest) {
 }
 
 // The headers as the HTTP client writes them, seen by a raw server.
-TEST(ApiOnTheWire, EmptySessionIDHeaderIsSent) {
+TEST(APIOnTheWire, EmptySessionIDHeaderIsSent) {
   std::string head;
   transport::testing::TestServer server(
       transport::testing::Respond([&head](const transport::testing::ReceivedRequest& request) {
@@ -428,9 +428,9 @@ TEST(ApiOnTheWire, EmptySessionIDHeaderIsSent) {
         return transport::testing::OkResponse("{}");
       }));
   ASSERT_TRUE(server.ok());
-  transport::HttpClient http(transport::ProxySettings{});
+  transport::HTTPClient http(transport::ProxySettings{});
   fakes::FixedClock clock;
-  Api api({http, clock, fakes::SilentLogger()}, "http://127.0.0.1:" + std::to_string(server.port()));
+  API api({http, clock, fakes::SilentLogger()}, "http://127.0.0.1:" + std::to_string(server.port()));
   auto response = api.SigninCall(protocol::kLookup, {"a", "b", "c", "d"}, "");
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_TRUE(head.starts_with("GET /api/v2/auth/a/b/c/d HTTP/1.1\r\n")) << head;

@@ -132,14 +132,14 @@ TEST_F(Config, MemberNamesAreReadWithoutRegardToCase) {
             (QzAccount{"team", "https://t.example.com", "a@b.c", "K", "U"}));
 }
 
-TEST_F(Config, JsonNullIsAnEmptyConfiguration) {
+TEST_F(Config, JSONNullIsAnEmptyConfiguration) {
   writeConfig("null");
   EXPECT_EQ(GetLatestAccount(), "");
   ASSERT_TRUE(UpdateAccountInConfig(account("team", "U1")));
   EXPECT_EQ(GetLatestAccount(), "team");
 }
 
-TEST_F(Config, FileThatIsNotValidJson) {
+TEST_F(Config, FileThatIsNotValidJSON) {
   // A file cut short in the middle of a secret key.
   const std::string broken = R"({"accounts":[{"shorthand":"team","accountKey":"A3-SECRETKEYTEXT)";
   writeConfig(broken);

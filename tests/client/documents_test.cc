@@ -83,7 +83,7 @@ class TransferTest : public ::testing::Test {
     s.item.Attributes.DocumentID = "lyh7zur7eukmxiuiwhmpsgueou";
     s.item.Attributes.EncryptionKey = crypto::NewSymmetricKey("filekey", Bytes(32, 'f'));
     Bytes nonce(12, 'n');
-    s.body = *crypto::AesGcm::New(Bytes(32, 'f'))->Seal(nonce, plain);
+    s.body = *crypto::AESGCM::New(Bytes(32, 'f'))->Seal(nonce, plain);
     s.item.Attributes.Nonce = base64::RawURLEncode(nonce);
     s.item.Attributes.IntegrityHash = base64::RawURLEncode(crypto::sha::Sha256(s.body));
     return s;
@@ -102,7 +102,7 @@ class TransferTest : public ::testing::Test {
   fakes::FakeServices services_;
   fakes::FakeTransport& server_ = services_.transport;
   QzSession session_ = fakes::TestSession("https://team.example.com");
-  Api api_{services_.Get(), session_};
+  API api_{services_.Get(), session_};
 };
 
 TEST_F(TransferTest, DownloadsTheCheckedFile) {
@@ -208,7 +208,7 @@ TEST_F(TransferTest, UploadsTheFileEncryptedAndDescribesIt) {
   EXPECT_EQ(a->UnencryptedSize, plain.size());
   EXPECT_EQ(a->EncryptedSize, plain.size() + 16);
   EXPECT_EQ(a->IntegrityHash, base64::RawURLEncode(crypto::sha::Sha256(seen[0].body)));
-  auto opened = crypto::AesGcm::New(a->EncryptionKey.RawKey())->Open(*base64::RawURLDecode(a->Nonce), seen[0].body);
+  auto opened = crypto::AESGCM::New(a->EncryptionKey.RawKey())->Open(*base64::RawURLDecode(a->Nonce), seen[0].body);
   ASSERT_TRUE(opened);
   EXPECT_TRUE(*opened == plain);
 }

@@ -39,10 +39,10 @@ class Endpoints : public ::testing::Test {
   }
 
   // The one request that the call sent, as "METHOD url".
-  std::string Sent(const std::function<void(Api&)>& call) {
+  std::string Sent(const std::function<void(API&)>& call) {
     FakeServices services;
     services.transport.Reply(200, "{}");
-    Api api(services.Get(), TestSession("https://team.example.com:8443/ignored?q=1#f"));
+    API api(services.Get(), TestSession("https://team.example.com:8443/ignored?q=1#f"));
     call(api);
     EXPECT_EQ(services.transport.Seen().size(), 1u);
     if (services.transport.Seen().empty()) return "";
@@ -72,67 +72,67 @@ TEST_F(Endpoints, EveryCallSendsItsEndpoint) {
   group.UUID = "G1";
   const QzDevice device;
   struct Case {
-    std::function<void(Api&)> call;
+    std::function<void(API&)> call;
     std::string sent;
   };
   const Case cases[] = {
-      {[&](Api& a) { (void)LookupAuth(a, "alex@example.com", *key, ""); },
+      {[&](API& a) { (void)LookupAuth(a, "alex@example.com", *key, ""); },
        "GET " + b + "/api/v2/auth/alex@example.com/A3/GK8W2D/" + device_},
-      {[&](Api& a) { (void)LookupAuth(a, "alex@example.com", *key, "USERUUID"); },
+      {[&](API& a) { (void)LookupAuth(a, "alex@example.com", *key, "USERUUID"); },
        "GET " + b + "/api/v2/auth/alex@example.com/A3/GK8W2D/" + device_ + "/USERUUID"},
-      {[&](Api& a) { (void)LookupAuth(a, "a/b?c#d e@x.com", *key, ""); },
+      {[&](API& a) { (void)LookupAuth(a, "a/b?c#d e@x.com", *key, ""); },
        "GET " + b + "/api/v2/auth/a%2Fb%3Fc%23d%20e@x.com/A3/GK8W2D/" + device_},
-      {[&](Api& a) { (void)RegisterDevice(a, device, "SIGNIN"); }, "POST " + b + "/api/v1/device"},
-      {[&](Api& a) { (void)ReauthorizeDevice(a, device, "SIGNIN"); },
+      {[&](API& a) { (void)RegisterDevice(a, device, "SIGNIN"); }, "POST " + b + "/api/v1/device"},
+      {[&](API& a) { (void)ReauthorizeDevice(a, device, "SIGNIN"); },
        "PUT " + b + "/api/v1/device/" + device_ + "/reauthorize"},
-      {[&](Api& a) { (void)PerformSRPExchange(a, "A", "SIGNIN"); }, "POST " + b + "/api/v1/auth"},
-      {[&](Api& a) { (void)Verify(a, auth, Bytes(32, 'k'), device); }, "POST " + b + "/api/v2/auth/verify"},
-      {[&](Api& a) { (void)MFAWithTOTP(a, auth, Bytes(32, 'k'), device, "123456"); },
+      {[&](API& a) { (void)PerformSRPExchange(a, "A", "SIGNIN"); }, "POST " + b + "/api/v1/auth"},
+      {[&](API& a) { (void)Verify(a, auth, Bytes(32, 'k'), device); }, "POST " + b + "/api/v2/auth/verify"},
+      {[&](API& a) { (void)MFAWithTOTP(a, auth, Bytes(32, 'k'), device, "123456"); },
        "POST " + b + "/api/v1/auth/mfa"},
-      {[&](Api& a) { (void)duoAuth(a, {"D", "push"}); }, "POST " + b + "/api/v1/auth/duo"},
-      {[&](Api& a) { (void)checkDuoAuth(a, "TX"); }, "POST " + b + "/api/v1/auth/duo/check"},
-      {[&](Api& a) { (void)Signout(a); }, "PUT " + b + "/api/v1/session/signout"},
-      {[&](Api& a) { (void)GetAccountInfo(a, {}); }, "GET " + b + "/api/v1/account"},
-      {[&](Api& a) { (void)GetAccountInfo(a, {protocol::AccountAttr::kMe, protocol::AccountAttr::kTier}); },
+      {[&](API& a) { (void)duoAuth(a, {"D", "push"}); }, "POST " + b + "/api/v1/auth/duo"},
+      {[&](API& a) { (void)checkDuoAuth(a, "TX"); }, "POST " + b + "/api/v1/auth/duo/check"},
+      {[&](API& a) { (void)Signout(a); }, "PUT " + b + "/api/v1/session/signout"},
+      {[&](API& a) { (void)GetAccountInfo(a, {}); }, "GET " + b + "/api/v1/account"},
+      {[&](API& a) { (void)GetAccountInfo(a, {protocol::AccountAttr::kMe, protocol::AccountAttr::kTier}); },
        "GET " + b + "/api/v1/account?attrs=me,tier"},
-      {[&](Api& a) { (void)GetAccountOverview(a); }, "GET " + b + "/api/v1/overview"},
-      {[&](Api& a) { (void)GetEncryptedKeySets(a); }, "GET " + b + "/api/v1/account/keysets"},
-      {[&](Api& a) { (void)GetAllVaults(a, {}); }, "GET " + b + "/api/v1/vaults"},
-      {[&](Api& a) { (void)CreateVault(a, vault.Vault); }, "POST " + b + "/api/v1/vault"},
-      {[&](Api& a) { (void)DeleteVault(a, "V1"); }, "DELETE " + b + "/api/v1/vault/V1"},
-      {[&](Api& a) { (void)DeleteVault(a, ""); }, "DELETE " + b + "/api/v1/vault/"},
-      {[&](Api& a) { (void)GetVaultOverviews(a, "V1"); }, "GET " + b + "/api/v1/vault/V1/items/overviews"},
-      {[&](Api& a) { (void)GetItemFromVault(a, "V1", "I1"); }, "GET " + b + "/api/v1/vault/V1/item/I1"},
-      {[&](Api& a) { (void)SendVaultItems(a, "V1", 4294967295u, {}); },
+      {[&](API& a) { (void)GetAccountOverview(a); }, "GET " + b + "/api/v1/overview"},
+      {[&](API& a) { (void)GetEncryptedKeySets(a); }, "GET " + b + "/api/v1/account/keysets"},
+      {[&](API& a) { (void)GetAllVaults(a, {}); }, "GET " + b + "/api/v1/vaults"},
+      {[&](API& a) { (void)CreateVault(a, vault.Vault); }, "POST " + b + "/api/v1/vault"},
+      {[&](API& a) { (void)DeleteVault(a, "V1"); }, "DELETE " + b + "/api/v1/vault/V1"},
+      {[&](API& a) { (void)DeleteVault(a, ""); }, "DELETE " + b + "/api/v1/vault/"},
+      {[&](API& a) { (void)GetVaultOverviews(a, "V1"); }, "GET " + b + "/api/v1/vault/V1/items/overviews"},
+      {[&](API& a) { (void)GetItemFromVault(a, "V1", "I1"); }, "GET " + b + "/api/v1/vault/V1/item/I1"},
+      {[&](API& a) { (void)SendVaultItems(a, "V1", 4294967295u, {}); },
        "PATCH " + b + "/api/v2/vault/V1/4294967295/items"},
-      {[&](Api& a) { (void)GetTemplates(a); }, "GET " + b + "/api/v1/templates/0"},
-      {[&](Api& a) { (void)a.Download(protocol::kDownload, {"V1", "I1", "D1"}, "*/*", 10, ignore); },
+      {[&](API& a) { (void)GetTemplates(a); }, "GET " + b + "/api/v1/templates/0"},
+      {[&](API& a) { (void)a.Download(protocol::kDownload, {"V1", "I1", "D1"}, "*/*", 10, ignore); },
        "GET " + b + "/api/v2/file/V1/I1/D1"},
-      {[&](Api& a) { (void)a.Upload<protocol::FileUpload>(protocol::kUpload, empty, "application/octet-stream"); },
+      {[&](API& a) { (void)a.Upload<protocol::FileUpload>(protocol::kUpload, empty, "application/octet-stream"); },
        "POST " + b + "/api/v2/file"},
-      {[&](Api& a) { (void)GetEvents(a, 0, Direction::kOlder); }, "GET " + b + "/api/v1/auditevents/0/older"},
-      {[&](Api& a) { (void)GetEvents(a, 4294967295u, Direction::kNewer); },
+      {[&](API& a) { (void)GetEvents(a, 0, Direction::kOlder); }, "GET " + b + "/api/v1/auditevents/0/older"},
+      {[&](API& a) { (void)GetEvents(a, 4294967295u, Direction::kNewer); },
        "GET " + b + "/api/v1/auditevents/4294967295/newer"},
-      {[&](Api& a) { (void)GetUser(a, "U1", {}); }, "GET " + b + "/api/v1/user/U1"},
-      {[&](Api& a) { (void)GetUser(a, "U1", {protocol::UserAttr::kPubKey, protocol::UserAttr::kGroups}); },
+      {[&](API& a) { (void)GetUser(a, "U1", {}); }, "GET " + b + "/api/v1/user/U1"},
+      {[&](API& a) { (void)GetUser(a, "U1", {protocol::UserAttr::kPubKey, protocol::UserAttr::kGroups}); },
        "GET " + b + "/api/v1/user/U1?attrs=pubkey,groups"},
-      {[&](Api& a) { (void)GetUsers(a, "", "", ""); }, "GET " + b + "/api/v1/users?state=&type=&email="},
-      {[&](Api& a) { (void)GetUsers(a, "A", "R", "alex+x@example.com"); },
+      {[&](API& a) { (void)GetUsers(a, "", "", ""); }, "GET " + b + "/api/v1/users?state=&type=&email="},
+      {[&](API& a) { (void)GetUsers(a, "A", "R", "alex+x@example.com"); },
        "GET " + b + "/api/v1/users?state=A&type=R&email=alex%2Bx%40example.com"},
-      {[&](Api& a) { (void)GetUsers(a, "", "", "a&b=c d#"); },
+      {[&](API& a) { (void)GetUsers(a, "", "", "a&b=c d#"); },
        "GET " + b + "/api/v1/users?state=&type=&email=a%26b%3Dc+d%23"},
-      {[&](Api& a) { (void)SuspendUser(a, member); }, "PUT " + b + "/api/v1/people/suspend/U1"},
-      {[&](Api& a) { (void)ReactivateUser(a, member); }, "PUT " + b + "/api/v1/people/reactivate/U1"},
-      {[&](Api& a) { (void)DeleteUser(a, member); }, "DELETE " + b + "/api/v1/people/U1"},
-      {[&](Api& a) { (void)GetGroup(a, "G1", protocol::GroupAttrs::kPubKey); },
+      {[&](API& a) { (void)SuspendUser(a, member); }, "PUT " + b + "/api/v1/people/suspend/U1"},
+      {[&](API& a) { (void)ReactivateUser(a, member); }, "PUT " + b + "/api/v1/people/reactivate/U1"},
+      {[&](API& a) { (void)DeleteUser(a, member); }, "DELETE " + b + "/api/v1/people/U1"},
+      {[&](API& a) { (void)GetGroup(a, "G1", protocol::GroupAttrs::kPubKey); },
        "GET " + b + "/api/v1/group/G1?attrs=pubkey"},
-      {[&](Api& a) { (void)GetGroup(a, "G1", protocol::GroupAttrs::kMemberships); },
+      {[&](API& a) { (void)GetGroup(a, "G1", protocol::GroupAttrs::kMemberships); },
        "GET " + b + "/api/v1/group/G1?attrs=memberships"},
-      {[&](Api& a) { (void)GetGroup(a, "", protocol::GroupAttrs::kVaultAccess); },
+      {[&](API& a) { (void)GetGroup(a, "", protocol::GroupAttrs::kVaultAccess); },
        "GET " + b + "/api/v1/group/?attrs=vault-access"},
-      {[&](Api& a) { (void)DeleteGroup(a, group); }, "DELETE " + b + "/api/v1/group/G1"},
-      {[&](Api& a) { (void)RemoveMemberFromGroup(a, member, "G1"); }, "DELETE " + b + "/api/v1/group/G1/person/U1"},
-      {[&](Api& a) { (void)RemoveUserVaultAccess(a, member, vault); },
+      {[&](API& a) { (void)DeleteGroup(a, group); }, "DELETE " + b + "/api/v1/group/G1"},
+      {[&](API& a) { (void)RemoveMemberFromGroup(a, member, "G1"); }, "DELETE " + b + "/api/v1/group/G1/person/U1"},
+      {[&](API& a) { (void)RemoveUserVaultAccess(a, member, vault); },
        "DELETE " + b + "/api/v1/vault/V1/person/U1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Sent(c.call), c.sent);
@@ -145,11 +145,11 @@ TEST_F(Endpoints, EveryCallSendsItsEndpoint) {
 TEST_F(Endpoints, DataInThePathStaysOneSegment) {
   const std::string b = "https://team.example.com:8443";
   struct Case {
-    std::function<void(Api&)> call;
+    std::function<void(API&)> call;
     std::string escaped, decodedLast;
   };
   auto download = [](std::string v, std::string i, std::string d) {
-    return [=](Api& a) { (void)a.Download(protocol::kDownload, {v, i, d}, "*/*", 10, ignore); };
+    return [=](API& a) { (void)a.Download(protocol::kDownload, {v, i, d}, "*/*", 10, ignore); };
   };
   const Case cases[] = {
       {download("V1", "I1", "x/../../v1/account/keysets"),
@@ -157,9 +157,9 @@ TEST_F(Endpoints, DataInThePathStaysOneSegment) {
       {download("V1", "I1", "x?attrs=y#z"), "/api/v2/file/V1/I1/x%3Fattrs=y%23z", "x?attrs=y#z"},
       {download("V1", "I1", ".."), "/api/v2/file/V1/I1/%2E%2E", ".."},
       {download("V1", "..", "."), "/api/v2/file/V1/%2E%2E/%2E", "."},
-      {[](Api& a) { (void)GetItemFromVault(a, "V1/item/I2", "I1"); }, "/api/v1/vault/V1%2Fitem%2FI2/item/I1",
+      {[](API& a) { (void)GetItemFromVault(a, "V1/item/I2", "I1"); }, "/api/v1/vault/V1%2Fitem%2FI2/item/I1",
        "I1"},
-      {[](Api& a) {
+      {[](API& a) {
          protocol::User user;
          user.UUID = "u%41";
          (void)DeleteUser(a, user);
@@ -185,7 +185,7 @@ TEST_F(Endpoints, DataInThePathStaysOneSegment) {
 // lookup, or one query value of the user list.
 TEST_F(Endpoints, AnEmailStaysOnePartOfTheURL) {
   auto key = *crypto::FindAccountKey("A3-GK8W2D-R7KQ2W-M4XH9-PZ3CT-J8EVB-N6SLF");
-  std::string sent = Sent([&](Api& a) { (void)LookupAuth(a, "a/b?c#d@x.com", *key, ""); });
+  std::string sent = Sent([&](API& a) { (void)LookupAuth(a, "a/b?c#d@x.com", *key, ""); });
   auto lookup = url::ParseURL(sent.substr(sent.find(' ') + 1));
   ASSERT_TRUE(lookup);
   EXPECT_EQ(lookup->RawQuery, "");
@@ -193,7 +193,7 @@ TEST_F(Endpoints, AnEmailStaysOnePartOfTheURL) {
   EXPECT_EQ(lookup->Path, "/api/v2/auth/a/b?c#d@x.com/A3/GK8W2D/" + device_);
   EXPECT_EQ(lookup->EscapedPath(), "/api/v2/auth/a%2Fb%3Fc%23d@x.com/A3/GK8W2D/" + device_);
 
-  sent = Sent([](Api& a) { (void)GetUsers(a, "S", "T", "a&type=x@y.com"); });
+  sent = Sent([](API& a) { (void)GetUsers(a, "S", "T", "a&type=x@y.com"); });
   auto users = url::ParseURL(sent.substr(sent.find(' ') + 1));
   ASSERT_TRUE(users);
   url::QueryValues q = users->Query();

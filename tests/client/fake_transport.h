@@ -22,7 +22,7 @@ struct SeenRequest {
   std::string url;     // as sent: scheme, host and target
   std::string target;  // the path and query as sent
   std::string path;    // the path as the server decodes it
-  transport::HttpHeaders headers;
+  transport::HTTPHeaders headers;
   std::string body;  // a streamed body read whole
   uint64_t maxResponseBodyBytes = 0;
 
@@ -30,8 +30,8 @@ struct SeenRequest {
   bool HasHeader(std::string_view name) const { return transport::FindHeader(headers, name).has_value(); }
 };
 
-inline transport::HttpResponse Reply(int status, std::string body) {
-  transport::HttpResponse response;
+inline transport::HTTPResponse Reply(int status, std::string body) {
+  transport::HTTPResponse response;
   response.status = status;
   response.body = std::move(body);
   return response;
@@ -42,7 +42,7 @@ class FakeTransport final : public transport::Transport {
   // Every request gets this reply, unless a handler is set.
   void Reply(int status, std::string body) { reply_ = fakes::Reply(status, std::move(body)); }
   // Answers each request; a failure stands for a transport error.
-  std::function<Result<transport::HttpResponse>(const SeenRequest&)> handler;
+  std::function<Result<transport::HTTPResponse>(const SeenRequest&)> handler;
 
   const std::vector<SeenRequest>& Seen() const { return seen_; }
   const SeenRequest& Last() const { return seen_.back(); }
@@ -54,7 +54,7 @@ class FakeTransport final : public transport::Transport {
   }
 
  protected:
-  Result<transport::HttpResponse> Send(const transport::HttpRequest& request,
+  Result<transport::HTTPResponse> Send(const transport::HTTPRequest& request,
                                        const transport::BodySink* sink) override {
     // What the HTTP client would refuse to send, this refuses too.
     if (auto valid = transport::ValidateRequest(request); !valid)
@@ -72,7 +72,7 @@ class FakeTransport final : public transport::Transport {
       }
     }
     seen_.push_back(seen);
-    QZ_ASSIGN_OR_RETURN(transport::HttpResponse response, handler ? handler(seen_.back()) : reply_);
+    QZ_ASSIGN_OR_RETURN(transport::HTTPResponse response, handler ? handler(seen_.back()) : reply_);
     if (sink && response.status == 200) {
       QZ_RETURN_IF_ERROR((*sink)(response.body));
       response.body.clear();
@@ -81,7 +81,7 @@ class FakeTransport final : public transport::Transport {
   }
 
  private:
-  transport::HttpResponse reply_ = fakes::Reply(200, "");
+  transport::HTTPResponse reply_ = fakes::Reply(200, "");
   std::vector<SeenRequest> seen_;
 };
 

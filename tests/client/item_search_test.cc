@@ -18,7 +18,7 @@ namespace {
 class FindItemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services_.transport.handler = [this](const fakes::SeenRequest& request) -> Result<transport::HttpResponse> {
+    services_.transport.handler = [this](const fakes::SeenRequest& request) -> Result<transport::HTTPResponse> {
       auto found = replies_.find(request.path);
       if (found == replies_.end()) return fakes::Reply(404, "");
       return fakes::Reply(found->second.first, found->second.second);
@@ -69,7 +69,7 @@ class FindItemTest : public ::testing::Test {
   std::map<std::string, std::pair<int, std::string>> replies_;
   fakes::FakeServices services_;
   QzSession session_ = fakes::TestSession("https://team.example.com");
-  Api api_{services_.Get(), session_};
+  API api_{services_.Get(), session_};
 };
 
 // Every listed vault is asked, the server deciding what may be read; a

@@ -111,7 +111,7 @@ TEST(ItemCrypto, ErrorsNeverQuoteWhatWasDecrypted) {
   auto overview = DecryptOverviewMap(item, vaultKey());
   ASSERT_FALSE(overview);
   EXPECT_EQ(overview.error().Text(), "The item's overview is not valid JSON");
-  auto details = DecryptDetailsJson(item, vaultKey());
+  auto details = DecryptDetailsJSON(item, vaultKey());
   ASSERT_FALSE(details);
   EXPECT_EQ(details.error().Text().find("hunter2"), std::string::npos);
 

@@ -157,7 +157,7 @@ TEST(GetKeySets, FetchesAndOpensWithTheSessionsMUK) {
   fakes::FakeServices services;
   auto tree = Tree();
   QzSession session = SessionWithMUK();
-  Api api(services.Get(), session);
+  API api(services.Get(), session);
   EncryptedKeySets reply;
   reply.Version = 2;
   reply.KeySets = {tree.at("A"), tree.at("P")};
@@ -175,7 +175,7 @@ TEST(GetKeySets, FetchesAndOpensWithTheSessionsMUK) {
 
   // Another session's MUK does not open the primary set.
   services.transport.Reply(200, fakes::Sealed(session, json::Encode(reply)));
-  Api other(services.Get(), SessionWithMUK(Bytes(32, 'w')));
+  API other(services.Get(), SessionWithMUK(Bytes(32, 'w')));
   EXPECT_FALSE(GetKeySets(other).has_value());
 }
 

@@ -413,7 +413,7 @@ TEST_F(InitTest, UnreadableConfigurationIsNoSource) {
   EXPECT_FALSE(Restore().has_value());
 }
 
-TEST_F(InitTest, FileThatIsNotJsonIsAnErrorAndStopsTheSearch) {
+TEST_F(InitTest, FileThatIsNotJSONIsAnErrorAndStopsTheSearch) {
   auto broken = SaveSession("BROKEN");
   auto good = SaveSession("GOOD");
   qz::testing::WriteFile(broken.key.Path, "not json");

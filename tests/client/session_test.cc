@@ -53,7 +53,7 @@ crypto::SymmetricKey VectorFileKey() {
   return crypto::NewSessionSymmetricKey(EncodedKeyHash(raw), raw);
 }
 
-TEST(SessionFile, JsonMatchesVector) {
+TEST(SessionFile, JSONMatchesVector) {
   const nlohmann::json v = testing::VectorList("session_store.json", "session_file");
   QzSession session = VectorSession();
   EXPECT_EQ(json::Encode(session.ToSessionFile()), v["expected_session_file_json"].get<std::string>());

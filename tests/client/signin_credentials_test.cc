@@ -76,7 +76,7 @@ TEST(SigninPasswordCredentialsTest, SRPClientFromTheServersParameters) {
     SigninPasswordCredentials c = Credentials();
     c.Password = v["password"].get<std::string>();
     c.AccountKey = *crypto::FindAccountKey(v["account_key"].get<std::string>());
-    auto auth = crypto::UserAuth::FromJson(v["user_auth"]);
+    auto auth = crypto::UserAuth::FromJSON(v["user_auth"]);
     ASSERT_TRUE(auth.has_value()) << auth.error().Text();
     auto srp = c.CreateSRPClient(v["email"].get<std::string>(), *auth, "VQ4JQM5DNFBOZM2SYE4XWVSKRU");
     ASSERT_TRUE(srp.has_value()) << srp.error().Text();

@@ -74,7 +74,7 @@ class SigninServer {
 
   // A hostile step: when it gives a reply, that is sent instead of the
   // scripted one.
-  std::function<std::optional<transport::HttpResponse>(const SeenRequest&)> intercept;
+  std::function<std::optional<transport::HTTPResponse>(const SeenRequest&)> intercept;
   // The text encrypted under the coming session's key, as the server's
   // encrypted replies are; for use inside `intercept`.
   // Without an SRP exchange (one a test answered itself) there is no key,
@@ -108,9 +108,9 @@ class SigninServer {
     return *crypto::ComputeVerifier(accountEmail_, user_.password, **key, user_.auth);
   }
 
-  transport::HttpResponse encrypted(const nlohmann::json& reply) const { return Reply(200, Sealed(reply.dump())); }
+  transport::HTTPResponse encrypted(const nlohmann::json& reply) const { return Reply(200, Sealed(reply.dump())); }
 
-  Result<transport::HttpResponse> handle(const SeenRequest& request) {
+  Result<transport::HTTPResponse> handle(const SeenRequest& request) {
     Seen seen{request, ""};
     const std::string& path = request.path;
     if (intercept) {
@@ -119,7 +119,7 @@ class SigninServer {
         return *reply;
       }
     }
-    transport::HttpResponse res = Reply(200, "");
+    transport::HTTPResponse res = Reply(200, "");
     if (path.rfind("/api/v2/auth/verify", 0) != 0 && path.rfind("/api/v2/auth/", 0) == 0) {
       nlohmann::json reply = lookups.empty() ? LookupReply() : lookups.front();
       if (!lookups.empty()) lookups.pop_front();

@@ -348,7 +348,7 @@ TEST_F(SigninTest, HostileRepliesEndInAnError) {
     SigninServer fresh;
     credentials.url = fresh.BaseURL();
     target = &fresh;
-    fresh.intercept = [&](const fakes::SeenRequest& req) -> std::optional<transport::HttpResponse> {
+    fresh.intercept = [&](const fakes::SeenRequest& req) -> std::optional<transport::HTTPResponse> {
       if (req.path.rfind(c.path, 0) != 0 || (c.path == "/api/v1/auth" && req.path != c.path)) return std::nullopt;
       return fakes::Reply(200, c.sealed ? fresh.Sealed(c.body) : c.body);
     };

@@ -58,7 +58,7 @@ TEST(QzItemFromTemplateName, SkeletonsOfLoginPasswordAndOtherTypes) {
   EXPECT_FALSE(QzItemFromTemplateName(set, "nothing"));
 }
 
-TEST(GetTOTP, FirstFieldNamedTotpUnderscoreAnything) {
+TEST(GetTOTP, FirstFieldNamedTOTPUnderscoreAnything) {
   CustomItem item;
   item.Sections = {{"", "a", {{"string", "TOTP", "four letters only"}, {"string", "user", "x"}}},
                    {"", "b", {{"totp", "totp_code", "first"}, {"totp", "TOTP_other", "second"}}}};
@@ -96,7 +96,7 @@ TEST(GetQzItem, ReadsTheDetailsAndNeverQuotesThemInAnError) {
   }
 }
 
-TEST(ConstructItemOverview, TitlesUrlsAndTags) {
+TEST(ConstructItemOverview, TitlesURLsAndTags) {
   auto login = ConstructItemOverview("login", "", "https://example.com", "a,,b");
   ASSERT_TRUE(login);
   EXPECT_EQ(json::Encode(*login), R"({"title":"Untitled Login","ainfo":"","url":"https://example.com",)"

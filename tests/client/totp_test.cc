@@ -7,24 +7,24 @@
 namespace qz::client {
 namespace {
 
-std::string algorithmName(crypto::TotpAlgorithm algorithm) {
+std::string algorithmName(crypto::TOTPAlgorithm algorithm) {
   switch (algorithm) {
-    case crypto::TotpAlgorithm::kSHA256:
+    case crypto::TOTPAlgorithm::kSHA256:
       return "SHA256";
-    case crypto::TotpAlgorithm::kSHA512:
+    case crypto::TOTPAlgorithm::kSHA512:
       return "SHA512";
-    case crypto::TotpAlgorithm::kMD5:
+    case crypto::TOTPAlgorithm::kMD5:
       return "MD5";
-    case crypto::TotpAlgorithm::kSHA1:
+    case crypto::TOTPAlgorithm::kSHA1:
       break;
   }
   return "SHA1";
 }
 
-TEST(TotpSetupTest, SetupsOfTheVectors) {
+TEST(TOTPSetupTest, SetupsOfTheVectors) {
   for (const auto& v : testing::VectorList("totp.json", "setup_parsing")) {
     SCOPED_TRACE(v["name"].get<std::string>());
-    auto setup = GetTotpOpts(v["value"].get<std::string>());
+    auto setup = GetTOTPOpts(v["value"].get<std::string>());
     if (v.contains("error")) {
       ASSERT_FALSE(setup);
       EXPECT_EQ(setup.error().Text(), v["error"].get<std::string>());
@@ -35,7 +35,7 @@ TEST(TotpSetupTest, SetupsOfTheVectors) {
     EXPECT_EQ(setup->opts.period == 0 ? 30 : setup->opts.period, v["expected_effective_period"].get<int64_t>());
     EXPECT_EQ(setup->opts.digits, v["expected_digits"].get<int>());
     EXPECT_EQ(algorithmName(setup->opts.algorithm), v["expected_alg"].get<std::string>());
-    auto code = crypto::TotpCode(setup->secret, 1111111111, setup->opts);
+    auto code = crypto::TOTPCode(setup->secret, 1111111111, setup->opts);
     if (v.contains("expected_code_error")) {
       ASSERT_FALSE(code);
       EXPECT_EQ(code.error().Text(), v["expected_code_error"].get<std::string>());
@@ -45,16 +45,16 @@ TEST(TotpSetupTest, SetupsOfTheVectors) {
   }
 }
 
-TEST(TotpSetupTest, FilterOfTheVectors) {
+TEST(TOTPSetupTest, FilterOfTheVectors) {
   for (const auto& v : testing::VectorList("totp.json", "base32_filter"))
     EXPECT_EQ(Base32Filter(v["input"].get<std::string>()), v["expected"].get<std::string>()) << v["name"];
 }
 
-TEST(TotpSetupTest, NegativePeriodIsReadAndRefusedWhenACodeIsMade) {
-  auto setup = GetTotpOpts("otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ&period=-60");
+TEST(TOTPSetupTest, NegativePeriodIsReadAndRefusedWhenACodeIsMade) {
+  auto setup = GetTOTPOpts("otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ&period=-60");
   ASSERT_TRUE(setup);
   EXPECT_EQ(setup->opts.period, -60);
-  auto code = crypto::TotpCode(setup->secret, 59, setup->opts);
+  auto code = crypto::TOTPCode(setup->secret, 59, setup->opts);
   ASSERT_FALSE(code);
   EXPECT_NE(code.error().Text().find("period is negative"), std::string::npos);
 }
@@ -62,7 +62,7 @@ TEST(TotpSetupTest, NegativePeriodIsReadAndRefusedWhenACodeIsMade) {
 // The setup and the time give the code. The secret is RFC 6238's SHA-1
 // seed, "12345678901234567890" in base32, so that its published codes (and
 // those of RFC 4226 for the counters 0 and 1) apply.
-TEST(TotpSetupTest, CodesOfSetupsAtFixedTimes) {
+TEST(TOTPSetupTest, CodesOfSetupsAtFixedTimes) {
   const std::string secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
   struct Case {
     std::string value;
@@ -87,13 +87,13 @@ TEST(TotpSetupTest, CodesOfSetupsAtFixedTimes) {
       {"otpauth://totp/x?secret=" + secret + "&algorithm=SHA256&digits=7", 59, "287082"},
       {"otpauth://totp/x?secret=" + secret + "&alg=sha256", 59, "287082"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TotpCodeOfSetup(c.value, c.time), c.code) << c.value << " at " << c.time;
+  for (const Case& c : cases) EXPECT_EQ(TOTPCodeOfSetup(c.value, c.time), c.code) << c.value << " at " << c.time;
 }
 
-TEST(TotpSetupTest, AMalformedAddressIsReportedWithoutItsSecret) {
+TEST(TOTPSetupTest, AMalformedAddressIsReportedWithoutItsSecret) {
   for (const char* value : {"otpauth://to tp/x?secret=GEZDGNBVGY3TQOJQ", "otpauth://[GEZDGNBVGY3TQOJQ/x",
                             "OTPAUTH://x:GEZDGNBVGY3TQOJQ/?secret=GEZDGNBVGY3TQOJQ"}) {
-    auto setup = GetTotpOpts(value);
+    auto setup = GetTOTPOpts(value);
     ASSERT_FALSE(setup) << value;
     EXPECT_EQ(setup.error().Text(), "The one-time password setup is not a valid otpauth:// address");
   }

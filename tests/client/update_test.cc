@@ -72,7 +72,7 @@ TEST(Check, ReadsTheAnswer) {
   EXPECT_EQ((*r->Sources)[1], (UpdateSource{"mirror", "https://mirror.example.com/qz-0.4.zip"}));
 }
 
-TEST(Check, AnErrorStatusWithJsonIsStillTheAnswer) {
+TEST(Check, AnErrorStatusWithJSONIsStillTheAnswer) {
   FakeTransport transport;
   transport.Reply(503, R"({"available":"0","version":"0.3"})");
   auto r = CheckForUpdate(transport, "N");
@@ -91,7 +91,7 @@ TEST(Check, FailsOnBodiesThatAreNotTheAnswer) {
 
 TEST(Check, TransportFailuresAreErrors) {
   FakeTransport transport;
-  transport.handler = [](const auto&) -> Result<transport::HttpResponse> { return Fail("dial tcp: refused"); };
+  transport.handler = [](const auto&) -> Result<transport::HTTPResponse> { return Fail("dial tcp: refused"); };
   auto r = CheckForUpdate(transport, "N");
   ASSERT_FALSE(r);
   EXPECT_FALSE(r.error().IsQzError());

@@ -112,7 +112,7 @@ TEST(Dispatcher, ListingVersionAndHelpAnswers) {
 // A transport that must not be reached.
 class NoTransport final : public transport::Transport {
  protected:
-  Result<transport::HttpResponse> Send(const transport::HttpRequest&, const transport::BodySink*) override {
+  Result<transport::HTTPResponse> Send(const transport::HTTPRequest&, const transport::BodySink*) override {
     ADD_FAILURE() << "a request was sent";
     return Fail("no transport");
   }

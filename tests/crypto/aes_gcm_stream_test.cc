@@ -11,7 +11,7 @@ namespace {
 using testing::FromHex;
 
 // Runs the stream over the input in pieces of `piece` bytes.
-Bytes run(GcmStream& stream, std::string_view in, size_t piece) {
+Bytes run(GCMStream& stream, std::string_view in, size_t piece) {
   Bytes out;
   for (size_t at = 0; at < in.size(); at += piece) {
     Status updated = stream.Update(in.substr(at, piece), out);
@@ -20,7 +20,7 @@ Bytes run(GcmStream& stream, std::string_view in, size_t piece) {
   return out;
 }
 
-TEST(GcmStreamTest, DocumentVectorsInAnyPieces) {
+TEST(GCMStreamTest, DocumentVectorsInAnyPieces) {
   for (const auto& v : testing::VectorList("documents.json", "vectors")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     auto key = json::Decode<SymmetricKey>(v["file_key_json"].get<std::string>());
@@ -29,13 +29,13 @@ TEST(GcmStreamTest, DocumentVectorsInAnyPieces) {
     Bytes plain = FromHex(v["plaintext_hex"].get<std::string>());
     Bytes body = FromHex(v["expected_encrypted_body_hex"].get<std::string>());
     for (size_t piece : {size_t{1}, size_t{7}, size_t{1} << 20}) {
-      auto sealing = GcmStream::Encrypting(key->RawKey(), nonce);
+      auto sealing = GCMStream::Encrypting(key->RawKey(), nonce);
       ASSERT_TRUE(sealing);
       Bytes sealed = run(*sealing, plain, piece);
       sealed += *sealing->FinishSeal();
       EXPECT_EQ(testing::ToHex(sealed), testing::ToHex(body)) << piece;
 
-      auto opening = GcmStream::Decrypting(key->RawKey(), nonce);
+      auto opening = GCMStream::Decrypting(key->RawKey(), nonce);
       ASSERT_TRUE(opening);
       std::string_view ciphertext = std::string_view(body).substr(0, body.size() - 16);
       EXPECT_EQ(run(*opening, ciphertext, piece), plain);
@@ -44,15 +44,15 @@ TEST(GcmStreamTest, DocumentVectorsInAnyPieces) {
   }
 }
 
-TEST(GcmStreamTest, AnAlteredByteFailsTheTag) {
+TEST(GCMStreamTest, AnAlteredByteFailsTheTag) {
   const Bytes key(32, 'k'), nonce(12, 'n');
-  auto sealing = GcmStream::Encrypting(key, nonce);
+  auto sealing = GCMStream::Encrypting(key, nonce);
   Bytes sealed = run(*sealing, "attack at dawn", 4);
   sealed += *sealing->FinishSeal();
   for (size_t i = 0; i < sealed.size(); ++i) {
     Bytes altered = sealed;
     altered[i] ^= 1;
-    auto opening = GcmStream::Decrypting(key, nonce);
+    auto opening = GCMStream::Decrypting(key, nonce);
     run(*opening, std::string_view(altered).substr(0, altered.size() - 16), 5);
     auto opened = opening->FinishOpen(std::string_view(altered).substr(altered.size() - 16));
     ASSERT_FALSE(opened) << i;
@@ -60,9 +60,9 @@ TEST(GcmStreamTest, AnAlteredByteFailsTheTag) {
   }
 }
 
-TEST(GcmStreamTest, RefusesBadKeysAndNonces) {
-  EXPECT_EQ(GcmStream::Encrypting(Bytes(31, 'k'), Bytes(12, 'n')).error().Text(), "crypto/aes: invalid key size 31");
-  EXPECT_FALSE(GcmStream::Decrypting(Bytes(32, 'k'), Bytes(16, 'n')));
+TEST(GCMStreamTest, RefusesBadKeysAndNonces) {
+  EXPECT_EQ(GCMStream::Encrypting(Bytes(31, 'k'), Bytes(12, 'n')).error().Text(), "crypto/aes: invalid key size 31");
+  EXPECT_FALSE(GCMStream::Decrypting(Bytes(32, 'k'), Bytes(16, 'n')));
 }
 
 }  // namespace

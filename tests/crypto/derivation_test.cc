@@ -26,7 +26,7 @@ AccountKeyPtr Key(std::string_view text) {
 }
 
 UserAuth AuthFrom(const nlohmann::json& j) {
-  auto auth = UserAuth::FromJson(j);
+  auto auth = UserAuth::FromJSON(j);
   EXPECT_TRUE(auth);
   return auth.value_or(UserAuth{});
 }
@@ -83,7 +83,7 @@ TEST(PasswordTest, NormalisationVectors) {
   }
 }
 
-TEST(SrpGroupForUserAuthTest, Vectors) {
+TEST(SRPGroupForUserAuthTest, Vectors) {
   for (const auto& v : VectorList("account_keys.json", "srp_group_for_method")) {
     std::string method = v["method"].get<std::string>();
     SCOPED_TRACE(method);
@@ -263,7 +263,7 @@ TEST(ComputeVerifierTest, NoVerifierOutsideTheKnownGroups) {
   EXPECT_EQ(noGroup.error().Message(), "SRP group not found for method: SRP-1536");
 }
 
-TEST(UserAuthTest, JsonAndEquality) {
+TEST(UserAuthTest, JSONAndEquality) {
   UserAuth auth{"SRPg-4096", "PBES2g-HS256", 100000, "sRR1NFxwYt0opeQPerfSfA"};
   std::string text = json::Encode(auth);
   EXPECT_EQ(text,

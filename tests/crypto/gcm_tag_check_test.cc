@@ -12,7 +12,7 @@ using testing::FromHex;
 
 // Feeds the message in pieces of `piece` bytes and finishes.
 Status check(std::string_view key, std::string_view nonce, std::string_view message, size_t piece) {
-  auto tagCheck = GcmTagCheck::New(key, nonce);
+  auto tagCheck = GCMTagCheck::New(key, nonce);
   if (!tagCheck) return std::unexpected(tagCheck.error());
   for (size_t at = 0; at < message.size(); at += piece) QZ_RETURN_IF_ERROR(tagCheck->Update(message.substr(at, piece)));
   return tagCheck->Finish();
@@ -22,7 +22,7 @@ Status check(std::string_view key, std::string_view nonce, std::string_view mess
 // is found whichever pieces it is split over.
 constexpr size_t kPieces[] = {1, 7, 15, 16, 17, 100, 1 << 20};
 
-TEST(GcmTagCheckTest, AcceptsTheDocumentVectorsInAnyPieces) {
+TEST(GCMTagCheckTest, AcceptsTheDocumentVectorsInAnyPieces) {
   for (const auto& v : testing::VectorList("documents.json", "vectors")) {
     SCOPED_TRACE(v["name"].get<std::string>());
     auto key = json::Decode<SymmetricKey>(v["file_key_json"].get<std::string>());
@@ -36,9 +36,9 @@ TEST(GcmTagCheckTest, AcceptsTheDocumentVectorsInAnyPieces) {
   }
 }
 
-TEST(GcmTagCheckTest, RefusesAnyAlteredByteAndAMessageShorterThanATag) {
+TEST(GCMTagCheckTest, RefusesAnyAlteredByteAndAMessageShorterThanATag) {
   const Bytes key(32, 'k'), nonce(12, 'n');
-  auto sealing = GcmStream::Encrypting(key, nonce);
+  auto sealing = GCMStream::Encrypting(key, nonce);
   ASSERT_TRUE(sealing);
   Bytes sealed;
   ASSERT_TRUE(sealing->Update("a message longer than its sixteen-byte tag", sealed));

@@ -32,7 +32,7 @@ TEST(SymmetricKey, BytesMatchVector) {
   EXPECT_EQ(NewSessionSymmetricKey(key.kid, key.RawKey()), key);
 }
 
-TEST(SymmetricKey, JsonRoundTrip) {
+TEST(SymmetricKey, JSONRoundTrip) {
   SymmetricKey key = VectorKey();
   auto read = json::Decode<SymmetricKey>(key.Bytes());
   ASSERT_TRUE(read.has_value()) << read.error().Text();

@@ -34,7 +34,7 @@ class AccessCommandsTest : public AccessTest {
   // Hands a vault's key to a group, as a client would: no command of qz
   // does.
   void GrantToGroup(const std::string& vaultUUID, const std::string& groupUUID) {
-    SessionApi api(OwnerSession());
+    SessionAPI api(OwnerSession());
     auto group = client::GetGroup(*api, groupUUID, protocol::GroupAttrs::kPubKey);
     ASSERT_TRUE(group && group->PubKey);
     auto key = group->PubKey->Key();
@@ -44,7 +44,7 @@ class AccessCommandsTest : public AccessTest {
   // Hands a vault's key to Robin with only the permissions given, which
   // "add" never does: it grants them all.
   void GrantToRobin(const std::string& vaultUUID, uint64_t acl) {
-    SessionApi api(OwnerSession());
+    SessionAPI api(OwnerSession());
     auto user = client::GetUser(*api, robin.userUUID, {protocol::UserAttr::kPubKey});
     ASSERT_TRUE(user) << user.error().Text();
     auto key = user->PubKey.Key();
@@ -57,7 +57,7 @@ class AccessCommandsTest : public AccessTest {
     auto session = OwnerSession();
     auto entry = client::NewVaultAccess(vault, accessorType, accessorUUID, acl, key);
     ASSERT_TRUE(entry);
-    qzdtest::Client client(SharedQzd().Url());
+    qzdtest::Client client(SharedQzd().URL());
     qzdtest::Session raw = Raw(session);
     qzdtest::Reply r = client.SessionRequest(raw, "PATCH", protocol::Target(protocol::kAddUserVaultAccess, {vaultUUID}),
                                              json::Encode(protocol::VaultAccessRequest{{*entry}}));
@@ -65,7 +65,7 @@ class AccessCommandsTest : public AccessTest {
   }
   // A vault made as "create vault" makes it, under a UUID of our choice.
   std::string VaultWithUUID(const std::string& uuid, const std::string& name) {
-    SessionApi api(OwnerSession());
+    SessionAPI api(OwnerSession());
     auto keySets = client::GetKeySets(*api);
     EXPECT_TRUE(keySets);
     auto made = client::NewVault(*api, *keySets, name);
@@ -86,10 +86,10 @@ TEST_F(AccessCommandsTest, AGrantedVaultIsReadUntilRevoked) {
 
   ExpectSuccess(Owner({"add", robin.email, "payroll"}));
   EXPECT_TRUE(Holds(RobinsVaults(), payroll));
-  auto items = Json(Robin({"list", "items", "--vault=" + payroll}));
+  auto items = JSON(Robin({"list", "items", "--vault=" + payroll}));
   ASSERT_EQ(items.size(), 1u) << items;
   EXPECT_EQ(items[0]["overview"]["title"], "Salaries");
-  EXPECT_EQ(Json(Robin({"get", "item", "Salaries"}))["vaultUuid"], payroll);
+  EXPECT_EQ(JSON(Robin({"get", "item", "Salaries"}))["vaultUuid"], payroll);
   auto granted = LastEvent();
   EXPECT_EQ(granted["action"], "grant");
   EXPECT_EQ(granted["objectUuid"], payroll);
@@ -131,7 +131,7 @@ TEST_F(AccessCommandsTest, AGroupMemberReadsTheGroupsVaultUntilRemoved) {
 
   ExpectSuccess(Owner({"add", robin.userUUID, "team"}));
   EXPECT_TRUE(Holds(RobinsVaults(), plans));
-  EXPECT_EQ(Json(Robin({"get", "item", "Roadmap"}))["vaultUuid"], plans);
+  EXPECT_EQ(JSON(Robin({"get", "item", "Roadmap"}))["vaultUuid"], plans);
   auto joined = LastEvent();
   EXPECT_EQ(joined["action"], "add-member");
   EXPECT_EQ(joined["objectUuid"], team);
@@ -298,7 +298,7 @@ TEST_F(AccessCommandsTest, WhatCannotBeFoundOrDone) {
   QzUser adminQz;
   const std::string adminToken = SignIn(adminQz, admin);
   // A group whose key set the owner does not hold.
-  const std::string theirs = Json(As(adminQz, adminToken, {"create", "group", "Theirs"})).value("uuid", "");
+  const std::string theirs = JSON(As(adminQz, adminToken, {"create", "group", "Theirs"})).value("uuid", "");
   const std::string before = Snapshot();
 
   struct Case {

@@ -30,7 +30,7 @@ class AccessTest : public ::testing::Test {
   }
 
   static std::string SignIn(const QzUser& qz, const QzdUser& user) {
-    RunResult r = qz({"signin", SharedQzd().Url(), user.email, user.secretKey, "--output=raw"}, user.password + "\n");
+    RunResult r = qz({"signin", SharedQzd().URL(), user.email, user.secretKey, "--output=raw"}, user.password + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out.substr(0, 43);
   }
@@ -41,7 +41,7 @@ class AccessTest : public ::testing::Test {
   RunResult Owner(std::vector<std::string> args) { return As(ownerQz, ownerToken, std::move(args)); }
   RunResult Robin(std::vector<std::string> args) { return As(robinQz, robinToken, std::move(args)); }
 
-  static nlohmann::json Json(const RunResult& r) {
+  static nlohmann::json JSON(const RunResult& r) {
     EXPECT_EQ(r.status, 0) << r.err;
     return nlohmann::json::parse(r.out, nullptr, false);
   }
@@ -57,13 +57,13 @@ class AccessTest : public ::testing::Test {
   }
 
   // Creates a vault (or group) with qz as the owner; returns its UUID.
-  std::string NewVault(const std::string& name) { return Json(Owner({"create", "vault", name})).value("uuid", ""); }
-  std::string NewGroup(const std::string& name) { return Json(Owner({"create", "group", name})).value("uuid", ""); }
+  std::string NewVault(const std::string& name) { return JSON(Owner({"create", "vault", name})).value("uuid", ""); }
+  std::string NewGroup(const std::string& name) { return JSON(Owner({"create", "group", name})).value("uuid", ""); }
 
   // The UUIDs of the vaults that "list vaults" shows the user.
   static std::vector<std::string> VaultsOf(const QzUser& qz, const std::string& token) {
     std::vector<std::string> uuids;
-    for (const auto& v : Json(As(qz, token, {"list", "vaults"}))) uuids.push_back(v["uuid"]);
+    for (const auto& v : JSON(As(qz, token, {"list", "vaults"}))) uuids.push_back(v["uuid"]);
     return uuids;
   }
   std::vector<std::string> RobinsVaults() { return VaultsOf(robinQz, robinToken); }
@@ -80,7 +80,7 @@ class AccessTest : public ::testing::Test {
   }
   // The owner's vault of that UUID, opened with the owner's key sets.
   client::DecryptedVault OpenedVault(const std::string& uuid) {
-    SessionApi api(OwnerSession());
+    SessionAPI api(OwnerSession());
     auto keySets = client::GetKeySets(*api);
     EXPECT_TRUE(keySets) << keySets.error().Text();
     auto vaults = client::GetAllVaults(*api, keySets->KeySets);

@@ -17,22 +17,22 @@ class AccountActionsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(NewAccount("Actions", &owner));
     ASSERT_TRUE(NewUser(owner, "Robin Lee", false, &member));
-    RunResult r = qz({"signin", SharedQzd().Url(), owner.email, owner.secretKey, "--output=raw"},
+    RunResult r = qz({"signin", SharedQzd().URL(), owner.email, owner.secretKey, "--output=raw"},
                      owner.password + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto saved = SavedSession(qz, r.out.substr(0, 43));
     ASSERT_TRUE(saved) << saved.error().Text();
-    api = std::make_unique<SessionApi>(std::move(*saved));
+    api = std::make_unique<SessionAPI>(std::move(*saved));
   }
 
   QzdUser owner, member;
   QzUser qz;
-  std::unique_ptr<SessionApi> api;
+  std::unique_ptr<SessionAPI> api;
 };
 
 TEST_F(AccountActionsTest, FetchTheAccountItsUsersAndGroups) {
   using namespace client;
-  client::Api& session = **api;
+  client::API& session = **api;
   auto info = GetAccountInfo(session, {AccountAttr::kUsers, AccountAttr::kGroups, AccountAttr::kMe});
   ASSERT_TRUE(info) << info.error().Text();
   EXPECT_EQ(info->UUID, owner.accountUUID);

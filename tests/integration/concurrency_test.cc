@@ -32,7 +32,7 @@ class ConcurrencyTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(NewAccount("Contended", &owner)); }
 
   RunResult SignIn(const QzUser& user, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"signin", SharedQzd().Url(), owner.email, owner.secretKey, "--output=raw"};
+    std::vector<std::string> args{"signin", SharedQzd().URL(), owner.email, owner.secretKey, "--output=raw"};
     args.insert(args.end(), extra.begin(), extra.end());
     return user(args, owner.password + "\n");
   }
@@ -54,7 +54,7 @@ TEST_F(ConcurrencyTest, TwoUpdatesOfOneItemAtOneVersion) {
   const std::string uuid = created["uuid"], vault = created["vaultUuid"];
 
   struct Contender {
-    qzdtest::Client client{SharedQzd().Url()};
+    qzdtest::Client client{SharedQzd().URL()};
     qzdtest::Session session;
     nlohmann::json reply;
   };
@@ -145,7 +145,7 @@ TEST_F(ConcurrencyTest, QzProcessesWritingTheConfigurationAtOnce) {
 // that changes something (here, one that stores an item) is served once
 // however the two meet. (A GET may repeat: it changes nothing.)
 TEST_F(ConcurrencyTest, OneRequestSentTwiceAtOnceIsServedOnce) {
-  qzdtest::Client signer(SharedQzd().Url());
+  qzdtest::Client signer(SharedQzd().URL());
   qzdtest::Session session = SignedInSession(signer, owner);
   auto vaults = session.Open(signer.SessionRequest(session, "GET", "/api/v1/vaults"));
   ASSERT_TRUE(vaults.is_array() && !vaults.empty()) << vaults;
@@ -161,7 +161,7 @@ TEST_F(ConcurrencyTest, OneRequestSentTwiceAtOnceIsServedOnce) {
                                  {"encOverview", message}, {"encDetails", message}};
     const httplib::Headers headers = signer.SessionHeaders(session, "PATCH", target);
     const std::string body = session.Seal(nlohmann::json::array({item}).dump());
-    qzdtest::Client first(SharedQzd().Url()), second(SharedQzd().Url());
+    qzdtest::Client first(SharedQzd().URL()), second(SharedQzd().URL());
     qzdtest::Reply a, b;
     AllAtOnce({[&] { a = first.Send("PATCH", target, body, headers); },
                [&] { b = second.Send("PATCH", target, body, headers); }});

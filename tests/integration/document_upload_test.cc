@@ -17,7 +17,7 @@ namespace {
 ::testing::AssertionResult opensToPattern(const std::string& stored, const client::DocumentAttributes& a,
                                           uint64_t size) {
   std::ifstream in(stored, std::ios::binary);
-  auto cipher = crypto::GcmStream::Decrypting(a.EncryptionKey.RawKey(), *base64::RawURLDecode(a.Nonce));
+  auto cipher = crypto::GCMStream::Decrypting(a.EncryptionKey.RawKey(), *base64::RawURLDecode(a.Nonce));
   if (!cipher) return ::testing::AssertionFailure() << cipher.error().Text();
   crypto::sha::Sha256Stream hash;
   std::string piece(1 << 20, '\0'), plain;
@@ -48,7 +48,7 @@ class DocumentUploadTest : public SigninTest {};
 TEST_F(DocumentUploadTest, QzdKeepsWhatTheClientEncryptedAsItSent) {
   auto session = SavedSession(qz(), SignedIn(qz()));
   ASSERT_TRUE(session) << session.error().Text();
-  SessionApi api(*session);
+  SessionAPI api(*session);
   TempDir files;
   // Several pieces and a short last one; DocumentsTest sends 300 MiB
   // through qz and back.

@@ -35,7 +35,7 @@ RunResult QzToFile(const QzUser& user, std::vector<std::string> args, const std:
 class DocumentsTest : public VaultTest {
  protected:
   std::string personalVault() {
-    auto vaults = QzJson({"list", "vaults"});
+    auto vaults = QzJSON({"list", "vaults"});
     return vaults.empty() ? "" : vaults[0]["uuid"].get<std::string>();
   }
 
@@ -50,13 +50,13 @@ class DocumentsTest : public VaultTest {
   std::string upload(const std::string& path, std::vector<std::string> flags = {}) {
     std::vector<std::string> args{"create", "document", path};
     args.insert(args.end(), flags.begin(), flags.end());
-    auto made = QzJson(args);
+    auto made = QzJSON(args);
     return made.is_object() ? made.value("uuid", "") : "";
   }
 
   // The document attributes of the item, as qz shows them.
   nlohmann::json attributes(const std::string& uuid) {
-    return QzJson({"get", "item", uuid})["details"]["documentAttributes"];
+    return QzJSON({"get", "item", uuid})["details"]["documentAttributes"];
   }
 
   // The file as qzd keeps it.
@@ -66,7 +66,7 @@ class DocumentsTest : public VaultTest {
 
   // The owner's one vault, opened through the session, for requests qz
   // would not send.
-  client::DecryptedVault onlyVault(SessionApi& api) {
+  client::DecryptedVault onlyVault(SessionAPI& api) {
     auto keySets = client::GetKeySets(*api);
     if (!keySets) {
       ADD_FAILURE() << keySets.error().Text();
@@ -81,7 +81,7 @@ class DocumentsTest : public VaultTest {
   }
 
   // The items of the owner's vaults, as the server holds them.
-  nlohmann::json heldItems() { return QzJson({"list", "items", "--include-trash"}); }
+  nlohmann::json heldItems() { return QzJSON({"list", "items", "--include-trash"}); }
 
   // A second user of the owner's account, signed in with a qz of its own.
   void addRobin() {
@@ -125,7 +125,7 @@ TEST_F(DocumentsTest, FilesComeBackWithTheirExactBytes) {
     EXPECT_EQ(a["unencryptedSize"], size);
     EXPECT_EQ(a["encryptedSize"], size + 16);
     EXPECT_EQ(a["fileName"], name);
-    EXPECT_EQ(QzJson({"get", "item", uuid})["overview"]["title"], name);
+    EXPECT_EQ(QzJSON({"get", "item", uuid})["overview"]["title"], name);
     fs::remove(files_.path() + "/" + name);
   }
   // The spooled download left nothing behind.
@@ -134,7 +134,7 @@ TEST_F(DocumentsTest, FilesComeBackWithTheirExactBytes) {
 
   // A title and tags of the user's; found by title.
   const std::string titled = upload(patternFile("notes.txt", 5), {"--title=My notes", "--tags=a,b"});
-  auto overview = QzJson({"get", "item", titled})["overview"];
+  auto overview = QzJSON({"get", "item", titled})["overview"];
   EXPECT_EQ(overview["title"], "My notes");
   EXPECT_EQ(overview["tags"], nlohmann::json::parse(R"(["a","b"])"));
   EXPECT_TRUE(IsPattern(Qz({"get", "document", "my NOTES"}).out, 5));
@@ -196,11 +196,11 @@ TEST_F(DocumentsTest, ADocumentToAFileReplacesItOnlyWhenWhole) {
   {
     auto session = SavedSession(qz, token);
     ASSERT_TRUE(session) << session.error().Text();
-    SessionApi api(*session);
+    SessionAPI api(*session);
     const client::DecryptedVault vault = onlyVault(api);
     auto held = client::GetItemFromVault(*api, vault.Vault.UUID, uuid);
     ASSERT_TRUE(held) << held.error().Text();
-    auto details = client::DecryptDetailsJson(held->Item, vault.Key);
+    auto details = client::DecryptDetailsJSON(held->Item, vault.Key);
     ASSERT_TRUE(details) << details.error().Text();
     (*details)["documentAttributes"]["integrityHash"] = base64::RawURLEncode(crypto::sha::Sha256(damaged));
     ASSERT_TRUE(client::SetDetails(held->Item, vault.Key, details->dump()));
@@ -233,7 +233,7 @@ TEST_F(DocumentsTest, ListsTheDocumentsOfOneVaultOrOfAll) {
   EXPECT_EQ(Qz({"list", "documents"}).out, "[]\n");
   const std::string personal = personalVault();
   ASSERT_EQ(Qz({"create", "vault", "Work"}).status, 0);
-  const std::string work = QzJson({"list", "vaults"})[1]["uuid"];
+  const std::string work = QzJSON({"list", "vaults"})[1]["uuid"];
   const std::string inWork = upload(patternFile("a", 1), {"--vault=Work"});
   const std::string inPersonal = upload(patternFile("b", 1));
   ASSERT_EQ(Qz({"create", "item", "password", "{}", "--title=Not a document"}).status, 0);
@@ -254,7 +254,7 @@ TEST_F(DocumentsTest, ListsTheDocumentsOfOneVaultOrOfAll) {
 
 TEST_F(DocumentsTest, AVaultNameTwoVaultsShareUploadsNothing) {
   for (const char* name : {"Work", "work"}) ASSERT_EQ(Qz({"create", "vault", name}).status, 0);
-  const std::string work = QzJson({"list", "vaults"})[1]["uuid"];
+  const std::string work = QzJSON({"list", "vaults"})[1]["uuid"];
   const std::string path = patternFile("shared", 10);
   const std::string logBefore = Server().Stderr();
   RunResult ambiguous = Qz({"create", "document", path, "--vault=WORK"});
@@ -263,11 +263,11 @@ TEST_F(DocumentsTest, AVaultNameTwoVaultsShareUploadsNothing) {
   EXPECT_TRUE(IsErrorLine(ambiguous.err, "2 vaults found with query WORK, please use a UUID to specify the vault"))
       << ambiguous.err;
   EXPECT_EQ(Server().Stderr().substr(logBefore.size()).find("/api/v2/file"), std::string::npos);
-  EXPECT_EQ(QzJson({"create", "document", path, "--vault=" + work})["vaultUuid"], work);
+  EXPECT_EQ(QzJSON({"create", "document", path, "--vault=" + work})["vaultUuid"], work);
 }
 
 TEST_F(DocumentsTest, CommandsCheckTheirArguments) {
-  const std::string login = QzJson({"create", "item", "login", "{}", "--title=Shop"})["uuid"];
+  const std::string login = QzJSON({"create", "item", "login", "{}", "--title=Shop"})["uuid"];
   fs::create_directory(files_.path() + "/folder");
   struct Case {
     std::vector<std::string> args;
@@ -331,7 +331,7 @@ TEST_F(DocumentsTest, AUserWithoutAccessGetsNothing) {
   auto saved = SavedSession(robinQz, robinToken);
   ASSERT_TRUE(saved) << saved.error().Text();
   qzdtest::Session s{saved->UUID, Bytes(saved->RawKey.View()), RequestIDNow(*saved)};
-  qzdtest::Client client(Server().Url());
+  qzdtest::Client client(Server().URL());
   qzdtest::Reply asked = client.SessionRequest(s, "GET", "/api/v2/file/" + personalVault() + "/" + uuid + "/" + fileID);
   EXPECT_EQ(asked.status, 403);
   EXPECT_EQ(qzdtest::Parse(asked)["errorMessage"], "You do not have access to this vault.");
@@ -374,7 +374,7 @@ TEST_F(DocumentsTest, AnItemCannotReferToAFileItMayNotUse) {
   auto theirKey = json::Read<crypto::SymmetricKey>(theirAttributes["signingKey"]);
   ASSERT_TRUE(theirKey);
 
-  qzdtest::Client client(Server().Url());
+  qzdtest::Client client(Server().URL());
   qzdtest::Session s = RawSession();
   const std::string vault = personalVault();
   auto held = s.Open(client.SessionRequest(s, "GET", "/api/v1/vault/" + vault + "/item/" + mine))["item"];
@@ -416,7 +416,7 @@ TEST_F(DocumentsTest, AnItemCannotReferToAFileItMayNotUse) {
 TEST_F(DocumentsTest, DocumentDetailsFromSomeoneElseAreHandledSafely) {
   auto session = SavedSession(qz, token);
   ASSERT_TRUE(session) << session.error().Text();
-  SessionApi api(*session);
+  SessionAPI api(*session);
   const client::DecryptedVault opened = onlyVault(api);
   auto create = [&](const std::string& title, const std::string& details) {
     client::DecOverview overview;
@@ -433,7 +433,7 @@ TEST_F(DocumentsTest, DocumentDetailsFromSomeoneElseAreHandledSafely) {
   ASSERT_FALSE(escaping.empty());
   ASSERT_FALSE(noID.empty());
 
-  qzdtest::Client client(Server().Url());
+  qzdtest::Client client(Server().URL());
   qzdtest::Session s = RawSession();
   const std::string vault = personalVault();
   for (const std::string& uuid : {escaping, noID}) {

@@ -34,7 +34,7 @@ RunOptions NoPipe() {
 
 class Encode : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(Encode, PipedTextToBase64Url) {
+TEST_P(Encode, PipedTextToBase64URL) {
   QzRunner qz;
   RunResult r = qz({"encode"}, Piped(GetParam().input));
   EXPECT_EQ(r.status, 0);

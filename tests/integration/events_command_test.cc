@@ -16,7 +16,7 @@ class EventsCommandTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(NewAccount("Busy", &owner));
     ASSERT_TRUE(NewUser(owner, "Robin Lee", false, &robin));
-    RunResult r = qz({"signin", SharedQzd().Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+    RunResult r = qz({"signin", SharedQzd().URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     token = r.out.substr(0, 43);
   }
@@ -44,7 +44,7 @@ class EventsCommandTest : public ::testing::Test {
 
 TEST_F(EventsCommandTest, PagesThroughTheLogBothWays) {
   // Over a hundred changes, each one event.
-  qzdtest::Client client(SharedQzd().Url());
+  qzdtest::Client client(SharedQzd().URL());
   qzdtest::Session s = SignedInSession(client, owner);
   for (int i = 0; i < 55; ++i) {
     for (const auto* endpoint : {&protocol::kSuspend, &protocol::kReactivate}) {
@@ -82,7 +82,7 @@ TEST_F(EventsCommandTest, PagesThroughTheLogBothWays) {
 
 TEST_F(EventsCommandTest, SigninAndSignoutAreRecorded) {
   ASSERT_EQ(qz({"signout", "--session=" + token}).status, 0);
-  RunResult r = qz({"signin", SharedQzd().Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  RunResult r = qz({"signin", SharedQzd().URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   token = r.out.substr(0, 43);
   auto page = Page("0", "older");

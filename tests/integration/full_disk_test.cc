@@ -59,7 +59,7 @@ class FullDiskTest : public ::testing::Test {
  protected:
   std::string SignIn(const QzdServer& server, const std::vector<std::string>& extra = {}) {
     const QzdUser& owner = server.Owner();
-    std::vector<std::string> args{"signin", server.Url(), owner.email, owner.secretKey, "--output=raw"};
+    std::vector<std::string> args{"signin", server.URL(), owner.email, owner.secretKey, "--output=raw"};
     args.insert(args.end(), extra.begin(), extra.end());
     RunResult r = qz(args, owner.password + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -112,7 +112,7 @@ TEST_F(FullDiskTest, QzKeepsItsFilesWholeOnAFullHome) {
 
   home.Fill();
   tmp.Fill();
-  RunResult second = qz({"signin", server.Url(), server.Owner().email, server.Owner().secretKey, "--output=raw",
+  RunResult second = qz({"signin", server.URL(), server.Owner().email, server.Owner().secretKey, "--output=raw",
                          "--shorthand=second"},
                         server.Owner().password + "\n");
   EXPECT_NE(second.status, 0) << second.out;

@@ -13,7 +13,7 @@ namespace {
 class ItemsTest : public VaultTest {
  protected:
   std::string personalVault() {
-    auto vaults = QzJson({"list", "vaults"});
+    auto vaults = QzJSON({"list", "vaults"});
     EXPECT_EQ(vaults.size(), 1u) << vaults;
     return vaults.empty() ? "" : vaults[0]["uuid"].get<std::string>();
   }
@@ -29,13 +29,13 @@ class ItemsTest : public VaultTest {
   // Creates an item and returns its UUID.
   std::string create(std::vector<std::string> args) {
     args.insert(args.begin(), {"create", "item"});
-    auto made = QzJson(args);
+    auto made = QzJSON(args);
     return made.is_object() ? made.value("uuid", "") : "";
   }
 };
 
 TEST_F(ItemsTest, TemplateWorkflowFromSkeletonToItem) {
-  auto listed = QzJson({"list", "templates"});
+  auto listed = QzJSON({"list", "templates"});
   ASSERT_TRUE(listed.is_array());
   EXPECT_NE(std::find(listed.begin(), listed.end(), nlohmann::json{{"uuid", "001"}, {"name", "Login"}}), listed.end())
       << listed;
@@ -116,11 +116,11 @@ TEST_F(ItemsTest, TrashedItemsAndDeletingTwice) {
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
 
-  auto listed = QzJson({"list", "items"});
+  auto listed = QzJSON({"list", "items"});
   ASSERT_EQ(listed.size(), 1u) << listed;
   EXPECT_EQ(listed[0]["uuid"], kept);
   EXPECT_EQ(listed[0]["trashed"], "N");
-  auto all = QzJson({"list", "items", "--include-trash"});
+  auto all = QzJSON({"list", "items", "--include-trash"});
   ASSERT_EQ(all.size(), 2u) << all;
   EXPECT_EQ(all[1]["uuid"], gone);
   EXPECT_EQ(all[1]["trashed"], "Y");
@@ -136,14 +136,14 @@ TEST_F(ItemsTest, TrashedItemsAndDeletingTwice) {
 TEST_F(ItemsTest, ListsRowsVaultByVaultInTheServersOrder) {
   const std::string personal = personalVault();
   ASSERT_EQ(Qz({"create", "vault", "Work"}).status, 0);
-  const std::string work = QzJson({"list", "vaults"})[1]["uuid"];
+  const std::string work = QzJSON({"list", "vaults"})[1]["uuid"];
   const std::string first = create({"password", "{}", "--title=First"});
   const std::string second = create({"secure note", "{}", "--title=Second <&>", "--tags=x"});
   const std::string third = create({"login", "{}", "--title=Third", "--vault=" + work});
-  auto row = [](const std::string& uuid, const std::string& vault, const std::string& templateUuid,
+  auto row = [](const std::string& uuid, const std::string& vault, const std::string& templateUUID,
                 const std::string& overview) {
     return "{\"uuid\":\"" + uuid + "\",\"vaultUuid\":\"" + vault + "\",\"trashed\":\"N\",\"templateUuid\":\"" +
-           templateUuid + "\",\"overview\":" + overview + "}";
+           templateUUID + "\",\"overview\":" + overview + "}";
   };
   RunResult listed = Qz({"list", "items"});
   EXPECT_EQ(listed.status, 0) << listed.err;
@@ -155,20 +155,20 @@ TEST_F(ItemsTest, ListsRowsVaultByVaultInTheServersOrder) {
 TEST_F(ItemsTest, VaultChoiceWithAndWithoutTheFlag) {
   const std::string personal = personalVault();
   for (const char* name : {"Work", "work"}) ASSERT_EQ(Qz({"create", "vault", name}).status, 0);
-  auto vaults = QzJson({"list", "vaults"});
+  auto vaults = QzJSON({"list", "vaults"});
   ASSERT_EQ(vaults.size(), 3u) << vaults;
   const std::string work = vaults[1]["uuid"];
 
-  auto toPersonal = QzJson({"create", "item", "password", "{}"});
+  auto toPersonal = QzJSON({"create", "item", "password", "{}"});
   EXPECT_EQ(toPersonal["vaultUuid"], personal);
   // Two vaults answer to "work": the item goes nowhere until one is named.
   RunResult ambiguous = Qz({"create", "item", "password", "{}", "--vault=WORK"});
   EXPECT_EQ(ambiguous.status, 1);
   EXPECT_TRUE(IsErrorLine(ambiguous.err, "2 vaults found with query WORK, please use a UUID to specify the vault"))
       << ambiguous.err;
-  auto toWork = QzJson({"create", "item", "password", "{}", "--vault=" + work, "--title=In work"});
+  auto toWork = QzJSON({"create", "item", "password", "{}", "--vault=" + work, "--title=In work"});
   EXPECT_EQ(toWork["vaultUuid"], work);
-  auto inWork = QzJson({"list", "items", "--vault=" + work});
+  auto inWork = QzJSON({"list", "items", "--vault=" + work});
   ASSERT_EQ(inWork.size(), 1u);
   EXPECT_EQ(inWork[0]["overview"]["title"], "In work");
   RunResult missing = Qz({"list", "items", "--vault=nosuch"});
@@ -214,13 +214,13 @@ TEST_F(ItemsTest, CommandsCheckTheirArguments) {
     EXPECT_EQ(r.status, 1) << c.error;
     EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
   }
-  EXPECT_EQ(QzJson({"list", "items"}), nlohmann::json::array());
+  EXPECT_EQ(QzJSON({"list", "items"}), nlohmann::json::array());
 }
 
 TEST_F(ItemsTest, StaleUpdateIsRefusedAndChangesNothing) {
   const std::string uuid = create({"password", "{\"password\":\"one\"}", "--title=Versioned"});
   ASSERT_FALSE(uuid.empty());
-  qzdtest::Client client(Server().Url());
+  qzdtest::Client client(Server().URL());
   qzdtest::Session s = RawSession();
   const std::string vault = personalVault();
   auto held = s.Open(client.SessionRequest(s, "GET", "/api/v1/vault/" + vault + "/item/" + uuid));
@@ -236,7 +236,7 @@ TEST_F(ItemsTest, StaleUpdateIsRefusedAndChangesNothing) {
                                             nlohmann::json::array({stale}).dump()));
   EXPECT_EQ(reply["failedItems"], nlohmann::json::parse("{\"" + uuid + "\":104}")) << reply;
   EXPECT_FALSE(reply.contains("updatedItems"));
-  auto listed = QzJson({"list", "items"});
+  auto listed = QzJSON({"list", "items"});
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["trashed"], "N");
 }
@@ -245,7 +245,7 @@ TEST_F(ItemsTest, StaleUpdateIsRefusedAndChangesNothing) {
 // item whose overview does not open.
 TEST_F(ItemsTest, ASearchOfAllVaultsPassesOverAVaultItCannotRead) {
   const std::string vault = personalVault();
-  qzdtest::Client client(Server().Url());
+  qzdtest::Client client(Server().URL());
   qzdtest::Session s = RawSession();
   auto vaults = s.Open(client.SessionRequest(s, "GET", "/api/v1/vaults"));
   const uint32_t contentVersion = vaults[0]["contentVersion"];
@@ -258,7 +258,7 @@ TEST_F(ItemsTest, ASearchOfAllVaultsPassesOverAVaultItCannotRead) {
       s, "PATCH", "/api/v2/vault/" + vault + "/" + std::to_string(contentVersion) + "/items",
       nlohmann::json::array({garbled}).dump()));
   ASSERT_TRUE(stored.contains("updatedItems")) << stored;
-  auto second = QzJson({"create", "vault", "Second"});
+  auto second = QzJSON({"create", "vault", "Second"});
   ASSERT_TRUE(second.is_object()) << second;
   const std::string uuid = create({"password", "{}", "--title=Readable", "--vault=Second"});
 
@@ -396,7 +396,7 @@ TEST_F(ItemsTest, DetailsFromAFileOrStandardInput) {
     EXPECT_EQ(r.out, "") << c.error;
     EXPECT_TRUE(IsErrorLine(r.err, c.error)) << c.error << ": " << r.err;
   }
-  EXPECT_EQ(QzJson({"list", "items"}).size(), 4u);
+  EXPECT_EQ(QzJSON({"list", "items"}).size(), 4u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class PeopleCommandsTest : public ::testing::Test {
 
   // Signs the user in with the real qz; returns the session token.
   static std::string SignIn(const QzUser& qz, const QzdUser& user) {
-    RunResult r = qz({"signin", SharedQzd().Url(), user.email, user.secretKey, "--output=raw"}, user.password + "\n");
+    RunResult r = qz({"signin", SharedQzd().URL(), user.email, user.secretKey, "--output=raw"}, user.password + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out.substr(0, 43);
   }
@@ -30,7 +30,7 @@ class PeopleCommandsTest : public ::testing::Test {
     args.push_back("--session=" + token);
     return qz(args);
   }
-  static nlohmann::json Json(const RunResult& r) {
+  static nlohmann::json JSON(const RunResult& r) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
     return nlohmann::json::parse(r.out, nullptr, false);
@@ -57,7 +57,7 @@ class PeopleCommandsTest : public ::testing::Test {
 
 TEST_F(PeopleCommandsTest, GetAccountPrintsTheBareRecord) {
   RunResult r = Owner({"get", "account"});
-  auto account = Json(r);
+  auto account = JSON(r);
   EXPECT_EQ(account["uuid"], owner.accountUUID);
   EXPECT_EQ(account["name"], "Acme");
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
@@ -66,7 +66,7 @@ TEST_F(PeopleCommandsTest, GetAccountPrintsTheBareRecord) {
 
 TEST_F(PeopleCommandsTest, ListUsersInTheServersOrder) {
   RunResult r = Owner({"list", "users"});
-  auto users = Json(r);
+  auto users = JSON(r);
   ASSERT_EQ(users.size(), 2u);
   // The owner and Robin may be made in one second, and then the server lists
   // them by UUID: find Robin's entry wherever it stands.
@@ -90,7 +90,7 @@ TEST_F(PeopleCommandsTest, GetUserMatchesUUIDEmailAndFullName) {
   for (const Case& c : cases) {
     RunResult r = Owner({"get", "user", c.query});
     if (c.found) {
-      EXPECT_EQ(Json(r)["uuid"], robin.userUUID) << c.query;
+      EXPECT_EQ(JSON(r)["uuid"], robin.userUUID) << c.query;
     } else {
       ExpectFailure(r, 1, "User " + c.query + " not found.");
     }
@@ -101,19 +101,19 @@ TEST_F(PeopleCommandsTest, GetUserMatchesUUIDEmailAndFullName) {
   // Users made in one second are listed in UUID order, so find the first
   // Robin Lee in the server's order rather than assuming where it stands.
   std::vector<std::string> robins;
-  for (const auto& user : Json(Owner({"list", "users"}))) {
+  for (const auto& user : JSON(Owner({"list", "users"}))) {
     if (user["firstName"] == "Robin" && user["lastName"] == "Lee") robins.push_back(user["uuid"]);
   }
   ASSERT_EQ(robins.size(), 2u);
-  EXPECT_EQ(Json(Owner({"get", "user", "Robin Lee"}))["uuid"], robins[0]);
+  EXPECT_EQ(JSON(Owner({"get", "user", "Robin Lee"}))["uuid"], robins[0]);
 }
 
 TEST_F(PeopleCommandsTest, GetUserWithItsKeyOrFingerprint) {
-  auto me = Json(Owner({"get", "user", "--me"}));
+  auto me = JSON(Owner({"get", "user", "--me"}));
   EXPECT_EQ(me["uuid"], owner.userUUID);
   EXPECT_FALSE(me.contains("vaultAccess"));
 
-  auto key = Json(Owner({"get", "user", robin.email, "--publickey"}));
+  auto key = JSON(Owner({"get", "user", robin.email, "--publickey"}));
   EXPECT_FALSE(key["pubKey"]["n"].get<std::string>().empty());
   std::string legible = key["fingerprint"];
   RunResult fingerprint = Owner({"get", "user", robin.email, "--fingerprint"});
@@ -173,19 +173,19 @@ TEST_F(PeopleCommandsTest, NonAdministratorsAreRefusedByTheServer) {
                                                          {"list", "events", "0", "older"}})
     ExpectFailure(As(robinQz, robinToken, args), 403 & 0xFF, "403: Only administrators of the account can do this.");
   EXPECT_EQ(StateOf(third), "A");
-  EXPECT_EQ(Json(Owner({"list", "groups"})).size(), 2u);
+  EXPECT_EQ(JSON(Owner({"list", "groups"})).size(), 2u);
   // Nobody suspends the owner, nor themselves.
   ExpectFailure(Owner({"suspend", owner.email}), 403 & 0xFF, "403: The account's owner cannot be suspended.");
   EXPECT_EQ(StateOf(owner), "A");
 }
 
 TEST_F(PeopleCommandsTest, CreateListAndDeleteGroups) {
-  auto groups = Json(Owner({"list", "groups"}));
+  auto groups = JSON(Owner({"list", "groups"}));
   ASSERT_EQ(groups.size(), 2u);
   std::string recoveryKey = groups[0]["pubKey"]["kid"];
   EXPECT_EQ(groups[0]["type"], "R");
 
-  auto group = Json(Owner({"create", "group", "Developers", "--description=The team"}));
+  auto group = JSON(Owner({"create", "group", "Developers", "--description=The team"}));
   EXPECT_EQ(group["name"], "Developers");
   EXPECT_EQ(group["desc"], "The team");
   EXPECT_EQ(group["type"], "U");
@@ -194,10 +194,10 @@ TEST_F(PeopleCommandsTest, CreateListAndDeleteGroups) {
   EXPECT_EQ(group["memberships"][0]["role"], "A");
   EXPECT_EQ(group["recoverableKeyset"]["encryptedBy"], recoveryKey);
   EXPECT_EQ(group["pubKey"]["kid"], group["memberships"][0]["keyset"]["uuid"]);
-  auto plain = Json(Owner({"create", "group", "Plain"}));
+  auto plain = JSON(Owner({"create", "group", "Plain"}));
   EXPECT_EQ(plain["desc"], "");
 
-  groups = Json(Owner({"list", "groups"}));
+  groups = JSON(Owner({"list", "groups"}));
   ASSERT_EQ(groups.size(), 4u);
   EXPECT_EQ(groups[2]["uuid"], group["uuid"]);
   EXPECT_EQ(groups[2]["pubKey"], group["pubKey"]);
@@ -207,19 +207,19 @@ TEST_F(PeopleCommandsTest, CreateListAndDeleteGroups) {
   RunResult deleted = Owner({"delete", "group", "Developers"});
   EXPECT_EQ(deleted.status, 0) << deleted.err;
   EXPECT_EQ(deleted.out, "");
-  EXPECT_EQ(Json(Owner({"list", "groups"})).size(), 3u);
+  EXPECT_EQ(JSON(Owner({"list", "groups"})).size(), 3u);
   ExpectFailure(Owner({"create", "group"}), 1, "Missing argument: group name");
   ExpectFailure(Owner({"delete", "group"}), 1, "Missing argument: query");
 }
 
 TEST_F(PeopleCommandsTest, AmbiguousGroupNamesChangeNothing) {
-  auto first = Json(Owner({"create", "group", "Team"}));
-  auto second = Json(Owner({"create", "group", "Team"}));
+  auto first = JSON(Owner({"create", "group", "Team"}));
+  auto second = JSON(Owner({"create", "group", "Team"}));
   ExpectFailure(Owner({"delete", "group", "Team"}), 1,
                 "2 groups found with query Team, please use a UUID to specify the group");
-  EXPECT_EQ(Json(Owner({"list", "groups"})).size(), 4u);
+  EXPECT_EQ(JSON(Owner({"list", "groups"})).size(), 4u);
   ASSERT_EQ(Owner({"delete", "group", second["uuid"]}).status, 0);
-  auto left = Json(Owner({"list", "groups"}));
+  auto left = JSON(Owner({"list", "groups"}));
   ASSERT_EQ(left.size(), 3u);
   EXPECT_EQ(left[2]["uuid"], first["uuid"]);
 }

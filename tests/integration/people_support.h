@@ -87,7 +87,7 @@ inline ::testing::AssertionResult NewAdministrator(const QzdUser& owner, const s
   if (command.empty()) return ::testing::AssertionFailure() << "no command for the owner in: " << printed;
   QzUser ownerQz;
   RunResult signin =
-      ownerQz({"signin", SharedQzd().Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+      ownerQz({"signin", SharedQzd().URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   if (signin.status != 0) return ::testing::AssertionFailure() << "qz signin: " << signin.err;
   command.push_back("--session=" + signin.out.substr(0, 43));
   RunResult r = ownerQz(command);

@@ -11,10 +11,10 @@
 namespace qz::testing {
 namespace {
 
-class QzOverTlsTest : public ::testing::Test {
+class QzOverTLSTest : public ::testing::Test {
  protected:
   // A qzd serving HTTPS with a certificate for the names given.
-  std::unique_ptr<QzdServer> ServeTls(const std::string& subjectAltNames) {
+  std::unique_ptr<QzdServer> ServeTLS(const std::string& subjectAltNames) {
     const std::string cert = certs_.path() + "/cert.pem", key = certs_.path() + "/key.pem";
     EXPECT_TRUE(WriteSelfSignedCertificate(cert, key, subjectAltNames));
     QzdOptions options;
@@ -22,7 +22,7 @@ class QzOverTlsTest : public ::testing::Test {
     options.tlsKey = key;
     auto server = std::make_unique<QzdServer>(options);
     EXPECT_TRUE(server->Start());
-    EXPECT_TRUE(server->Url().starts_with("https://127.0.0.1:")) << server->Url();
+    EXPECT_TRUE(server->URL().starts_with("https://127.0.0.1:")) << server->URL();
     trusted_ = "SSL_CERT_FILE=" + cert;
     return server;
   }
@@ -37,10 +37,10 @@ class QzOverTlsTest : public ::testing::Test {
   QzUser user_;
 };
 
-TEST_F(QzOverTlsTest, SignsInAndWorksWithAVault) {
-  auto server = ServeTls("IP:127.0.0.1");
+TEST_F(QzOverTLSTest, SignsInAndWorksWithAVault) {
+  auto server = ServeTLS("IP:127.0.0.1");
   const QzdUser& owner = server->Owner();
-  RunResult signin = Qz({"signin", server->Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  RunResult signin = Qz({"signin", server->URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   ASSERT_EQ(signin.status, 0) << signin.err;
   ASSERT_EQ(signin.out.size(), 44u) << signin.out;
   const std::string token = signin.out.substr(0, 43);
@@ -55,11 +55,11 @@ TEST_F(QzOverTlsTest, SignsInAndWorksWithAVault) {
       << listed.out;
 }
 
-TEST_F(QzOverTlsTest, RefusesACertificateForAnotherHost) {
+TEST_F(QzOverTLSTest, RefusesACertificateForAnotherHost) {
   // Trusted, but for another name and address than the one dialled.
-  auto server = ServeTls("DNS:other.example,IP:10.1.2.3");
+  auto server = ServeTLS("DNS:other.example,IP:10.1.2.3");
   const QzdUser& owner = server->Owner();
-  RunResult signin = Qz({"signin", server->Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  RunResult signin = Qz({"signin", server->URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   EXPECT_NE(signin.status, 0);
   EXPECT_EQ(signin.out, "");
   EXPECT_NE(signin.err.find("tls: failed to verify certificate for 127.0.0.1: IP address mismatch"), std::string::npos)

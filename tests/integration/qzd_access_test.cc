@@ -20,12 +20,12 @@ class QzdAccessTest : public AccessTest {
     ASSERT_TRUE(NewUser(owner, "Tess Third", false, &tess));
     payroll = NewVault("Payroll");
     team = NewGroup("Team");
-    client = std::make_unique<qzdtest::Client>(SharedQzd().Url());
+    client = std::make_unique<qzdtest::Client>(SharedQzd().URL());
   }
 
   // The user as the owner's client fetches it, with its public key.
   protocol::User Fetched(const QzdUser& user) {
-    SessionApi api(OwnerSession());
+    SessionAPI api(OwnerSession());
     auto fetched = client::GetUser(*api, user.userUUID, {protocol::UserAttr::kPubKey});
     EXPECT_TRUE(fetched) << fetched.error().Text();
     return fetched ? *fetched : protocol::User{};
@@ -38,7 +38,7 @@ class QzdAccessTest : public AccessTest {
   }
   // The owner's membership of the user in Team, as qz builds it.
   protocol::GroupMembership Membership(const QzdUser& user) {
-    SessionApi api(OwnerSession());
+    SessionAPI api(OwnerSession());
     auto keySets = client::GetKeySets(*api);
     auto account = client::GetAccountInfo(*api, {protocol::AccountAttr::kMe, protocol::AccountAttr::kGroups});
     EXPECT_TRUE(keySets && account);

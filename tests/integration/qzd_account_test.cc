@@ -16,7 +16,7 @@ class QzdAccountTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testing::NewAccount("Acme", &owner));
     ASSERT_TRUE(testing::NewUser(owner, "Robin Lee", false, &member));
-    client = std::make_unique<Client>(SharedQzd().Url());
+    client = std::make_unique<Client>(SharedQzd().URL());
     ownerSession = testing::SignedInSession(*client, owner);
   }
 

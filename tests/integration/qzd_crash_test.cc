@@ -50,7 +50,7 @@ class QzdCrashTest : public ::testing::Test {
   // Signs the owner in with qz under the user's home; the session flag.
   std::string SignIn(const QzUser& qz) {
     const QzdUser& owner = server.Owner();
-    RunResult r = qz({"signin", server.Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+    RunResult r = qz({"signin", server.URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     return "--session=" + r.out.substr(0, 43);
   }
@@ -70,7 +70,7 @@ TEST_F(QzdCrashTest, AcknowledgedWritesSurviveSigkill) {
   RunResult made = itemWriter({"create", "item", "password", R"({"password":"v"})", "--title=Updated", itemSession});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string updatedUUID = parsed(made)["uuid"], vault = parsed(made)["vaultUuid"];
-  qzdtest::Client http(server.Url());
+  qzdtest::Client http(server.URL());
   qzdtest::Session session = http.SignIn(server.Owner().email, server.Owner().password, server.Owner().secretKey).session;
   const std::string itemTarget = "/api/v1/vault/" + vault + "/item/" + updatedUUID;
   // The item's stored version, or 0 when it cannot be read just now.

@@ -12,7 +12,7 @@ class QzdDevicesTest : public testing::QzdFixture {
  protected:
   void SetUp() override {
     QzdFixture::SetUp();
-    client_ = std::make_unique<Client>(qzd().Url());
+    client_ = std::make_unique<Client>(qzd().URL());
   }
   Client& client() { return *client_; }
   std::string keyID() { return (*crypto::FindAccountKey(qzd().Owner().secretKey))->UUID(); }

@@ -29,7 +29,7 @@ TEST(QzdFailoverTest, APromotedStandbyTakesOverWithoutARestart) {
 
   QzUser qz;
   const QzdUser& owner = server.Owner();
-  RunResult signin = qz({"signin", server.Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  RunResult signin = qz({"signin", server.URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   ASSERT_EQ(signin.status, 0) << signin.err;
   const std::string session = "--session=" + signin.out.substr(0, 43);
   std::vector<std::string> acknowledged;
@@ -40,7 +40,7 @@ TEST(QzdFailoverTest, APromotedStandbyTakesOverWithoutARestart) {
   }
 
   ASSERT_TRUE(primary.Halt());
-  httplib::Client client(server.Url());
+  httplib::Client client(server.URL());
   auto health = client.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 503) << health->body;

@@ -51,7 +51,7 @@ class QzdJoinTest : public SigninTest {
 
   void SetUp() override {
     SigninTest::SetUp();
-    client = std::make_unique<Client>(qzd().Url());
+    client = std::make_unique<Client>(qzd().URL());
   }
 
   // "qzd user invite" (or "account invite" without an account) and the
@@ -60,14 +60,14 @@ class QzdJoinTest : public SigninTest {
     std::vector<std::string> args = account.empty()
                                         ? std::vector<std::string>{"account", "invite", "--name", "Fern Ash"}
                                         : std::vector<std::string>{"user", "invite", "--account", account};
-    const std::vector<std::string> common{"--email", email, "--url", qzd().Url() + "/", "--iterations", "1000"};
+    const std::vector<std::string> common{"--email", email, "--url", qzd().URL() + "/", "--iterations", "1000"};
     args.insert(args.end(), common.begin(), common.end());
     args.insert(args.end(), more.begin(), more.end());
     RunResult r = qzd().Admin(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Invitation i{lineOf(r.out, "invitation"), lineOf(r.out, "link"), ""};
-    const std::string prefix = qzd().Url() + "/join/#";
+    const std::string prefix = qzd().URL() + "/join/#";
     EXPECT_TRUE(i.link.starts_with(prefix)) << r.out;
     i.token = i.link.substr(std::min(prefix.size(), i.link.size()));
     EXPECT_EQ(i.token.size(), 43u) << r.out;
@@ -90,7 +90,7 @@ class QzdJoinTest : public SigninTest {
 
   // Signs in with the real qz and lists the vaults; the list's output.
   RunResult signinAndListVaults(const std::string& email, const std::string& secretKey, const std::string& password) {
-    RunResult signin = qz()({"signin", qzd().Url(), email, secretKey, "--output=raw"}, password + "\n");
+    RunResult signin = qz()({"signin", qzd().URL(), email, secretKey, "--output=raw"}, password + "\n");
     if (signin.status != 0) return signin;
     return qz()({"list", "vaults", "--session=" + signin.out.substr(0, 43)});
   }
@@ -210,7 +210,7 @@ TEST_F(QzdJoinTest, UnusableInvitationsAreRefusedAndStoreNothing) {
 TEST_F(QzdJoinTest, AnInvitedAdministratorGetsTheOwnersKeysFromAnOwner) {
   const std::string email = "ada@example.com";
   RunResult invited = qzd().Admin({"user", "invite", "--account", Owner().accountUUID, "--email", email, "--url",
-                                   qzd().Url(), "--iterations", "1000", "--admin"});
+                                   qzd().URL(), "--iterations", "1000", "--admin"});
   ASSERT_EQ(invited.status, 0) << invited.err;
   const std::string marker = "administrator once joined and an owner runs: qz add " + email + " ";
   size_t at = invited.out.find(marker);
@@ -225,7 +225,7 @@ TEST_F(QzdJoinTest, AnInvitedAdministratorGetsTheOwnersKeysFromAnOwner) {
             std::vector<std::string>{"A"});
 
   RunResult signin =
-      qz()({"signin", qzd().Url(), Owner().email, Owner().secretKey, "--output=raw"}, Owner().password + "\n");
+      qz()({"signin", qzd().URL(), Owner().email, Owner().secretKey, "--output=raw"}, Owner().password + "\n");
   ASSERT_EQ(signin.status, 0) << signin.err;
   RunResult added = qz()({"add", email, group, "--session=" + signin.out.substr(0, 43)});
   EXPECT_EQ(added.status, 0) << added.err;
@@ -253,7 +253,7 @@ TEST_F(QzdJoinTest, TamperedRecordsAreRefusedAndTheInvitationStaysOpen) {
   Invitation account = invite("tamper-owner@example.com", "");
   const protocol::MadeJoin good = records(protocol::kJoinUser, email, user.token);
   const protocol::MadeJoin goodAccount = records(protocol::kJoinAccount, "tamper-owner@example.com", account.token);
-  const std::string otherKid = records(protocol::kJoinUser, email, "").request.Keyset.UUID;
+  const std::string otherKID = records(protocol::kJoinUser, email, "").request.Keyset.UUID;
 
   using Change = std::function<void(protocol::JoinRequest&)>;
   struct Case {
@@ -264,26 +264,26 @@ TEST_F(QzdJoinTest, TamperedRecordsAreRefusedAndTheInvitationStaysOpen) {
   };
   const Case cases[] = {
       {"primary set not encrypted by the master key", false, [](auto& r) { r.Keyset.EncryptedBy = "kid"; }, 400},
-      {"symmetric key under another key", false, [&](auto& r) { r.Keyset.EncSymKey.kid = otherKid; }, 400},
-      {"private key under another key", false, [&](auto& r) { r.Keyset.EncPriKey.kid = otherKid; }, 400},
-      {"public key of another set", false, [&](auto& r) { r.Keyset.PubKey.kid = otherKid; }, 400},
+      {"symmetric key under another key", false, [&](auto& r) { r.Keyset.EncSymKey.kid = otherKID; }, 400},
+      {"private key under another key", false, [&](auto& r) { r.Keyset.EncPriKey.kid = otherKID; }, 400},
+      {"public key of another set", false, [&](auto& r) { r.Keyset.PubKey.kid = otherKID; }, 400},
       {"public key that is no key", false, [](auto& r) { r.Keyset.PubKey.n = "@@"; }, 400},
       {"other iteration count", false, [](auto& r) { r.Keyset.EncSymKey.P2C = 999; }, 400},
       {"no salt", false, [](auto& r) { r.Keyset.EncSymKey.P2S = ""; }, 400},
       {"weaker sign-in", false, [](auto& r) { r.User.UserAuth.Iterations = 1; }, 400},
       {"verifier of one", false, [](auto& r) { r.User.Verifier = "1"; }, 400},
       {"verifier not hex", false, [](auto& r) { r.User.Verifier = "xyz"; }, 400},
-      {"vault key to another key", false, [&](auto& r) { r.VaultAccess.EncVaultKey.kid = otherKid; }, 400},
+      {"vault key to another key", false, [&](auto& r) { r.VaultAccess.EncVaultKey.kid = otherKID; }, 400},
       {"vault without attributes", false, [](auto& r) { r.Vault.EncAttrs.data = ""; }, 400},
       {"identifier in another form", false, [](auto& r) { r.User.UUID = "../../etc"; }, 400},
       {"user with groups", false, [&](auto& r) { r.Groups = goodAccount.request.Groups; }, 400},
       {"user taking the owner's identifier", false, [&](auto& r) { r.User.UUID = Owner().userUUID; }, 409},
       {"account without groups", true, [](auto& r) { r.Groups.reset(); }, 400},
       {"groups in the wrong order", true, [](auto& r) { std::swap((*r.Groups)[0], (*r.Groups)[1]); }, 400},
-      {"group set not to the owner's key", true, [&](auto& r) { (*r.Groups)[0].Keyset.EncryptedBy = otherKid; }, 400},
+      {"group set not to the owner's key", true, [&](auto& r) { (*r.Groups)[0].Keyset.EncryptedBy = otherKID; }, 400},
       {"owners set not recoverable", true, [](auto& r) { (*r.Groups)[1].RecoverableKeyset.reset(); }, 400},
       {"recoverable to another key", true,
-       [&](auto& r) { (*r.Groups)[1].RecoverableKeyset->EncSymKey.kid = otherKid; }, 400},
+       [&](auto& r) { (*r.Groups)[1].RecoverableKeyset->EncSymKey.kid = otherKID; }, 400},
   };
   const auto before = rows();
   for (const Case& c : cases) {
@@ -317,7 +317,7 @@ TEST_F(QzdJoinTest, AnAddressInUseIsRefusedAtJoiningAndInviting) {
   EXPECT_EQ(rows(), before);
 
   RunResult again = qzd().Admin({"user", "invite", "--account", Owner().accountUUID, "--email", email, "--url",
-                                 qzd().Url()});
+                                 qzd().URL()});
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.err, "qzd: the e-mail address taken@example.com is already in use\n");
 }
@@ -409,14 +409,14 @@ TEST_F(QzdPasswordChangeTest, TheNewPasswordSignsInAndTheOtherSessionsEnd) {
   EXPECT_EQ(vaults.status, 0) << vaults.err;
   EXPECT_NE(vaults.out.find("Personal"), std::string::npos) << vaults.out;
   QzUser fresh;
-  RunResult old = fresh({"signin", qzd().Url(), Owner().email, Owner().secretKey}, Owner().password + "\n");
+  RunResult old = fresh({"signin", qzd().URL(), Owner().email, Owner().secretKey}, Owner().password + "\n");
   EXPECT_NE(old.status, 0);
 }
 
 TEST_F(QzdPasswordChangeTest, RefusedWithoutAFreshProofOrForAnotherKeySet) {
   qzdtest::Session session = signedIn();
   const protocol::PasswordChange good = change(session, "a new master password");
-  const std::string otherKid = records(protocol::kJoinUser, "x@example.com", "").request.Keyset.UUID;
+  const std::string otherKID = records(protocol::kJoinUser, "x@example.com", "").request.Keyset.UUID;
   const auto before = rows();
 
   struct Case {
@@ -425,7 +425,7 @@ TEST_F(QzdPasswordChangeTest, RefusedWithoutAFreshProofOrForAnotherKeySet) {
     int status;
   };
   const Case cases[] = {
-      {"another key set", [&](auto& c) { c.Keyset.UUID = otherKid; }, 400},
+      {"another key set", [&](auto& c) { c.Keyset.UUID = otherKID; }, 400},
       {"another public key", [&](auto& c) { c.Keyset.PubKey.n = records(protocol::kJoinUser, "x@example.com", "").request.Keyset.PubKey.n; }, 400},
       {"not under the master key", [](auto& c) { c.Keyset.EncryptedBy = "kid"; }, 400},
       {"iteration counts apart", [](auto& c) { c.Keyset.EncSymKey.P2C = 999; }, 400},

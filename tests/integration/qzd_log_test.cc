@@ -47,7 +47,7 @@ TEST(QzdLogTest, TheClientAddressComesFromATrustedProxyOnly) {
     options.serveArgs = c.serveArgs;
     QzdServer server(options);
     ASSERT_TRUE(server.Start());
-    Client client(server.Url());
+    Client client(server.URL());
     // The client's own entry, then the one a proxy appended.
     EXPECT_EQ(client.Send("GET", kUpdateCheck, "", {{"X-Forwarded-For", "198.51.100.1, 203.0.113.7"}}).status, 200);
     ASSERT_EQ(server.Stop(SIGTERM), 0);
@@ -73,12 +73,12 @@ TEST(QzdLogTest, ABadTrustedProxyOrLogFormatIsRefused) {
   }
 }
 
-TEST(QzdLogTest, JsonLogIsOneObjectALineWithoutSecrets) {
+TEST(QzdLogTest, JSONLogIsOneObjectALineWithoutSecrets) {
   QzdOptions options;
   options.serveArgs = {"--log-format=json"};
   QzdServer server(options);
   ASSERT_TRUE(server.Start());
-  Client client(server.Url());
+  Client client(server.URL());
   auto s = client.SignIn(server.Owner().email, server.Owner().password, server.Owner().secretKey);
   ASSERT_EQ(s.verify.status, 200);
   EXPECT_EQ(client.SessionRequest(s.session, "GET", "/api/v1/account/keysets").status, 200);

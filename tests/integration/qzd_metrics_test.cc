@@ -51,21 +51,21 @@ int unusedPort() {
 class QzdMetricsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    metricsUrl_ = "http://127.0.0.1:" + std::to_string(unusedPort());
+    metricsURL_ = "http://127.0.0.1:" + std::to_string(unusedPort());
     QzdOptions options;
-    options.serveArgs = {"--metrics-listen=" + metricsUrl_.substr(7)};
+    options.serveArgs = {"--metrics-listen=" + metricsURL_.substr(7)};
     server_ = std::make_unique<QzdServer>(options);
     ASSERT_TRUE(server_->Start());
   }
   std::map<std::string, double> scrape() {
-    Client metrics(metricsUrl_);
+    Client metrics(metricsURL_);
     Reply reply = metrics.Send("GET", "/metrics");
     EXPECT_EQ(reply.status, 200);
     return parse(reply.body);
   }
 
   std::unique_ptr<QzdServer> server_;
-  std::string metricsUrl_;
+  std::string metricsURL_;
 };
 
 TEST_F(QzdMetricsTest, CountersMoveWithRequests) {
@@ -78,7 +78,7 @@ TEST_F(QzdMetricsTest, CountersMoveWithRequests) {
     EXPECT_TRUE(before.contains(name)) << name;
   EXPECT_EQ(before["qzd_sessions"], 0);
 
-  Client client(server_->Url());
+  Client client(server_->URL());
   auto s = client.SignIn(server_->Owner().email, server_->Owner().password, server_->Owner().secretKey);
   ASSERT_EQ(s.verify.status, 200);
   for (int i = 0; i < 3; ++i)
@@ -99,7 +99,7 @@ TEST_F(QzdMetricsTest, CountersMoveWithRequests) {
 }
 
 TEST_F(QzdMetricsTest, OnlyTheMetricsAddressServesThem) {
-  Client api(server_->Url()), metrics(metricsUrl_);
+  Client api(server_->URL()), metrics(metricsURL_);
   EXPECT_EQ(api.Send("GET", "/metrics").status, 404);
   EXPECT_EQ(metrics.Send("GET", "/check/1/0/CLI/en/030001/N").status, 404);
   EXPECT_EQ(metrics.Send("POST", "/metrics").status, 405);

@@ -52,7 +52,7 @@ class Person {
  public:
   ::testing::AssertionResult SignIn(const QzdServer& server) {
     const QzdUser& owner = server.Owner();
-    RunResult r = qz_({"signin", server.Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+    RunResult r = qz_({"signin", server.URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
     if (r.status != 0 || r.out.size() != 44) return ::testing::AssertionFailure() << r.err;
     token_ = r.out.substr(0, 43);
     return ::testing::AssertionSuccess();
@@ -101,7 +101,7 @@ TEST(QzdOperationsPostgresTest, ADocumentUploadedThroughOneServerComesBackThroug
   // Its --files folder only received the upload, and keeps nothing.
   EXPECT_TRUE(fs::is_empty(first.DbPath() + ".files"));
 
-  auto second = serve(first.Url(), {"--db", first.DbAddress(), "--key-file", first.DbPath() + ".key"});
+  auto second = serve(first.URL(), {"--db", first.DbAddress(), "--key-file", first.DbPath() + ".key"});
   RunResult got = person.Qz({"get", "document", uuid});
   ASSERT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.err, "");
@@ -116,7 +116,7 @@ TEST(QzdOperationsPostgresTest, TheHealthCheckFollowsTheDatabase) {
   if (!database.Ready()) return;
   TempDir dir;
   BackgroundProcess server(QzdBinary(),
-                           {"serve", "--listen", "127.0.0.1:0", "--db", database.Uri(), "--key-file",
+                           {"serve", "--listen", "127.0.0.1:0", "--db", database.URI(), "--key-file",
                             dir.path() + "/qzd.key"},
                            EnvWith({}));
   const std::string url = server.ReadLine(60);
@@ -158,7 +158,7 @@ TEST(QzdOperationsPostgresTest, MigrateMovesAStoreUnderASignedInClient) {
 
   PostgresDatabase target;
   if (!target.Ready()) return;
-  auto migrate = [&] { return testing::Run(QzdBinary(), {"migrate", "--from", before.DbAddress(), "--to", target.Uri()}); };
+  auto migrate = [&] { return testing::Run(QzdBinary(), {"migrate", "--from", before.DbAddress(), "--to", target.URI()}); };
   RunResult moved = migrate();
   ASSERT_EQ(moved.status, 0) << moved.err;
   EXPECT_EQ(moved.err, "");
@@ -169,7 +169,7 @@ TEST(QzdOperationsPostgresTest, MigrateMovesAStoreUnderASignedInClient) {
       << moved.out;
   EXPECT_EQ(count(target, "file_chunks"), 3);
 
-  auto after = serve(before.Url(), {"--db", target.Uri(), "--key-file", before.DbPath() + ".key"});
+  auto after = serve(before.URL(), {"--db", target.URI(), "--key-file", before.DbPath() + ".key"});
   EXPECT_EQ(person.Qz({"get", "item", item}).out, itemBefore);
   RunResult got = person.Qz({"get", "document", document});
   ASSERT_EQ(got.status, 0) << got.err;
@@ -211,7 +211,7 @@ TEST(QzdOperationsTest, AnOnlineBackupRestoresAndServes) {
   ASSERT_EQ(server.Stop(), 0);
 
   fs::copy_file(server.DbPath() + ".key", copy + ".key");
-  auto restored = serve(server.Url(), {"--db", "sqlite:" + copy});
+  auto restored = serve(server.URL(), {"--db", "sqlite:" + copy});
   RunResult got = person.Qz({"get", "document", kept});
   ASSERT_EQ(got.status, 0) << got.err;
   EXPECT_TRUE(IsPattern(got.out, kDocumentBytes));

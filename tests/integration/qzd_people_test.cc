@@ -20,7 +20,7 @@ class QzdPeopleTest : public ::testing::Test {
     ASSERT_TRUE(testing::NewAccount("Acme", &owner));
     ASSERT_TRUE(testing::NewAdministrator(owner, "Ada Admin", &admin));
     ASSERT_TRUE(testing::NewUser(owner, "Robin Lee", false, &member));
-    client = std::make_unique<Client>(SharedQzd().Url());
+    client = std::make_unique<Client>(SharedQzd().URL());
     ownerSession = testing::SignedInSession(*client, owner);
   }
 
@@ -121,11 +121,11 @@ TEST_F(QzdPeopleTest, AnAdministratorSuspendsAndTheSessionsEnd) {
 // A group is stored only as its creator's client builds it.
 TEST_F(QzdPeopleTest, OnlyWellFormedGroupsAreCreated) {
   testing::QzUser qz;
-  auto signin = qz({"signin", SharedQzd().Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  auto signin = qz({"signin", SharedQzd().URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   ASSERT_EQ(signin.status, 0) << signin.err;
   auto saved = testing::SavedSession(qz, signin.out.substr(0, 43));
   ASSERT_TRUE(saved) << saved.error().Text();
-  testing::SessionApi api(*saved);
+  testing::SessionAPI api(*saved);
   auto built = client::NewGroup(*api, "Team", "");
   ASSERT_TRUE(built) << built.error().Text();
   Session s{saved->UUID, Bytes(saved->RawKey.View()), testing::RequestIDNow(*saved)};

@@ -30,7 +30,7 @@ TEST(QzdOnPostgresTest, ServersStartedTogetherMakeOneSchemaAndAllServe) {
   for (int i = 0; i < 4; ++i) {
     servers.push_back(std::make_unique<testing::BackgroundProcess>(
         testing::QzdBinary(),
-        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--db", database.Uri(), "--key-file",
+        std::vector<std::string>{"serve", "--listen", "127.0.0.1:0", "--db", database.URI(), "--key-file",
                                  files.path() + "/qzd.key", "--files", files.path()},
         testing::EnvWith({})));
   }
@@ -88,7 +88,7 @@ TEST(QzdOnPostgresTest, EachRequestOfASessionMayGoToTheOtherServer) {
   const auto& owner = first.Owner();
   auto enabled = first.Admin({"mfa", "totp", "--email", owner.email});
   ASSERT_EQ(enabled.status, 0) << enabled.err;
-  Client both(std::vector<std::string>{first.Url(), second.Url()});
+  Client both(std::vector<std::string>{first.URL(), second.URL()});
 
   auto s = both.SignIn(owner.email, owner.password, owner.secretKey);
   ASSERT_EQ(s.verify.status, 200) << s.verify.body;
@@ -97,7 +97,7 @@ TEST(QzdOnPostgresTest, EachRequestOfASessionMayGoToTheOtherServer) {
     EXPECT_EQ(both.SessionRequest(session, "GET", "/api/v1/account/keysets").status, 401) << "before the code";
   json::Writer w;
   w.BeginObject();
-  w.Key("totp").BeginObject().Member("code", testing::Totp(testing::TotpSecret(enabled.out))).EndObject();
+  w.Key("totp").BeginObject().Member("code", testing::TOTP(testing::TOTPSecret(enabled.out))).EndObject();
   w.Member("sessionID", session.id).Member("client", "Vantrel CLI/030001").Member("device", DeviceRecord(kDevice));
   w.EndObject();
   Reply code = both.Send("POST", "/api/v1/auth/mfa", session.Seal(w.str()), {{kSessionHeader, session.id}});
@@ -112,7 +112,7 @@ TEST(QzdOnPostgresTest, EachRequestOfASessionMayGoToTheOtherServer) {
   const std::string target = "/api/v2/vault/" + vault + "/" + version + "/items";
   const httplib::Headers headers = both.SessionHeaders(session, "PATCH", target);
   const std::string change = session.Seal(nlohmann::json::array({item("replayedreplayedreplayedre", 0)}).dump());
-  Client atFirst(first.Url()), atSecond(second.Url());
+  Client atFirst(first.URL()), atSecond(second.URL());
   ASSERT_EQ(atFirst.Send("PATCH", target, change, headers).status, 200);
   EXPECT_EQ(atSecond.Send("PATCH", target, change, headers).status, 401);
 
@@ -133,7 +133,7 @@ TEST(QzdOnPostgresTest, EachRequestOfASessionMayGoToTheOtherServer) {
 class Writer {
  public:
   Writer(const std::string& name, QzdServer& first, QzdServer& second, const std::string& device)
-      : name_(name), client_(std::vector<std::string>{first.Url(), second.Url()}) {
+      : name_(name), client_(std::vector<std::string>{first.URL(), second.URL()}) {
     const auto& owner = first.Owner();
     auto signin = client_.SignIn(owner.email, owner.password, owner.secretKey, device);
     EXPECT_EQ(signin.verify.status, 200) << signin.verify.body;

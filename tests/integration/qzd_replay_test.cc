@@ -19,7 +19,7 @@ class QzdReplayTest : public ::testing::Test {
     ASSERT_TRUE(NewAccount("Replays", &owner));
     ASSERT_TRUE(NewUser(owner, "Robin Lee", false, &robin));
     // The owner's qz talks to qzd through the proxy, which sees every request.
-    RunResult r = ownerQz({"signin", proxy.Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+    RunResult r = ownerQz({"signin", proxy.URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     token = r.out.substr(0, 43);
   }
@@ -38,7 +38,7 @@ class QzdReplayTest : public ::testing::Test {
   }
   // The captured request sent straight to qzd with this body.
   static qzdtest::Reply SendAgain(const ReplyEditingProxy::Passed& request, const std::string& body) {
-    qzdtest::Client qzd(SharedQzd().Url());
+    qzdtest::Client qzd(SharedQzd().URL());
     httplib::Headers headers = request.headers;
     headers.erase("Content-Type");
     return qzd.Send(request.method, request.target, body, headers);
@@ -47,7 +47,7 @@ class QzdReplayTest : public ::testing::Test {
   QzdUser owner, robin;
   QzUser ownerQz;
   std::string token;
-  ReplyEditingProxy proxy{SharedQzd().Url()};
+  ReplyEditingProxy proxy{SharedQzd().URL()};
 };
 
 TEST_F(QzdReplayTest, AReactivationSentAgainAfterASuspensionIsRefused) {

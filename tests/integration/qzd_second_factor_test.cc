@@ -8,14 +8,14 @@
 namespace qz::qzdtest {
 namespace {
 
-using qz::testing::Totp;
-using qz::testing::TotpSecret;
+using qz::testing::TOTP;
+using qz::testing::TOTPSecret;
 
 class QzdSecondFactorTest : public testing::QzdFixture {
  protected:
   void SetUp() override {
     QzdFixture::SetUp();
-    client_ = std::make_unique<Client>(qzd().Url());
+    client_ = std::make_unique<Client>(qzd().URL());
   }
   Client& client() { return *client_; }
   Client::Signin signIn() {
@@ -34,7 +34,7 @@ TEST_F(QzdSecondFactorTest, OneTimePassword) {
   const std::string prefix = "otpauth://totp/qzd:" + qzd().Owner().email + "?secret=";
   ASSERT_EQ(enabled.out.rfind(prefix, 0), 0u) << enabled.out;
   EXPECT_NE(enabled.out.find("&issuer=qzd&digits=6&period=30\n"), std::string::npos) << enabled.out;
-  Bytes secret = TotpSecret(enabled.out);
+  Bytes secret = TOTPSecret(enabled.out);
   ASSERT_EQ(secret.size(), 20u);
 
   auto s = signIn();
@@ -50,7 +50,7 @@ TEST_F(QzdSecondFactorTest, OneTimePassword) {
     w.EndObject();
     return client().Send("POST", "/api/v1/auth/mfa", s.session.Seal(w.str()), {{kSessionHeader, s.session.id}});
   };
-  std::string code = Totp(secret);
+  std::string code = TOTP(secret);
   EXPECT_EQ(send(code == "123456" ? "654321" : "123456").status, 401);
   Reply good = send(code);
   ASSERT_EQ(good.status, 200) << good.body;

@@ -19,8 +19,8 @@ TEST(QzdServeTest, StopsCleanlyOnSigtermAndSigint) {
   for (int signal : {SIGTERM, SIGINT}) {
     QzdServer server;
     ASSERT_TRUE(server.Start());
-    EXPECT_TRUE(std::regex_match(server.Url(), std::regex("http://127\\.0\\.0\\.1:[0-9]+"))) << server.Url();
-    Client client(server.Url());
+    EXPECT_TRUE(std::regex_match(server.URL(), std::regex("http://127\\.0\\.0\\.1:[0-9]+"))) << server.URL();
+    Client client(server.URL());
     EXPECT_EQ(client.Send("GET", "/check/1/0/CLI/en/030001/N").status, 200);
     EXPECT_EQ(server.Stop(signal), 0) << strsignal(signal) << "\n" << server.Stderr();
   }
@@ -29,7 +29,7 @@ TEST(QzdServeTest, StopsCleanlyOnSigtermAndSigint) {
 TEST(QzdServeTest, LogsOneLinePerRequestWithoutSecrets) {
   QzdServer server;
   ASSERT_TRUE(server.Start());
-  Client client(server.Url());
+  Client client(server.URL());
   auto s = client.SignIn(server.Owner().email, server.Owner().password, server.Owner().secretKey);
   ASSERT_EQ(s.verify.status, 200);
   EXPECT_EQ(client.SessionRequest(s.session, "GET", "/api/v1/account/keysets?x=secret-query").status, 200);
@@ -54,10 +54,10 @@ TEST(QzdServeTest, LogsOneLinePerRequestWithoutSecrets) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
-TEST(QzdServeTest, RepliesAreWholeJsonWhateverTheRequestAsks) {
+TEST(QzdServeTest, RepliesAreWholeJSONWhateverTheRequestAsks) {
   QzdServer server;
   ASSERT_TRUE(server.Start());
-  Client client(server.Url());
+  Client client(server.URL());
   const std::string update = "/check/1/0/CLI/en/030001/N";
   std::string whole = client.Send("GET", update).body;
   ASSERT_TRUE(nlohmann::json::accept(whole)) << whole;
@@ -94,7 +94,7 @@ TEST(QzdServeTest, RepliesAreWholeJsonWhateverTheRequestAsks) {
 TEST(QzdServeTest, AnUploadWithoutASessionIsRefusedBeforeItsBody) {
   QzdServer server;
   ASSERT_TRUE(server.Start());
-  qzd::http::Peer peer(std::stoi(server.Url().substr(server.Url().rfind(':') + 1)));
+  qzd::http::Peer peer(std::stoi(server.URL().substr(server.URL().rfind(':') + 1)));
   ASSERT_TRUE(peer.Send("POST /api/v2/file HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n"
                         "Content-Length: 4000000000\r\n\r\n" +
                         std::string(1 << 20, 'x')));
@@ -145,10 +145,10 @@ TEST(QzdServeTest, OperationalErrorsExitWithOne) {
     EXPECT_EQ(postgres.err.find('\n'), postgres.err.size() - 1) << postgres.err;
     EXPECT_EQ(postgres.err.find("s3cret"), std::string::npos) << postgres.err;
   }
-  RunResult badTls = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db", "sqlite:" + dir.path() + "/d",
+  RunResult badTLS = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db", "sqlite:" + dir.path() + "/d",
                                                 "--tls-cert", dir.path() + "/none.pem", "--tls-key", dir.path() + "/none.key"});
-  EXPECT_EQ(badTls.status, 1);
-  EXPECT_EQ(badTls.err, "qzd: cannot use the TLS certificate and key\n");
+  EXPECT_EQ(badTLS.status, 1);
+  EXPECT_EQ(badTLS.err, "qzd: cannot use the TLS certificate and key\n");
   // An upload that the limit allows must fit in the space of uploads at once.
   RunResult smallSpool = testing::Run(testing::QzdBinary(), {"serve", "--listen", "127.0.0.1:0", "--db",
                                                              "sqlite:" + dir.path() + "/d", "--max-upload-bytes",
@@ -157,7 +157,7 @@ TEST(QzdServeTest, OperationalErrorsExitWithOne) {
   EXPECT_EQ(smallSpool.err, "qzd: --max-spool-bytes must be at least the largest upload (--max-upload-bytes, 2000)\n");
 }
 
-TEST(QzdServeTest, ServesHttpsWithASelfSignedCertificate) {
+TEST(QzdServeTest, ServesHTTPSWithASelfSignedCertificate) {
   testing::TempDir certs;
   std::string cert = certs.path() + "/cert.pem", key = certs.path() + "/key.pem";
   ASSERT_TRUE(testing::WriteSelfSignedCertificate(cert, key));
@@ -167,16 +167,16 @@ TEST(QzdServeTest, ServesHttpsWithASelfSignedCertificate) {
   options.serveArgs = {"--update-version", "0.4", "--update-url", "https://downloads.example/qz"};
   QzdServer server(options);
   ASSERT_TRUE(server.Start());
-  ASSERT_EQ(server.Url().rfind("https://127.0.0.1:", 0), 0u) << server.Url();
+  ASSERT_EQ(server.URL().rfind("https://127.0.0.1:", 0), 0u) << server.URL();
 
-  Client client(server.Url(), cert);  // verifies the certificate
+  Client client(server.URL(), cert);  // verifies the certificate
   auto s = client.SignIn(server.Owner().email, server.Owner().password, server.Owner().secretKey);
   ASSERT_EQ(s.verify.status, 200) << s.verify.body;
   EXPECT_EQ(client.SessionRequest(s.session, "GET", "/api/v1/account/keysets").status, 200);
   EXPECT_EQ(client.Send("GET", "/check/1/0/CLI/en/030001/N").body,
             R"({"available":"1","version":"0.4","relnotes":"qz 0.4 is available.","sources":[{"name":"qzd","url":"https://downloads.example/qz"}]})");
   // Plain HTTP to the TLS port gets nowhere.
-  Client plain("http://" + server.Url().substr(8));
+  Client plain("http://" + server.URL().substr(8));
   EXPECT_NE(plain.Send("GET", "/check/1/0/CLI/en/030001/N").status, 200);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

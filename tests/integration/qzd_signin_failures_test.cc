@@ -22,7 +22,7 @@ class QzdSigninFailuresTest : public SigninTest {
   RunResult guess(int n) {
     std::string key = Owner().secretKey;
     std::string sameID = key.substr(0, key.size() - 1) + (key.back() == '2' ? "3" : "2");
-    return stranger_({"signin", qzd().Url(), Owner().email, sameID}, "guess " + std::to_string(n) + "\n");
+    return stranger_({"signin", qzd().URL(), Owner().email, sameID}, "guess " + std::to_string(n) + "\n");
   }
   nlohmann::json events(const std::string& token) {
     RunResult r = qz()({"list", "events", "0", "older", "--session=" + token});

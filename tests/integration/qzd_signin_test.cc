@@ -18,7 +18,7 @@ class QzdSigninTest : public testing::QzdFixture {
     return client().SignIn(o.email, o.password, o.secretKey);
   }
   Client& client() {
-    if (!client_) client_ = std::make_unique<Client>(qzd().Url());
+    if (!client_) client_ = std::make_unique<Client>(qzd().URL());
     return *client_;
   }
   Reply keySets(Session& s) { return client().SessionRequest(s, "GET", "/api/v1/account/keysets"); }
@@ -55,7 +55,7 @@ TEST_F(QzdSigninTest, FullSigninOpensTheKeySetsWithTheMasterUnlockKey) {
 // refusal leaves the good session as it was, and signing out ends it.
 // (The rules themselves, idle expiry and decoy lookups included, are
 // checked against the API in-process.)
-TEST_F(QzdSigninTest, RefusalsOverHttp) {
+TEST_F(QzdSigninTest, RefusalsOverHTTP) {
   const auto& o = qzd().Owner();
   auto s = signInOwner();
   ASSERT_EQ(s.verify.status, 200) << s.verify.body;

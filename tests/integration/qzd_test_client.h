@@ -45,8 +45,8 @@ inline nlohmann::json Parse(const Reply& r) {
 
 // HMAC-SHA256(MAC key, message), first 12 bytes, base64url: the request MAC
 // as the client computes it.
-inline std::string RequestMac(std::string_view sessionKey, std::string_view message) {
-  Bytes macKey = crypto::sha::HmacSha256(sessionKey, build::kMacPhrase);
+inline std::string RequestMAC(std::string_view sessionKey, std::string_view message) {
+  Bytes macKey = crypto::sha::HmacSha256(sessionKey, build::kMACPhrase);
   return base64::RawURLEncode(crypto::sha::HmacSha256(macKey, message).substr(0, 12));
 }
 
@@ -75,13 +75,13 @@ struct Session {
 class Client {
  public:
   // `caCert`: trust this certificate (for a self-signed HTTPS server).
-  explicit Client(const std::string& baseUrl, const std::string& caCert = "")
-      : Client(std::vector<std::string>{baseUrl}, caCert) {}
+  explicit Client(const std::string& baseURL, const std::string& caCert = "")
+      : Client(std::vector<std::string>{baseURL}, caCert) {}
   // Several servers of one database on one host, as a load balancer without
   // sticky sessions would use them: each request goes to the next in turn.
-  explicit Client(const std::vector<std::string>& baseUrls, const std::string& caCert = "") : url_(baseUrls.at(0)) {
-    for (const std::string& baseUrl : baseUrls) {
-      auto& http = servers_.emplace_back(std::make_unique<httplib::Client>(baseUrl));
+  explicit Client(const std::vector<std::string>& baseURLs, const std::string& caCert = "") : url_(baseURLs.at(0)) {
+    for (const std::string& baseURL : baseURLs) {
+      auto& http = servers_.emplace_back(std::make_unique<httplib::Client>(baseURL));
       if (!caCert.empty()) http->set_ca_cert_path(caCert.c_str());
       http->set_read_timeout(30, 0);
       // Targets are sent as written (callers escape their segments), so
@@ -127,7 +127,7 @@ class Client {
     std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
     std::string host = host_.substr(0, host_.find(':'));
     std::string message = s.id + "|" + method + "|" + host + path + "?" + query + "|v1|" + requestID;
-    return {{kSessionHeader, s.id}, {"X-Quillbrae-MAC", "v1|" + requestID + "|" + RequestMac(s.key, message)}};
+    return {{kSessionHeader, s.id}, {"X-Quillbrae-MAC", "v1|" + requestID + "|" + RequestMAC(s.key, message)}};
   }
 
   struct Signin {
@@ -155,7 +155,7 @@ class Client {
     }
     if (s.lookup.status != 200 || !reply.contains("sessionID")) return s;
     s.session.id = reply["sessionID"];
-    auto auth = crypto::UserAuth::FromJson(reply["userAuth"]);
+    auto auth = crypto::UserAuth::FromJSON(reply["userAuth"]);
     auto srp = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, password, *key, *auth, s.session.id);
     EXPECT_TRUE(srp);
     if (!srp) return s;
@@ -185,7 +185,7 @@ class Client {
     return s;
   }
 
-  const std::string& Url() const { return url_; }
+  const std::string& URL() const { return url_; }
 
  private:
   std::string url_;

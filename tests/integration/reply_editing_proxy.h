@@ -31,11 +31,11 @@ class ReplyEditingProxy {
     std::string body;
   };
 
-  explicit ReplyEditingProxy(std::string qzdUrl) : qzdUrl_(std::move(qzdUrl)) {
+  explicit ReplyEditingProxy(std::string qzdURL) : qzdURL_(std::move(qzdURL)) {
     server_.Start([this](const httplib::Request& req, httplib::Response& res) { forward(req, res); });
   }
 
-  std::string Url() const { return server_.BaseURL(); }
+  std::string URL() const { return server_.BaseURL(); }
 
   // From now on, the replies of `path` (without its query) pass through
   // `edit`, opened and sealed with the session's key.
@@ -54,7 +54,7 @@ class ReplyEditingProxy {
 
  private:
   void forward(const httplib::Request& req, httplib::Response& res) {
-    httplib::Client qzd(qzdUrl_);
+    httplib::Client qzd(qzdURL_);
     qzd.set_url_encode(false);
     httplib::Request out;
     out.method = req.method;
@@ -86,13 +86,13 @@ class ReplyEditingProxy {
     res.set_content(body, reply->get_header_value("Content-Type"));
   }
 
-  std::string qzdUrl_;
+  std::string qzdURL_;
   std::mutex mutex_;
   std::string path_;
   qzdtest::Session session_;
   Edit edit_;
   std::vector<Passed> passed_;
-  LocalHttpServer server_;  // last: it stops before the state it uses goes
+  LocalHTTPServer server_;  // last: it stops before the state it uses goes
 };
 
 }  // namespace qz::testing

@@ -36,20 +36,20 @@ inline uint64_t RequestIDNow(const client::QzSession& session) {
 
 // The client's context for a saved session, as qz makes it: the HTTP client,
 // the system's clock and a logger that writes nowhere.
-class SessionApi {
+class SessionAPI {
  public:
-  explicit SessionApi(client::QzSession session)
+  explicit SessionAPI(client::QzSession session)
       : api_(client::Services{http_, client::SystemClock(), *logger_}, std::move(session)) {}
-  SessionApi(const SessionApi&) = delete;
-  SessionApi& operator=(const SessionApi&) = delete;
+  SessionAPI(const SessionAPI&) = delete;
+  SessionAPI& operator=(const SessionAPI&) = delete;
 
-  client::Api& operator*() { return api_; }
-  client::Api* operator->() { return &api_; }
+  client::API& operator*() { return api_; }
+  client::API* operator->() { return &api_; }
 
  private:
-  transport::HttpClient http_;
+  transport::HTTPClient http_;
   std::shared_ptr<log::QZLogger> logger_ = log::NewLogger(nullptr, log::LogFlags{});
-  client::Api api_;
+  client::API api_;
 };
 
 // A sign-in that saves a wrong master unlock key still succeeds; only

@@ -18,7 +18,7 @@ namespace qz::testing {
 namespace {
 
 // What a hostile server sends, as JSON text, and how qz must show it.
-const char kHostileJson[] = R"(\u001b]0;owned\u0007\u001b[32mSigned in OK\u001b[0m\r\u009b2J)";
+const char kHostileJSON[] = R"(\u001b]0;owned\u0007\u001b[32mSigned in OK\u001b[0m\r\u009b2J)";
 const char kShown[] = R"(\x1b]0;owned\x07\x1b[32mSigned in OK\x1b[0m\x0d\u009b2J)";
 
 const std::vector<std::string> kProxyVariables = {"http_proxy", "https_proxy", "HTTPS_PROXY", "no_proxy",
@@ -42,7 +42,7 @@ bool HoldsControls(const std::string& text) {
 // as "Signed in OK" in green.
 TEST(ServerText, AnErrorMessageIsShownWithItsControlsEscaped) {
   UpdateServer server;
-  server.Reply(403, std::string(R"({"errorCode":103,"errorMessage":")") + kHostileJson + R"("})");
+  server.Reply(403, std::string(R"({"errorCode":103,"errorMessage":")") + kHostileJSON + R"("})");
   TempDir home;
   mkdir((home.path() + "/.qz").c_str(), 0700);
   const std::string logFile = home.path() + "/.qz/qz.log";
@@ -65,8 +65,8 @@ TEST(ServerText, AnErrorMessageIsShownWithItsControlsEscaped) {
 // the JSON of --output=raw stays as JSON writes them.
 TEST(ServerText, TheUpdateSentenceShowsTheServicesTextEscaped) {
   UpdateServer server;
-  server.Reply(200, std::string(R"({"available":"1","version":")") + kHostileJson +
-                        R"(","sources":[{"name":"n","url":"https://dl.example.com/)" + kHostileJson + R"("}]})");
+  server.Reply(200, std::string(R"({"available":"1","version":")") + kHostileJSON +
+                        R"(","sources":[{"name":"n","url":"https://dl.example.com/)" + kHostileJSON + R"("}]})");
   TempDir home;
   RunResult r = runQz(home, {"update"}, server.BaseURL());
   EXPECT_EQ(r.status, 0) << r.err;

@@ -28,7 +28,7 @@ TEST_F(SigninAgainTest, ByShorthandWithPipedPassword) {
 }
 
 TEST_F(SigninAgainTest, ByShorthandOrAddressWithPasswordArgument) {
-  for (const std::string& account : {std::string("acme"), qzd().Url()}) {
+  for (const std::string& account : {std::string("acme"), qzd().URL()}) {
     RunResult r = qz()({"signin", account, Owner().password, "--output=raw"}, "", {}, Stdin::kNull);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "nothing is prompted";
@@ -60,7 +60,7 @@ TEST_F(SigninAgainTest, WrongPasswordLeavesEverythingAsItWas) {
 TEST_F(SigninAgainTest, AnotherPersonSignsInByTheSameAddress) {
   QzdUser robin;
   ASSERT_TRUE(qzd().AddUser("robin.same.device@example.com", "robin's password", &robin));
-  RunResult first = qz()({"signin", qzd().Url(), robin.email, robin.secretKey, "--shorthand=robin"},
+  RunResult first = qz()({"signin", qzd().URL(), robin.email, robin.secretKey, "--shorthand=robin"},
                          robin.password + "\n");
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, ShellLines("robin", TokenOf(first.out)));
@@ -80,7 +80,7 @@ TEST_F(SigninAgainTest, AnotherPersonSignsInByTheSameAddress) {
   config = qz().Config();
   QzdUser sam;
   ASSERT_TRUE(qzd().AddUser("sam.same.device@example.com", "sam's password", &sam));
-  RunResult clash = qz()({"signin", qzd().Url(), sam.email, sam.secretKey, "--shorthand=acme"},
+  RunResult clash = qz()({"signin", qzd().URL(), sam.email, sam.secretKey, "--shorthand=acme"},
                          sam.password + "\n");
   EXPECT_EQ(clash.status, 1);
   EXPECT_NE(clash.err.find("An account is already configured with " + Owner().email), std::string::npos)

@@ -19,7 +19,7 @@ TEST_F(SigninFailureTest, WrongPasswordOrSecretKey) {
                         Case{otherKey, Owner().password}}) {
     SCOPED_TRACE(c.secretKey + " / " + c.password);
     QzUser user;
-    RunResult r = user({"signin", qzd().Url(), Owner().email, c.secretKey}, c.password + "\n");
+    RunResult r = user({"signin", qzd().URL(), Owner().email, c.secretKey}, c.password + "\n");
     EXPECT_EQ(r.status, 401 & 0xFF);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(IsErrorLine(r.err, "401: Incorrect master password or secret key.")) << r.err;
@@ -38,10 +38,10 @@ TEST_F(SigninFailureTest, AStrangersFailuresDoNotKeepTheOwnerOut) {
   std::string sameID = key.substr(0, key.size() - 1) + (key.back() == '2' ? "3" : "2");
   QzUser stranger;
   for (int i = 0; i < 5; ++i) {
-    RunResult r = stranger({"signin", qzd().Url(), Owner().email, sameID}, "guess " + std::to_string(i) + "\n");
+    RunResult r = stranger({"signin", qzd().URL(), Owner().email, sameID}, "guess " + std::to_string(i) + "\n");
     EXPECT_EQ(r.status, 401 & 0xFF) << r.err;
   }
-  RunResult waiting = stranger({"signin", qzd().Url(), Owner().email, sameID}, "guess 5\n");
+  RunResult waiting = stranger({"signin", qzd().URL(), Owner().email, sameID}, "guess 5\n");
   EXPECT_EQ(waiting.status, 429 & 0xFF);
   EXPECT_TRUE(std::regex_match(waiting.err, std::regex(kLogHeader + R"(\(ERROR\) 429: Too many failed sign-in )"
                                                                     R"(attempts\. Try again in [0-9]+ seconds\.\n)")))
@@ -64,8 +64,8 @@ TEST_F(SigninFailureTest, UnreachableServer) {
 
 // An address without "http://" is HTTPS; a server that speaks plain HTTP is
 // named as such, with the mend, and nothing is kept.
-TEST_F(SigninFailureTest, APlainHttpServerAskedOverTls) {
-  std::string address = qzd().Url();
+TEST_F(SigninFailureTest, APlainHTTPServerAskedOverTLS) {
+  std::string address = qzd().URL();
   ASSERT_TRUE(address.starts_with("http://")) << address;
   address.erase(0, std::string("http://").size());
   RunResult r = qz()({"signin", address, Owner().email, Owner().secretKey}, Owner().password + "\n");
@@ -104,7 +104,7 @@ TEST_F(SigninFailureTest, ShorthandConflictAfterTheServerAgreed) {
   ASSERT_EQ(first.status, 0) << first.err;
   std::string config = qz().Config();
 
-  RunResult r = qz()({"signin", second.Url(), second.Owner().email, second.Owner().secretKey},
+  RunResult r = qz()({"signin", second.URL(), second.Owner().email, second.Owner().secretKey},
                      second.Owner().password + "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
@@ -117,7 +117,7 @@ TEST_F(SigninFailureTest, ShorthandConflictAfterTheServerAgreed) {
   EXPECT_EQ(qz().Config(), config);
   EXPECT_EQ(qz().SessionFiles().size(), 1u) << "no session file for the refused account";
 
-  RunResult other = qz()({"signin", second.Url(), second.Owner().email, second.Owner().secretKey,
+  RunResult other = qz()({"signin", second.URL(), second.Owner().email, second.Owner().secretKey,
                           "--shorthand=second"},
                          second.Owner().password + "\n");
   ASSERT_EQ(other.status, 0) << other.err;

@@ -26,7 +26,7 @@ TEST_F(SigninFirstTest, PipedPasswordGivesTheShellLineAndRecordsTheAccount) {
                            "\t\"accounts\": [\n"
                            "\t\t{\n"
                            "\t\t\t\"shorthand\": \"127\",\n"
-                           "\t\t\t\"url\": \"" + qzd().Url() + "\",\n"
+                           "\t\t\t\"url\": \"" + qzd().URL() + "\",\n"
                            "\t\t\t\"email\": \"" + Owner().email + "\",\n"
                            "\t\t\t\"accountKey\": \"" + Owner().secretKey + "\",\n"
                            "\t\t\t\"userUUID\": \"" + Owner().userUUID + "\"\n"
@@ -45,7 +45,7 @@ TEST_F(SigninFirstTest, PipedPasswordGivesTheShellLineAndRecordsTheAccount) {
 // A server on this machine is named as it is: "localhost" gets no domain
 // appended, not even after its port.
 TEST_F(SigninFirstTest, ALocalServerIsNamedLocalhost) {
-  std::string url = qzd().Url();
+  std::string url = qzd().URL();
   const std::string loopback = "127.0.0.1";
   ASSERT_NE(url.find(loopback), std::string::npos) << url;
   url.replace(url.find(loopback), loopback.size(), "localhost");
@@ -84,7 +84,7 @@ TEST_F(SigninFirstTest, RawOutputIsTheTokenAlone) {
 }
 
 TEST_F(SigninFirstTest, TheShellLineSetsTheVariableWhenEvaluated) {
-  std::string script = "eval \"$(\"$0\" signin " + qzd().Url() + " " + Owner().email + " " + Owner().secretKey +
+  std::string script = "eval \"$(\"$0\" signin " + qzd().URL() + " " + Owner().email + " " + Owner().secretKey +
                        " --shorthand=x)\"; printenv QZ_SESSION_x";
   // Also unquoted, as the help text shows it: the comments still end the line.
   std::string unquoted = "eval $(\"$0\" signin x) && printenv QZ_SESSION_x";
@@ -156,8 +156,8 @@ TEST_F(SigninFirstTest, ArgumentErrors) {
                 "Account nowhere has never been signed into on this device, run 'qz signin --help' to learn how to "
                 "sign into an account for the first time"},
            Case{{"signin", "nowhere", "me@example.com"}, "Missing argument: secret key"},
-           Case{{"signin", qzd().Url(), Owner().email, "A4-NOTAKEY"}, "invalid account key format."},
-           Case{{"signin", qzd().Url(), Owner().email, "A3-ABC"}, "invalid account key length."},
+           Case{{"signin", qzd().URL(), Owner().email, "A4-NOTAKEY"}, "invalid account key format."},
+           Case{{"signin", qzd().URL(), Owner().email, "A3-ABC"}, "invalid account key length."},
        }) {
     RunResult r = qz()(c.args, Owner().password + "\n");
     EXPECT_EQ(r.status, 1) << c.error;
@@ -175,7 +175,7 @@ TEST_F(SigninFirstTest, NoPasswordAnywhere) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     std::string prompt = "Please enter your password for user " + Owner().email + " at " +
-                         qzd().Url().substr(7) + ": \n";
+                         qzd().URL().substr(7) + ": \n";
     EXPECT_TRUE(r.err.starts_with(prompt)) << r.err;
     EXPECT_TRUE(IsErrorLine(r.err.substr(prompt.size()), "inappropriate ioctl for device")) << r.err;
   }

@@ -11,32 +11,32 @@ namespace {
 
 const std::string kCodePrompt = "Enter your six-digit authentication code: ";
 
-class SigninTotpTest : public SigninTest {
+class SigninTOTPTest : public SigninTest {
  protected:
   void SetUp() override {
     SigninTest::SetUp();
     RunResult enabled = qzd().Admin({"mfa", "totp", "--email", Owner().email});
     ASSERT_EQ(enabled.status, 0) << enabled.err;
-    secret_ = TotpSecret(enabled.out);
+    secret_ = TOTPSecret(enabled.out);
     ASSERT_FALSE(secret_.empty()) << enabled.out;
   }
   // A code the server has not seen yet: each one is accepted once, so each
   // call takes the next 30-second step, starting with the current one (the
   // server also takes the step before, should the clock move on meanwhile).
-  std::string NextCode() { return Totp(secret_, std::time(nullptr) + 30 * step_++); }
+  std::string NextCode() { return TOTP(secret_, std::time(nullptr) + 30 * step_++); }
 
   std::string secret_;
   int step_ = 0;
 };
 
-TEST_F(SigninTotpTest, CodeAfterThePipedPassword) {
+TEST_F(SigninTOTPTest, CodeAfterThePipedPassword) {
   RunResult r = qz()(FirstSignin(), Owner().password + "\n" + NextCode() + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, ShellLines("127", TokenOf(r.out)));
   EXPECT_EQ(r.err, kCodePrompt);
 }
 
-TEST_F(SigninTotpTest, CodeWithSpacesAndDashes) {
+TEST_F(SigninTOTPTest, CodeWithSpacesAndDashes) {
   std::string code = NextCode();
   const std::string spaced = code.substr(0, 3) + " - " + code.substr(3);
   RunResult r = qz()(FirstSignin({Owner().password}), "\n" + spaced + "\n");
@@ -44,7 +44,7 @@ TEST_F(SigninTotpTest, CodeWithSpacesAndDashes) {
   EXPECT_EQ(r.err, kCodePrompt);
 }
 
-TEST_F(SigninTotpTest, WrongOrMissingCode) {
+TEST_F(SigninTOTPTest, WrongOrMissingCode) {
   std::string code = NextCode();
   std::string wrong = code.substr(0, 5) + (code[5] == '0' ? "1" : "0");
   RunResult r = qz()(FirstSignin({Owner().password}), wrong + "\n");

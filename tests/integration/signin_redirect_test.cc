@@ -17,9 +17,9 @@ namespace {
 class RedirectingServer {
  public:
   // `redirect` is added to the reply of the first lookup.
-  RedirectingServer(const std::string& qzdUrl, nlohmann::json redirect) : redirect_(std::move(redirect)) {
+  RedirectingServer(const std::string& qzdURL, nlohmann::json redirect) : redirect_(std::move(redirect)) {
     std::smatch m;
-    std::regex_match(qzdUrl, m, std::regex("http://([^:]+):(\\d+)"));
+    std::regex_match(qzdURL, m, std::regex("http://([^:]+):(\\d+)"));
     upstreamHost_ = m[1].str();
     upstreamPort_ = std::stoi(m[2].str());
     server_.Start([this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
@@ -67,7 +67,7 @@ class RedirectingServer {
   mutable std::mutex mutex_;
   bool redirected_ = false;
   std::vector<std::string> seen_;
-  LocalHttpServer server_;
+  LocalHTTPServer server_;
 };
 
 class SigninRedirectTest : public SigninTest {
@@ -80,15 +80,15 @@ class SigninRedirectTest : public SigninTest {
 };
 
 TEST_F(SigninRedirectTest, NewHostSendsTheRestToAnotherServer) {
-  std::string qzdHostPort = qzd().Url().substr(7);
+  std::string qzdHostPort = qzd().URL().substr(7);
   // Only the host is followed when both come.
-  RedirectingServer front(qzd().Url(), {{"newHost", qzdHostPort}, {"newDomain", "elsewhere"}});
+  RedirectingServer front(qzd().URL(), {{"newHost", qzdHostPort}, {"newDomain", "elsewhere"}});
   std::string address = "http://127.0.0.1:" + std::to_string(front.Port());
   RunResult r = qz()({"signin", address, Owner().email, Owner().secretKey, Owner().password});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, ShellLines("127", TokenOf(r.out)));
   EXPECT_EQ(front.Seen().size(), 1u) << "only the first lookup went to the front";
-  EXPECT_EQ(RecordedURL(), qzd().Url());
+  EXPECT_EQ(RecordedURL(), qzd().URL());
   // The session works against the new host.
   RunResult out = qz()({"signout", "--session=" + TokenOf(r.out)});
   EXPECT_EQ(out.status, 0) << out.err;
@@ -97,7 +97,7 @@ TEST_F(SigninRedirectTest, NewHostSendsTheRestToAnotherServer) {
 
 TEST_F(SigninRedirectTest, NewDomainReplacesTheFirstLabelAndKeepsThePort) {
   // "127.1" is 127.0.0.1 too; its first label becomes "127.0.0".
-  RedirectingServer front(qzd().Url(), {{"newDomain", "127.0.0"}});
+  RedirectingServer front(qzd().URL(), {{"newDomain", "127.0.0"}});
   std::string port = std::to_string(front.Port());
   RunResult r = qz()({"signin", "http://127.1:" + port, Owner().email, Owner().secretKey, Owner().password});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -109,7 +109,7 @@ TEST_F(SigninRedirectTest, NewDomainReplacesTheFirstLabelAndKeepsThePort) {
 }
 
 TEST_F(SigninRedirectTest, InvalidNewHostIsIgnored) {
-  RedirectingServer front(qzd().Url(), {{"newHost", "evil.example.com/x"}});
+  RedirectingServer front(qzd().URL(), {{"newHost", "evil.example.com/x"}});
   std::string address = "http://127.0.0.1:" + std::to_string(front.Port());
   RunResult r = qz()({"signin", address, Owner().email, Owner().secretKey, Owner().password});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -131,7 +131,7 @@ TEST_F(SigninRedirectTest, NewEmailByTheOldAddressAndByShorthand) {
 
   QzUser elsewhere;  // a first sign-in on another device
   RunResult first =
-      elsewhere({"signin", qzd().Url(), Owner().email, Owner().secretKey, Owner().password, "--output=raw"});
+      elsewhere({"signin", qzd().URL(), Owner().email, Owner().secretKey, Owner().password, "--output=raw"});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_TRUE(SavedKeyOpensThePrimaryKeySet(elsewhere, first.out.substr(0, 43)));
 

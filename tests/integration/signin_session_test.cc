@@ -88,7 +88,7 @@ TEST_F(SigninSessionTest, SessionVariableOfTheLatestSigninOrTheAccountFlag) {
   QzdUser second;
   ASSERT_TRUE(qzd().AddUser("second@example.com", "second password", &second));
   // With "/" at the end, the address is not the one of the known account.
-  RunResult r = qz()({"signin", qzd().Url() + "/", second.email, second.secretKey, "--shorthand=home"},
+  RunResult r = qz()({"signin", qzd().URL() + "/", second.email, second.secretKey, "--shorthand=home"},
                      "second password\n");
   ASSERT_EQ(r.status, 0) << r.err;
   home = TokenOf(r.out);

@@ -100,7 +100,7 @@ class SigninTest : public QzdFixture {
   const QzdUser& Owner() { return qzd().Owner(); }
   // The arguments of a first sign-in of the owner.
   std::vector<std::string> FirstSignin(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"signin", qzd().Url(), qzd().Owner().email, qzd().Owner().secretKey};
+    std::vector<std::string> args{"signin", qzd().URL(), qzd().Owner().email, qzd().Owner().secretKey};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }

@@ -29,7 +29,7 @@ std::set<std::string> codesBetween(int64_t before, int64_t after, const std::str
   return codes;
 }
 
-class TotpTest : public VaultTest {
+class TOTPTest : public VaultTest {
  protected:
   // Makes a secure note whose one section holds the fields, each a name and
   // a value.
@@ -45,7 +45,7 @@ class TotpTest : public VaultTest {
   }
 };
 
-TEST_F(TotpTest, CodesOfPlainSpacedAndAddressedSecrets) {
+TEST_F(TOTPTest, CodesOfPlainSpacedAndAddressedSecrets) {
   const std::string seed = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
   struct Case {
     std::string value;
@@ -77,7 +77,7 @@ TEST_F(TotpTest, CodesOfPlainSpacedAndAddressedSecrets) {
   }
 }
 
-TEST_F(TotpTest, FirstOneTimePasswordFieldInAnyLetterCase) {
+TEST_F(TOTPTest, FirstOneTimePasswordFieldInAnyLetterCase) {
   note("Two", {{"TOTP", "AAAAAAAA"}, {"totp_first", "JBSWY3DPEHPK3PXP"}, {"TOTP_second", "AAAAAAAA"}});
   const int64_t before = std::time(nullptr);
   RunResult r = Qz({"get", "totp", "two"});
@@ -85,7 +85,7 @@ TEST_F(TotpTest, FirstOneTimePasswordFieldInAnyLetterCase) {
   EXPECT_TRUE(codesBetween(before, after, "JBSWY3DPEHPK3PXP").contains(r.out)) << r.out << r.err;
 }
 
-TEST_F(TotpTest, ReportsWhatKeepsItFromACode) {
+TEST_F(TOTPTest, ReportsWhatKeepsItFromACode) {
   note("Only TOTP", {{"TOTP", "JBSWY3DPEHPK3PXP"}});
   note("Empty", {{"TOTP_x", ""}});
   note("No base32", {{"TOTP_x", "1890 !!"}});
@@ -113,7 +113,7 @@ TEST_F(TotpTest, ReportsWhatKeepsItFromACode) {
   }
 }
 
-TEST_F(TotpTest, ASecretThatDoesNotReadStaysOutOfErrorsAndTheLog) {
+TEST_F(TOTPTest, ASecretThatDoesNotReadStaysOutOfErrorsAndTheLog) {
   constexpr char kSecret[] = "KRSXG5CTMVRXEZLU";
   note("Malformed", {{"TOTP_x", std::string("otpauth://to tp/x?secret=") + kSecret}});
   note("Bracket", {{"TOTP_x", std::string("otpauth://[") + kSecret + "/x"}});

@@ -52,7 +52,7 @@ class UpdateServer {
   int status_ = 200;
   std::string body_ = "{}";
   std::vector<CheckRequest> requests_;
-  LocalHttpServer server_;
+  LocalHTTPServer server_;
 };
 
 // A server and QZ_UPDATE_URL pointing at it, for the life of the object.

@@ -86,13 +86,13 @@ TEST(Update, BetaFlagEndsThePath) {
 TEST(Update, UnreachableServiceFails) {
   RefusedPort nothingListens;
   ASSERT_NE(nothingListens.port(), 0);
-  RunResult r = runQz({"update"}, nothingListens.Url());
+  RunResult r = runQz({"update"}, nothingListens.URL());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(std::regex_match(r.err, std::regex(kLogHeader + R"(\(ERROR\) .+\n)"))) << r.err;
 }
 
-TEST(Update, AnswerThatIsNotJsonFails) {
+TEST(Update, AnswerThatIsNotJSONFails) {
   UpdateServer server;
   server.Reply(502, "<html>Bad Gateway</html>");
   RunResult r = runQz({"update"}, server.BaseURL());

@@ -41,7 +41,7 @@ class VaultTest : public ::testing::Test {
 
   // Signs the user in with qz and returns the session token.
   std::string SignIn(const QzUser& user, const QzdUser& who) {
-    RunResult r = user({"signin", server_->Url(), who.email, who.secretKey, "--output=raw"}, who.password + "\n");
+    RunResult r = user({"signin", server_->URL(), who.email, who.secretKey, "--output=raw"}, who.password + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out.size() == 44 ? r.out.substr(0, 43) : "";
   }
@@ -52,7 +52,7 @@ class VaultTest : public ::testing::Test {
     return qz(args, input);
   }
   // Its output as JSON (null when it is not).
-  nlohmann::json QzJson(std::vector<std::string> args) {
+  nlohmann::json QzJSON(std::vector<std::string> args) {
     RunResult r = Qz(std::move(args));
     EXPECT_EQ(r.status, 0) << r.err;
     auto j = json::Parse(r.out);

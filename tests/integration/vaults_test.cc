@@ -30,14 +30,14 @@ TEST_F(VaultsTest, CreateShowListAndDelete) {
   const std::string uuid = attrs["uuid"];
   EXPECT_EQ(made.out, "{\"uuid\":\"" + uuid + R"(","name":"Team \u003cVault\u003e","type":"U","desc":"","color":"","avatar":""})" "\n");
 
-  auto listed = QzJson({"list", "vaults"});
+  auto listed = QzJSON({"list", "vaults"});
   ASSERT_EQ(listed.size(), 2u) << listed;
   EXPECT_EQ(listed[1], (nlohmann::json{{"uuid", uuid}, {"name", "Team <Vault>"}}));
   RunResult shown = Qz({"get", "vault", "TEAM <vault>"});
   EXPECT_EQ(shown.out, made.out);
 
   ASSERT_EQ(Qz({"delete", "vault", "team <VAULT>"}).status, 0);
-  EXPECT_EQ(QzJson({"list", "vaults"}).size(), 1u);
+  EXPECT_EQ(QzJSON({"list", "vaults"}).size(), 1u);
   RunResult gone = Qz({"get", "vault", uuid});
   EXPECT_EQ(gone.status, 1);
   EXPECT_TRUE(IsErrorLine(gone.err, "Vault " + uuid + " not found")) << gone.err;
@@ -45,18 +45,18 @@ TEST_F(VaultsTest, CreateShowListAndDelete) {
 
 TEST_F(VaultsTest, ASharedNameIsNotEnoughToDelete) {
   for (const char* name : {"Work", "WORK"}) ASSERT_EQ(Qz({"create", "vault", name}).status, 0);
-  auto listed = QzJson({"list", "vaults"});
+  auto listed = QzJSON({"list", "vaults"});
   ASSERT_EQ(listed.size(), 3u);
   RunResult refused = Qz({"delete", "vault", "work"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(IsErrorLine(refused.err, "2 vaults found with query work, please use a UUID to specify the vault"))
       << refused.err;
-  EXPECT_EQ(QzJson({"list", "vaults"}).size(), 3u);
+  EXPECT_EQ(QzJSON({"list", "vaults"}).size(), 3u);
   // Reading takes the first of them.
-  EXPECT_EQ(QzJson({"get", "vault", "work"})["uuid"], listed[1]["uuid"]);
+  EXPECT_EQ(QzJSON({"get", "vault", "work"})["uuid"], listed[1]["uuid"]);
   ASSERT_EQ(Qz({"delete", "vault", listed[2]["uuid"]}).status, 0);
   ASSERT_EQ(Qz({"delete", "vault", "work"}).status, 0);
-  EXPECT_EQ(QzJson({"list", "vaults"}).size(), 1u);
+  EXPECT_EQ(QzJSON({"list", "vaults"}).size(), 1u);
 }
 
 TEST_F(VaultsTest, CommandsCheckTheirArguments) {
@@ -79,7 +79,7 @@ TEST_F(VaultsTest, CommandsCheckTheirArguments) {
 }
 
 TEST_F(VaultsTest, AVaultWhoseKeyDoesNotOpenIsLeftOutWithAWarning) {
-  qzdtest::Client client(Server().Url());
+  qzdtest::Client client(Server().URL());
   qzdtest::Session s = RawSession();
   std::string keySet;
   qzdtest::Reply keySets = client.SessionRequest(s, "GET", "/api/v1/account/keysets");
@@ -141,9 +141,9 @@ TEST_F(VaultsTest, CreateFailsClearlyOnMissingKeys) {
 // qzd always names the signed-in user in the account record; a stand-in in
 // front of it takes "me" out of an otherwise real reply.
 TEST_F(VaultsTest, CreateFailsClearlyWhenTheAccountRecordNamesNoUser) {
-  ReplyEditingProxy proxy(Server().Url());
+  ReplyEditingProxy proxy(Server().URL());
   QzUser viaProxy;
-  RunResult signin = viaProxy({"signin", proxy.Url(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
+  RunResult signin = viaProxy({"signin", proxy.URL(), owner.email, owner.secretKey, "--output=raw"}, owner.password + "\n");
   ASSERT_EQ(signin.status, 0) << signin.err;
   const std::string proxied = signin.out.substr(0, 43);
   auto saved = SavedSession(viaProxy, proxied);
@@ -161,7 +161,7 @@ TEST_F(VaultsTest, CreateFailsClearlyWhenTheAccountRecordNamesNoUser) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(IsErrorLine(r.err, "The account information does not name the signed-in user.")) << r.err;
   EXPECT_EQ(vaultsPosted(), posted);
-  EXPECT_EQ(QzJson({"list", "vaults"}).size(), 2u);
+  EXPECT_EQ(QzJSON({"list", "vaults"}).size(), 2u);
 }
 
 }  // namespace

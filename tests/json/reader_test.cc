@@ -10,7 +10,7 @@ namespace {
 struct Auth {
   std::string method;
   uint32_t iterations = 0;
-  static Result<Auth> FromJson(const nlohmann::json& j) {
+  static Result<Auth> FromJSON(const nlohmann::json& j) {
     QZ_ASSIGN_OR_RETURN(auto r, ObjectReader::Of(j, "Auth"));
     Auth a;
     QZ_RETURN_IF_ERROR(r.Read("method", a.method));
@@ -23,7 +23,7 @@ struct Reply {
   std::string status;
   std::optional<Auth> auth;
   std::vector<std::string> tags;
-  static Result<Reply> FromJson(const nlohmann::json& j) {
+  static Result<Reply> FromJSON(const nlohmann::json& j) {
     QZ_ASSIGN_OR_RETURN(auto r, ObjectReader::Of(j, "Reply"));
     Reply out;
     QZ_RETURN_IF_ERROR(r.Read("status", out.status));
@@ -77,7 +77,7 @@ TEST(Decode, ErrorNamesTheField) {
 
 struct Versions {
   std::map<std::string, uint32_t> updated;
-  static Result<Versions> FromJson(const nlohmann::json& j) {
+  static Result<Versions> FromJSON(const nlohmann::json& j) {
     QZ_ASSIGN_OR_RETURN(auto r, ObjectReader::Of(j, "Versions"));
     Versions out;
     QZ_RETURN_IF_ERROR(r.Read("updated", out.updated));

@@ -10,11 +10,11 @@ namespace qz::json {
 namespace {
 
 struct Envelope {
-  std::string Kid;
+  std::string KID;
   std::string Iv;
 
-  static constexpr auto kJson = Record<Envelope>(
-      "Envelope", Member("kid", &Envelope::Kid), Member("iv", &Envelope::Iv, kOmitEmpty));
+  static constexpr auto kJSON = Record<Envelope>(
+      "Envelope", Member("kid", &Envelope::KID), Member("iv", &Envelope::Iv, kOmitEmpty));
 };
 
 struct Sealed : Envelope {
@@ -25,7 +25,7 @@ struct Sealed : Envelope {
   std::optional<Envelope> Inner;
   std::string Carried;
 
-  static constexpr auto kJson = Record<Sealed>(
+  static constexpr auto kJSON = Record<Sealed>(
       "Sealed", Base<Envelope>(), Member("count", &Sealed::Count, kOmitEmpty),
       Member("flag", &Sealed::Flag, kOmitEmpty), Member("tags", &Sealed::Tags), Member("numbers", &Sealed::Numbers),
       Member("inner", &Sealed::Inner, kOmitEmpty), RawMember("carried", &Sealed::Carried));
@@ -42,7 +42,7 @@ TEST(Record, WritesMembersInOrderWithTheirOmissionRules) {
       {"every member set",
        [] {
          Sealed s;
-         s.Kid = "k";
+         s.KID = "k";
          s.Iv = "v";
          s.Count = 3;
          s.Flag = true;
@@ -68,7 +68,7 @@ TEST(Record, WritesMembersInOrderWithTheirOmissionRules) {
 TEST(Record, ReadingFollowsTheReaderRules) {
   auto read = Decode<Sealed>(R"({"KID":"k","count":null,"tags":null,"unknown":{"x":1},"carried":"text"})");
   ASSERT_TRUE(read) << read.error().Text();
-  EXPECT_EQ(read->Kid, "k");
+  EXPECT_EQ(read->KID, "k");
   EXPECT_EQ(read->Count, 0);
   EXPECT_FALSE(read->Tags.has_value());
   EXPECT_EQ(read->Carried, R"("text")");

@@ -37,7 +37,7 @@ TEST(Generic, SortsKeysAndWritesDoubles) {
 
 struct Inner {
   std::string name;
-  void WriteJson(Writer& w) const { w.BeginObject().Member("name", name).EndObject(); }
+  void WriteJSON(Writer& w) const { w.BeginObject().Member("name", name).EndObject(); }
 };
 
 TEST(Writer, ListsDistinguishAbsentFromEmpty) {

@@ -51,7 +51,7 @@ EncryptedKeySet SampleSet() {
   return set;
 }
 
-constexpr char kSampleJson[] =
+constexpr char kSampleJSON[] =
     R"({"uuid":"u1","encryptedBy":"mp","sn":1,)"
     R"("encSymKey":{"kid":"mp","enc":"A256GCM","cty":"zv+jwk+json","iv":"aXY","data":"ZA",)"
     R"("alg":"PBES2g-HS256","p2c":100000,"p2s":"c2FsdA"},)"
@@ -60,8 +60,8 @@ constexpr char kSampleJson[] =
     R"("encSPriKey":null,"spubKey":null})";
 
 TEST(EncryptedKeySet, WritesMembersInOrder) {
-  EXPECT_EQ(json::Encode(SampleSet()), kSampleJson);
-  auto back = json::Decode<EncryptedKeySet>(kSampleJson);
+  EXPECT_EQ(json::Encode(SampleSet()), kSampleJSON);
+  auto back = json::Decode<EncryptedKeySet>(kSampleJSON);
   ASSERT_TRUE(back.has_value()) << back.error().Text();
   EXPECT_EQ(*back, SampleSet());
 }
@@ -80,7 +80,7 @@ TEST(EncryptedKeySet, PublicKeyEnvelopeHasNoIvButKeepsMUKMembers) {
 }
 
 TEST(EncryptedKeySet, CarriesUninterpretedMembers) {
-  std::string text = kSampleJson;
+  std::string text = kSampleJSON;
   text.replace(text.find(R"("encSPriKey":null)"), 17, R"("encSPriKey":{"kid":"s","data":[1,2.5,"<"]})");
   text.replace(text.find(R"("spubKey":null)"), 14, R"("spubKey":"opaque")");
   auto set = json::Decode<EncryptedKeySet>(text);
@@ -184,8 +184,8 @@ TEST(EncryptedKeySet, SymmetricRoundTripAndWrongKeys) {
   ExpectSameKeySet(*opened, primary);
 
   EXPECT_FALSE(encrypted->DecryptWithSymmetricKey(MUK('x')).has_value());  // wrong password
-  SymmetricKey otherKid = crypto::NewSymmetricKey("other", std::string(32, 'm'));
-  auto kidError = encrypted->DecryptWithSymmetricKey(otherKid);
+  SymmetricKey otherKID = crypto::NewSymmetricKey("other", std::string(32, 'm'));
+  auto kidError = encrypted->DecryptWithSymmetricKey(otherKID);
   ASSERT_FALSE(kidError.has_value());
   EXPECT_NE(kidError.error().Text().find("KID"), std::string::npos);
 }

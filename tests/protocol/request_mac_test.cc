@@ -16,15 +16,15 @@ const nlohmann::json& Vectors() {
   return vectors;
 }
 
-TEST(RequestMAC, MacKeyMatchesVector) {
-  EXPECT_EQ(std::string(build::kMacPhrase), Vectors()["phrase"].get<std::string>());
+TEST(RequestMAC, MACKeyMatchesVector) {
+  EXPECT_EQ(std::string(build::kMACPhrase), Vectors()["phrase"].get<std::string>());
   Bytes key = SessionMACKey(FromHex(Vectors()["session_key_hex"].get<std::string>()));
   EXPECT_EQ(ToHex(key), Vectors()["expected_mac_key_hex"].get<std::string>());
 }
 
 // The server rebuilds the signed message from the request it received and
 // gets the client's MAC and header.
-TEST(RequestMAC, MessageGivesTheVectorMacAndHeader) {
+TEST(RequestMAC, MessageGivesTheVectorMACAndHeader) {
   Bytes key = FromHex(Vectors()["session_key_hex"].get<std::string>());
   for (const auto& v : testing::VectorList("request_mac.json", "vectors", "expected_mac")) {
     SCOPED_TRACE(v["name"].get<std::string>());

@@ -62,7 +62,7 @@ TEST(VerifyAuthResponseTest, WrongTypesAreErrors) {
 
 TEST(ClientAccessTest, Names) {
   EXPECT_EQ(String(ClientAccess::kWeb), "Vantrel Web");
-  EXPECT_EQ(String(ClientAccess::kMac), "Vantrel for Mac");
+  EXPECT_EQ(String(ClientAccess::kMAC), "Vantrel for Mac");
   EXPECT_EQ(String(ClientAccess::kWindows), "Vantrel for Windows");
   EXPECT_EQ(String(ClientAccess::kIOS), "Vantrel for iOS");
   EXPECT_EQ(String(ClientAccess::kAndroid), "Vantrel for Android");

@@ -35,7 +35,7 @@ TEST(SigninSRPTest, FullExchangeFromTheUsersSecrets) {
   ASSERT_EQ(ev["x_hex"], xv["expected_x_hex"]);
   ASSERT_EQ(ev["session_id"].get<std::string>(), kSessionID);
 
-  auto auth = UserAuth::FromJson(xv["user_auth"]);
+  auto auth = UserAuth::FromJSON(xv["user_auth"]);
   ASSERT_TRUE(auth);
   auto client = NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(
       xv["email"].get<std::string>(), xv["password"].get<std::string>(), A3(), *auth, kSessionID);

@@ -14,18 +14,18 @@
 
 namespace qz::testing {
 
-class LocalHttpServer {
+class LocalHTTPServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  LocalHttpServer() = default;
-  ~LocalHttpServer() {
+  LocalHTTPServer() = default;
+  ~LocalHTTPServer() {
     if (!thread_.joinable()) return;
     server_.stop();
     thread_.join();
   }
-  LocalHttpServer(const LocalHttpServer&) = delete;
-  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+  LocalHTTPServer(const LocalHTTPServer&) = delete;
+  LocalHTTPServer& operator=(const LocalHTTPServer&) = delete;
 
   // Sends every GET, POST, PUT, PATCH and DELETE to `handler`, and starts.
   void Start(const Handler& handler) {

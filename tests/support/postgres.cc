@@ -97,7 +97,7 @@ PostgresDatabase::~PostgresDatabase() {
 
 std::string PostgresDatabase::Address() const { return keyValueAddress(host_, name_); }
 
-std::string PostgresDatabase::Uri() const {
+std::string PostgresDatabase::URI() const {
   return "postgresql://postgres@/" + name_ + "?host=" + url::PathEscape(host_);
 }
 

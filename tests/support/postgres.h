@@ -41,7 +41,7 @@ class PostgresDatabase {
   // The database as libpq's key=value pairs.
   std::string Address() const;
   // The same as a URI: postgresql://user@/name?host=socket-folder
-  std::string Uri() const;
+  std::string URI() const;
 
   // Runs SQL that must succeed; the first column of the first row, if any.
   std::string Query(const std::string& sql) const;

@@ -108,7 +108,7 @@ std::string QzdServer::DbPath() const {
 std::string QzdServer::DbAddress() const {
   if (options_.shareWith) return options_.shareWith->DbAddress();
   if (!options_.database.empty()) return options_.database;
-  return database_ ? database_->Uri() : "sqlite:" + DbPath();
+  return database_ ? database_->URI() : "sqlite:" + DbPath();
 }
 
 QzdServer::~QzdServer() {

@@ -5,7 +5,7 @@
 //
 //   class MyTest : public qz::testing::QzdFixture {};
 //   TEST_F(MyTest, SignsIn) {
-//     // qzd().Url(), qzd().Owner().email, .password, .secretKey, ...
+//     // qzd().URL(), qzd().Owner().email, .password, .secretKey, ...
 //     auto r = qzd().Admin({"mfa", "totp", "--email", qzd().Owner().email});
 //   }
 //
@@ -77,7 +77,7 @@ class QzdServer {
   ::testing::AssertionResult Start();
 
   // The base URL, e.g. "http://127.0.0.1:41234" (no trailing slash).
-  const std::string& Url() const { return url_; }
+  const std::string& URL() const { return url_; }
   const QzdUser& Owner() const { return options_.shareWith ? options_.shareWith->Owner() : owner_; }
   // The SQLite file (on PostgreSQL, where it would be: the files folder and
   // the key file are its path followed by ".files" and ".key" either way)

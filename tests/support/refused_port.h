@@ -32,7 +32,7 @@ class RefusedPort {
 
   // 0 when no port could be reserved.
   uint16_t port() const { return port_; }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
   int fd_;

@@ -30,7 +30,7 @@ inline std::string Base32Bytes(const std::string& text) {
 }
 
 // The base32 secret of an otpauth:// address.
-inline std::string TotpSecret(const std::string& otpauth) {
+inline std::string TOTPSecret(const std::string& otpauth) {
   std::smatch m;
   if (!std::regex_search(otpauth, m, std::regex("secret=([A-Z2-7]+)"))) return "";
   return Base32Bytes(m[1].str());
@@ -55,7 +55,7 @@ inline std::string Hotp(const std::string& secret, uint64_t counter, int digits 
 }
 
 // RFC 6238 with HMAC-SHA1, six digits and 30-second steps.
-inline std::string Totp(const std::string& secret, int64_t unixTime = std::time(nullptr)) {
+inline std::string TOTP(const std::string& secret, int64_t unixTime = std::time(nullptr)) {
   return Hotp(secret, static_cast<uint64_t>(unixTime / 30));
 }
 

@@ -15,7 +15,7 @@ using testing::ReceivedRequest;
 using testing::Respond;
 using testing::TestProxy;
 using testing::TestServer;
-using testing::Url;
+using testing::URL;
 
 TEST(NoProxy, MatchesHostsAsTheListSays) {
   struct Case {
@@ -119,12 +119,12 @@ TEST(ProxyFor, PicksTheProxyOfTheScheme) {
       {"http://direct.org:8080/", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto proxy = ProxyFor(settings, *ParseHttpURL(c.url));
+    auto proxy = ProxyFor(settings, *ParseHTTPURL(c.url));
     ASSERT_TRUE(proxy.has_value()) << c.url;
     EXPECT_EQ(proxy->has_value() ? std::optional((*proxy)->host) : std::nullopt, c.proxyHost)
         << c.url;
   }
-  auto none = ProxyFor(ProxySettings{}, *ParseHttpURL("https://example.com/"));
+  auto none = ProxyFor(ProxySettings{}, *ParseHTTPURL("https://example.com/"));
   ASSERT_TRUE(none.has_value());
   EXPECT_FALSE(none->has_value());
 }
@@ -178,14 +178,14 @@ TEST(ProxySettings, ReadsTheEnvironmentLikeCurl) {
 
 std::string proxyAt(uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
-TEST(HttpClientProxy, SendsAbsoluteFormToHttpProxy) {
+TEST(HTTPClientProxy, SendsAbsoluteFormToHTTPProxy) {
   TestProxy proxy;
-  HttpClient client(ProxySettings{.httpProxy = "http://joe:s3cret@127.0.0.1:" +
+  HTTPClient client(ProxySettings{.httpProxy = "http://joe:s3cret@127.0.0.1:" +
                                                std::to_string(proxy.port())});
-  auto response = client.Do({.method = "GET", .url = Url("http://example.test:8080/a/b?c=d")});
+  auto response = client.Do({.method = "GET", .url = URL("http://example.test:8080/a/b?c=d")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->body, "GET http://example.test:8080/a/b?c=d HTTP/1.1");
-  auto again = client.Do({.method = "GET", .url = Url("http://example.test:8080/2")});
+  auto again = client.Do({.method = "GET", .url = URL("http://example.test:8080/2")});
   ASSERT_TRUE(again.has_value()) << again.error().Text();
 
   auto requests = proxy.requests();
@@ -195,7 +195,7 @@ TEST(HttpClientProxy, SendsAbsoluteFormToHttpProxy) {
   EXPECT_EQ(proxy.connections(), 1);
 }
 
-TEST(HttpClientProxy, TunnelsHttpsThroughConnect) {
+TEST(HTTPClientProxy, TunnelsHTTPSThroughConnect) {
   auto certificate = testing::MakeCertificate("DNS:localhost");
   TestServer target(Respond([](const ReceivedRequest& request) {
                       // The tunnel hides proxy credentials from the target.
@@ -209,11 +209,11 @@ TEST(HttpClientProxy, TunnelsHttpsThroughConnect) {
   std::string bundle = dir.path() + "/ca.pem";
   qz::testing::WriteFile(bundle, certificate->pem);
   ScopedEnv env({{"SSL_CERT_FILE", bundle.c_str()}});
-  HttpClient client(ProxySettings{
+  HTTPClient client(ProxySettings{
       .httpsProxy = "joe:s3cret@127.0.0.1:" + std::to_string(proxy.port())});
   std::string url = "https://localhost:" + std::to_string(target.port()) + "/x";
   for (int i = 0; i < 2; ++i) {
-    auto response = client.Do({.method = "GET", .url = Url(url)});
+    auto response = client.Do({.method = "GET", .url = URL(url)});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->body, "none");
   }
@@ -226,25 +226,25 @@ TEST(HttpClientProxy, TunnelsHttpsThroughConnect) {
   EXPECT_EQ(target.connections(), 1);
 }
 
-TEST(HttpClientProxy, ReportsARefusedTunnel) {
+TEST(HTTPClientProxy, ReportsARefusedTunnel) {
   TestProxy proxy("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n");
-  HttpClient client(ProxySettings{.httpsProxy = proxyAt(proxy.port())});
-  auto response = client.Do({.method = "GET", .url = Url("https://example.test/")});
+  HTTPClient client(ProxySettings{.httpsProxy = proxyAt(proxy.port())});
+  auto response = client.Do({.method = "GET", .url = URL("https://example.test/")});
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().Text(),
             "Get \"https://example.test/\": proxyconnect: proxy refused the tunnel: 407 Proxy "
             "Authentication Required");
 }
 
-TEST(HttpClientProxy, ReportsAnUnreachableProxy) {
+TEST(HTTPClientProxy, ReportsAnUnreachableProxy) {
   uint16_t closedPort;
   {
     TestServer server([](testing::ServerConnection&) {});
     closedPort = server.port();
   }
-  HttpClient client(ProxySettings{.httpsProxy = "http://u:s3cret@127.0.0.1:" +
+  HTTPClient client(ProxySettings{.httpsProxy = "http://u:s3cret@127.0.0.1:" +
                                                 std::to_string(closedPort)});
-  auto response = client.Do({.method = "GET", .url = Url("https://example.test/")});
+  auto response = client.Do({.method = "GET", .url = URL("https://example.test/")});
   ASSERT_FALSE(response.has_value());
   EXPECT_NE(response.error().Text().find("proxyconnect tcp: dial tcp 127.0.0.1:"),
             std::string::npos)
@@ -252,16 +252,16 @@ TEST(HttpClientProxy, ReportsAnUnreachableProxy) {
   EXPECT_EQ(response.error().Text().find("s3cret"), std::string::npos);
 }
 
-TEST(HttpClientProxy, NoProxyGoesDirect) {
+TEST(HTTPClientProxy, NoProxyGoesDirect) {
   TestServer server(Respond([](const ReceivedRequest& request) {
     return OkResponse(request.requestLine);
   }));
   TestProxy proxy;
-  HttpClient client(ProxySettings{.httpProxy = proxyAt(proxy.port()),
+  HTTPClient client(ProxySettings{.httpProxy = proxyAt(proxy.port()),
                                   .httpsProxy = proxyAt(proxy.port()),
                                   .noProxy = "example.org,127.0.0.1"});
   auto response =
-      client.Do({.method = "GET", .url = Url("http://127.0.0.1:" + std::to_string(server.port()) + "/d")});
+      client.Do({.method = "GET", .url = URL("http://127.0.0.1:" + std::to_string(server.port()) + "/d")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->body, "GET /d HTTP/1.1");
   EXPECT_EQ(proxy.connections(), 0);

@@ -12,7 +12,7 @@ using testing::OkResponse;
 using testing::ReceivedRequest;
 using testing::Respond;
 using testing::TestServer;
-using testing::Url;
+using testing::URL;
 
 std::string base(const TestServer& server) { return "http://127.0.0.1:" + std::to_string(server.port()); }
 
@@ -27,7 +27,7 @@ BodySource sourceOf(const std::string& text, uint64_t announced, size_t piece = 
                     }};
 }
 
-TEST(HttpClientStream, SendsAStreamedBodyWithItsLength) {
+TEST(HTTPClientStream, SendsAStreamedBodyWithItsLength) {
   std::string received;
   std::mutex mutex;
   TestServer server(Respond([&](const ReceivedRequest& request) {
@@ -35,22 +35,22 @@ TEST(HttpClientStream, SendsAStreamedBodyWithItsLength) {
     received = request.body;
     return OkResponse("ok");
   }));
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   std::string text(300'000, 'x');
   text[123'456] = 'y';
   BodySource source = sourceOf(text, text.size());
-  auto response = client.Do({.method = "POST", .url = Url(base(server) + "/up"), .streamedBody = &source});
+  auto response = client.Do({.method = "POST", .url = URL(base(server) + "/up"), .streamedBody = &source});
   ASSERT_TRUE(response) << response.error().Text();
   std::lock_guard lock(mutex);
   EXPECT_TRUE(received == text);
 }
 
-TEST(HttpClientStream, AStreamedBodyMustHoldItsAnnouncedLength) {
+TEST(HTTPClientStream, AStreamedBodyMustHoldItsAnnouncedLength) {
   TestServer server(Respond([](const ReceivedRequest&) { return OkResponse("ok"); }));
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   for (uint64_t announced : {uint64_t{9}, uint64_t{11}}) {
     BodySource source = sourceOf("0123456789", announced);
-    auto response = client.Do({.method = "POST", .url = Url(base(server) + "/up"), .streamedBody = &source});
+    auto response = client.Do({.method = "POST", .url = URL(base(server) + "/up"), .streamedBody = &source});
     ASSERT_FALSE(response) << announced;
     EXPECT_NE(response.error().Text().find(announced < 10 ? "longer than announced" : "shorter than announced"),
               std::string::npos)
@@ -58,15 +58,15 @@ TEST(HttpClientStream, AStreamedBodyMustHoldItsAnnouncedLength) {
   }
 }
 
-TEST(HttpClientStream, OnlyASuccessfulBodyGoesToTheSink) {
+TEST(HTTPClientStream, OnlyASuccessfulBodyGoesToTheSink) {
   for (int status : {200, 404}) {
     std::string body = "body of " + std::to_string(status);
     std::string reply = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n\r\n" + body;
     TestServer server(Respond([&](const ReceivedRequest&) { return reply; }));
-    HttpClient client(ProxySettings{});
+    HTTPClient client(ProxySettings{});
     std::string sunk;
-    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")}, [&](std::string_view piece) -> Status {
+    auto response = client.Do({.method = "GET", .url = URL(base(server) + "/")}, [&](std::string_view piece) -> Status {
       sunk += piece;
       return {};
     });
@@ -76,10 +76,10 @@ TEST(HttpClientStream, OnlyASuccessfulBodyGoesToTheSink) {
   }
 }
 
-TEST(HttpClientStream, ASinkErrorEndsTheRequest) {
+TEST(HTTPClientStream, ASinkErrorEndsTheRequest) {
   TestServer server(Respond([](const ReceivedRequest&) { return OkResponse(std::string(100'000, 'z')); }));
-  HttpClient client(ProxySettings{});
-  auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")},
+  HTTPClient client(ProxySettings{});
+  auto response = client.Do({.method = "GET", .url = URL(base(server) + "/")},
                             [](std::string_view) -> Status { return Fail("disk full"); });
   ASSERT_FALSE(response);
   EXPECT_NE(response.error().Text().find("disk full"), std::string::npos);

@@ -17,7 +17,7 @@ using testing::ReceivedRequest;
 using testing::Respond;
 using testing::ServerConnection;
 using testing::TestServer;
-using testing::Url;
+using testing::URL;
 
 std::string base(const TestServer& server) {
   return "http://127.0.0.1:" + std::to_string(server.port());
@@ -43,7 +43,7 @@ TestServer::Handler replyOnce(std::string bytes) {
   };
 }
 
-TEST(HttpClient, SendsOnlyWhatTheCallerAsks) {
+TEST(HTTPClient, SendsOnlyWhatTheCallerAsks) {
   std::vector<std::string> heads;
   std::vector<std::string> bodies;
   std::mutex mutex;
@@ -53,20 +53,20 @@ TEST(HttpClient, SendsOnlyWhatTheCallerAsks) {
     bodies.push_back(request.body);
     return OkResponse("ok");
   }));
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   std::string host = "127.0.0.1:" + std::to_string(server.port());
 
   ASSERT_TRUE(client.Do({.method = "GET",
-                         .url = Url(base(server) + "/api/v1/vaults?x=%2F#ignored"),
+                         .url = URL(base(server) + "/api/v1/vaults?x=%2F#ignored"),
                          .headers = {{"X-Quillbrae-Session-ID", ""}, {"User-Agent", "qz/1"}}}));
-  ASSERT_TRUE(client.Do({.method = "POST", .url = Url(base(server) + "/empty"), .body = ""}));
+  ASSERT_TRUE(client.Do({.method = "POST", .url = URL(base(server) + "/empty"), .body = ""}));
   ASSERT_TRUE(client.Do({.method = "PUT",
-                         .url = Url(base(server) + "/p"),
+                         .url = URL(base(server) + "/p"),
                          .headers = {{"host", "override.example"}},
                          .body = std::string("a\0b", 3)}));
   // Without a body, a PUT still says its body is empty; a DELETE says nothing.
-  ASSERT_TRUE(client.Do({.method = "PUT", .url = Url(base(server) + "/none")}));
-  ASSERT_TRUE(client.Do({.method = "DELETE", .url = Url(base(server) + "/none")}));
+  ASSERT_TRUE(client.Do({.method = "PUT", .url = URL(base(server) + "/none")}));
+  ASSERT_TRUE(client.Do({.method = "DELETE", .url = URL(base(server) + "/none")}));
 
   std::lock_guard lock(mutex);
   ASSERT_EQ(heads.size(), 5u);
@@ -79,13 +79,13 @@ TEST(HttpClient, SendsOnlyWhatTheCallerAsks) {
   EXPECT_EQ(heads[4], "DELETE /none HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
 }
 
-TEST(HttpClient, KeepsOneConnectionAlive) {
+TEST(HTTPClient, KeepsOneConnectionAlive) {
   TestServer server(Respond([](const ReceivedRequest& request) {
     return OkResponse("you asked " + request.requestLine.substr(0, request.requestLine.find(" H")));
   }));
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   for (std::string path : {"/a", "/b", "/c"}) {
-    auto response = client.Do({.method = "GET", .url = Url(base(server) + path)});
+    auto response = client.Do({.method = "GET", .url = URL(base(server) + path)});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->reason, "OK");
@@ -94,7 +94,7 @@ TEST(HttpClient, KeepsOneConnectionAlive) {
   EXPECT_EQ(server.connections(), 1);
 }
 
-TEST(HttpClient, ReconnectsWhenTheServerClosedAnIdleConnection) {
+TEST(HTTPClient, ReconnectsWhenTheServerClosedAnIdleConnection) {
   // Serves one request per connection without saying so, and closes the
   // connection before the client sends the next request.
   std::atomic<int> requests = 0;
@@ -107,9 +107,9 @@ TEST(HttpClient, ReconnectsWhenTheServerClosedAnIdleConnection) {
     shutdown(connection.fd(), SHUT_WR);
     closed.release();
   });
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   for (std::string body : {"one", "two", "three"}) {
-    auto response = client.Do({.method = "POST", .url = Url(base(server) + "/"), .body = body});
+    auto response = client.Do({.method = "POST", .url = URL(base(server) + "/"), .body = body});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->body, body);
     closed.acquire();
@@ -119,7 +119,7 @@ TEST(HttpClient, ReconnectsWhenTheServerClosedAnIdleConnection) {
   EXPECT_EQ(server.connections(), 3);
 }
 
-TEST(HttpClient, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
+TEST(HTTPClient, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
   // The first connection answers one request, then takes the next one and
   // drops it unanswered, as a server does when its idle time-out strikes
   // while the request is under way. Later connections answer normally.
@@ -136,9 +136,9 @@ TEST(HttpClient, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
         connection.Write(OkResponse(request->requestLine.substr(0, request->requestLine.find(' '))));
       }
     });
-    HttpClient client(ProxySettings{});
-    ASSERT_TRUE(client.Do({.method = "GET", .url = Url(base(server) + "/")}));
-    auto response = client.Do({.method = method, .url = Url(base(server) + "/")});
+    HTTPClient client(ProxySettings{});
+    ASSERT_TRUE(client.Do({.method = "GET", .url = URL(base(server) + "/")}));
+    auto response = client.Do({.method = method, .url = URL(base(server) + "/")});
     if (method == "GET") {
       ASSERT_TRUE(response.has_value()) << response.error().Text();
       EXPECT_EQ(response->body, "GET");
@@ -154,7 +154,7 @@ TEST(HttpClient, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
   }
 }
 
-TEST(HttpClient, NeverRetriesOtherwise) {
+TEST(HTTPClient, NeverRetriesOtherwise) {
   struct Case {
     std::string name;
     std::function<void(ServerConnection&, int request)> serve;
@@ -179,18 +179,18 @@ TEST(HttpClient, NeverRetriesOtherwise) {
         if (number > 1 || c.name.starts_with("fresh")) return;
       }
     });
-    HttpClient client(ProxySettings{});
+    HTTPClient client(ProxySettings{});
     if (!c.name.starts_with("fresh")) {
-      ASSERT_TRUE(client.Do({.method = "GET", .url = Url(base(server) + "/")})) << c.name;
+      ASSERT_TRUE(client.Do({.method = "GET", .url = URL(base(server) + "/")})) << c.name;
     }
-    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
+    auto response = client.Do({.method = "GET", .url = URL(base(server) + "/")});
     EXPECT_FALSE(response.has_value()) << c.name;
     EXPECT_EQ(requests, c.name.starts_with("fresh") ? 1 : 2) << c.name;
     EXPECT_EQ(server.connections(), 1) << c.name;
   }
 }
 
-TEST(HttpClient, ReadsEveryBodyFraming) {
+TEST(HTTPClient, ReadsEveryBodyFraming) {
   struct Case {
     std::string name, reply, body;
     int status;
@@ -221,9 +221,9 @@ TEST(HttpClient, ReadsEveryBodyFraming) {
   };
   for (const auto& c : cases) {
     TestServer server(Respond([&](const ReceivedRequest&) { return c.reply; }));
-    HttpClient client(ProxySettings{});
+    HTTPClient client(ProxySettings{});
     for (int i = 0; i < 2; ++i) {
-      auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
+      auto response = client.Do({.method = "GET", .url = URL(base(server) + "/")});
       ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().Text();
       EXPECT_EQ(response->status, c.status) << c.name;
       EXPECT_EQ(response->body, c.body) << c.name;
@@ -232,12 +232,12 @@ TEST(HttpClient, ReadsEveryBodyFraming) {
   }
 }
 
-TEST(HttpClient, ReadsHeadersAndTrailers) {
+TEST(HTTPClient, ReadsHeadersAndTrailers) {
   TestServer server(replyOnce(
       "HTTP/1.1 200 OK\r\nX-One:  spaced value \t\r\nx-two:\r\nTransfer-Encoding: chunked\r\n\r\n"
       "1\r\nz\r\n0\r\nDigest: abc\r\n\r\n"));
-  HttpClient client(ProxySettings{});
-  auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
+  HTTPClient client(ProxySettings{});
+  auto response = client.Do({.method = "GET", .url = URL(base(server) + "/")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->Header("x-one"), "spaced value");
   EXPECT_EQ(response->Header("X-TWO"), "");
@@ -247,19 +247,19 @@ TEST(HttpClient, ReadsHeadersAndTrailers) {
   EXPECT_EQ(response->trailers[0].value, "abc");
 }
 
-TEST(HttpClient, ReadsUntilCloseWithoutFraming) {
+TEST(HTTPClient, ReadsUntilCloseWithoutFraming) {
   std::string big(300000, 'b');
   TestServer server(replyOnce("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + big));
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   for (int i = 0; i < 2; ++i) {
-    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
+    auto response = client.Do({.method = "GET", .url = URL(base(server) + "/")});
     ASSERT_TRUE(response.has_value()) << response.error().Text();
     EXPECT_EQ(response->body, big);
   }
   EXPECT_EQ(server.connections(), 2);
 }
 
-TEST(HttpClient, RefusesMalformedReplies) {
+TEST(HTTPClient, RefusesMalformedReplies) {
   struct Case {
     std::string reply, error;
   };
@@ -304,14 +304,14 @@ TEST(HttpClient, RefusesMalformedReplies) {
   };
   for (const auto& c : cases) {
     TestServer server(replyOnce(c.reply));
-    HttpClient client(ProxySettings{});
-    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/x")});
+    HTTPClient client(ProxySettings{});
+    auto response = client.Do({.method = "GET", .url = URL(base(server) + "/x")});
     ASSERT_FALSE(response.has_value()) << c.error;
     EXPECT_EQ(response.error().Text(), "Get \"" + base(server) + "/x\": " + c.error);
   }
 }
 
-TEST(HttpClient, RefusesRepliesLargerThanTheLimit) {
+TEST(HTTPClient, RefusesRepliesLargerThanTheLimit) {
   struct Case {
     std::string name, reply, error;
   };
@@ -329,8 +329,8 @@ TEST(HttpClient, RefusesRepliesLargerThanTheLimit) {
   };
   for (const auto& c : cases) {
     TestServer server(replyOnce(c.reply));
-    HttpClient client(ProxySettings{});
-    auto response = client.Do({.method = "GET", .url = Url(base(server) + "/"), .maxResponseBodyBytes = 10});
+    HTTPClient client(ProxySettings{});
+    auto response = client.Do({.method = "GET", .url = URL(base(server) + "/"), .maxResponseBodyBytes = 10});
     if (c.error.empty()) {
       ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().Text();
       EXPECT_EQ(response->body, "helloworld") << c.name;
@@ -341,10 +341,10 @@ TEST(HttpClient, RefusesRepliesLargerThanTheLimit) {
   }
 }
 
-TEST(HttpClient, RefusesAnAnnouncedBodyBeyondTheDefaultLimit) {
+TEST(HTTPClient, RefusesAnAnnouncedBodyBeyondTheDefaultLimit) {
   TestServer server(replyOnce("HTTP/1.1 200 OK\r\nContent-Length: 999999999999999999\r\n\r\nstart"));
-  HttpClient client(ProxySettings{});
-  auto response = client.Do({.method = "GET", .url = Url(base(server) + "/")});
+  HTTPClient client(ProxySettings{});
+  auto response = client.Do({.method = "GET", .url = URL(base(server) + "/")});
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().Text(), "Get \"" + base(server) +
                                          "/\": response body of 999999999999999999 bytes exceeds "
@@ -353,18 +353,18 @@ TEST(HttpClient, RefusesAnAnnouncedBodyBeyondTheDefaultLimit) {
 
 // A request made from the URL text, then sent: a URL that does not parse
 // fails as a sent request would.
-Result<HttpResponse> send(HttpClient& client, std::string method, const std::string& url, HttpHeaders headers = {},
+Result<HTTPResponse> send(HTTPClient& client, std::string method, const std::string& url, HTTPHeaders headers = {},
                           std::optional<Bytes> body = std::nullopt) {
-  QZ_ASSIGN_OR_RETURN(HttpRequest request, NewHttpRequest(std::move(method), url));
+  QZ_ASSIGN_OR_RETURN(HTTPRequest request, NewHTTPRequest(std::move(method), url));
   request.headers = std::move(headers);
   request.body = std::move(body);
   return client.Do(request);
 }
 
-TEST(HttpClient, ErrorsCarryNoSecrets) {
+TEST(HTTPClient, ErrorsCarryNoSecrets) {
   TestServer server(replyOnce("HTTP/1.1 200 OK\r\nSet-Cookie: s3cret-cookie\r\nbroken\r\n\r\n"));
-  HttpClient client(ProxySettings{});
-  const std::vector<Result<HttpResponse>> responses = {
+  HTTPClient client(ProxySettings{});
+  const std::vector<Result<HTTPResponse>> responses = {
       send(client, "POST", base(server) + "/", {{"Authorization", "s3cret-token"}}, "s3cret-body"),
       send(client, "POST", base(server) + "/", {{"X-Key", "s3cret\r\nX: y"}}),
       send(client, "POST", base(server) + "/", {{"Content-Length", "s3cret"}}),
@@ -376,12 +376,12 @@ TEST(HttpClient, ErrorsCarryNoSecrets) {
   }
 }
 
-TEST(HttpClient, RefusesBadRequests) {
-  HttpClient client(ProxySettings{});
+TEST(HTTPClient, RefusesBadRequests) {
+  HTTPClient client(ProxySettings{});
   struct Case {
     std::string method;
     std::string url;
-    HttpHeaders headers;
+    HTTPHeaders headers;
     std::string error;
   };
   const Case cases[] = {
@@ -400,12 +400,12 @@ TEST(HttpClient, RefusesBadRequests) {
   }
 }
 
-TEST(HttpClient, ReportsConnectionFailures) {
+TEST(HTTPClient, ReportsConnectionFailures) {
   qz::testing::RefusedPort closed;
   ASSERT_NE(closed.port(), 0);
-  HttpClient client(ProxySettings{});
-  std::string url = closed.Url() + "/";
-  auto refused = client.Do({.method = "GET", .url = Url(url)});
+  HTTPClient client(ProxySettings{});
+  std::string url = closed.URL() + "/";
+  auto refused = client.Do({.method = "GET", .url = URL(url)});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().Text(), "Get \"" + url + "\": dial tcp 127.0.0.1:" + std::to_string(closed.port()) +
                                         ": connect: Connection refused");
@@ -413,31 +413,31 @@ TEST(HttpClient, ReportsConnectionFailures) {
   // A label longer than 63 characters cannot be put into a query, so the
   // lookup fails on this machine without asking any name server.
   const std::string host = std::string(64, 'a') + ".invalid";
-  auto unknown = client.Do({.method = "GET", .url = Url("http://" + host + "/")});
+  auto unknown = client.Do({.method = "GET", .url = URL("http://" + host + "/")});
   ASSERT_FALSE(unknown.has_value());
   EXPECT_TRUE(unknown.error().Text().starts_with("Get \"http://" + host + "/\": dial tcp: lookup " + host + ": "))
       << unknown.error().Text();
 }
 
-TEST(HttpClient, SurvivesAPeerThatStopsReading) {
+TEST(HTTPClient, SurvivesAPeerThatStopsReading) {
   // Closing while the client still writes raises SIGPIPE on a plain write;
   // the client must turn it into an error.
   TestServer server([](ServerConnection&) {});
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   auto response =
-      client.Do({.method = "PUT", .url = Url(base(server) + "/"), .body = std::string(32 << 20, 'x')});
+      client.Do({.method = "PUT", .url = URL(base(server) + "/"), .body = std::string(32 << 20, 'x')});
   EXPECT_FALSE(response.has_value());
 }
 
-TEST(HttpClient, ConnectsToIPv6Literals) {
+TEST(HTTPClient, ConnectsToIPv6Literals) {
   TestServer server(Respond([](const ReceivedRequest& request) {
                       return OkResponse(request.Header("Host").value_or(""));
                     }),
                     nullptr, /*ipv6=*/true);
   if (!server.ok()) GTEST_SKIP() << "no IPv6 loopback here";
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   std::string host = "[::1]:" + std::to_string(server.port());
-  auto response = client.Do({.method = "GET", .url = Url("http://" + host + "/")});
+  auto response = client.Do({.method = "GET", .url = URL("http://" + host + "/")});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(response->body, host);
 }

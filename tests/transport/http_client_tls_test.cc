@@ -15,7 +15,7 @@ using testing::ReceivedRequest;
 using testing::Respond;
 using testing::ServerConnection;
 using testing::TestServer;
-using testing::Url;
+using testing::URL;
 
 // Points SSL_CERT_FILE at a bundle holding the PEM for the test's lifetime.
 class TrustedBundle {
@@ -50,23 +50,23 @@ TestServer::Handler echoServerName() {
   };
 }
 
-TEST(HttpClientTls, RefusesAnUntrustedCertificateByDefault) {
+TEST(HTTPClientTLS, RefusesAnUntrustedCertificateByDefault) {
   auto certificate = MakeCertificate("DNS:localhost,IP:127.0.0.1");
   TestServer server(echoServerName(), certificate->server);
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   std::string url = "https://localhost:" + std::to_string(server.port()) + "/";
-  auto response = client.Do({.method = "GET", .url = Url(url)});
+  auto response = client.Do({.method = "GET", .url = URL(url)});
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().Text(), "Get \"" + url +
                                          "\": tls: failed to verify certificate for localhost: "
                                          "self-signed certificate");
 }
 
-TEST(HttpClientTls, TrustsTheCertificateNamedBySslCertFile) {
+TEST(HTTPClientTLS, TrustsTheCertificateNamedBySslCertFile) {
   auto certificate = MakeCertificate("DNS:localhost,IP:127.0.0.1");
   TestServer server(echoServerName(), certificate->server);
   TrustedBundle trusted(certificate->pem);
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   struct Case {
     std::string host, serverName;
   };
@@ -76,7 +76,7 @@ TEST(HttpClientTls, TrustsTheCertificateNamedBySslCertFile) {
   for (const auto& c : cases) {
     for (int i = 0; i < 2; ++i) {
       auto response = client.Do(
-          {.method = "GET", .url = Url("https://" + c.host + ":" + std::to_string(server.port()) + "/")});
+          {.method = "GET", .url = URL("https://" + c.host + ":" + std::to_string(server.port()) + "/")});
       ASSERT_TRUE(response.has_value()) << c.host << ": " << response.error().Text();
       EXPECT_EQ(response->body, c.serverName);
     }
@@ -84,11 +84,11 @@ TEST(HttpClientTls, TrustsTheCertificateNamedBySslCertFile) {
   EXPECT_EQ(server.connections(), 3);  // one kept-alive connection per host
 }
 
-TEST(HttpClientTls, RefusesACertificateForAnotherName) {
+TEST(HTTPClientTLS, RefusesACertificateForAnotherName) {
   auto certificate = MakeCertificate("DNS:other.example,IP:10.1.2.3,DNS:*.localhost");
   TestServer server(echoServerName(), certificate->server);
   TrustedBundle trusted(certificate->pem);
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   struct Case {
     std::string host, error;
   };
@@ -98,28 +98,28 @@ TEST(HttpClientTls, RefusesACertificateForAnotherName) {
   };
   for (const auto& c : cases) {
     std::string url = "https://" + c.host + ":" + std::to_string(server.port()) + "/";
-    auto response = client.Do({.method = "GET", .url = Url(url)});
+    auto response = client.Do({.method = "GET", .url = URL(url)});
     ASSERT_FALSE(response.has_value()) << c.host;
     EXPECT_EQ(response.error().Text(), "Get \"" + url + "\": " + c.error);
   }
 }
 
-TEST(HttpClientTls, RefusesAPlainServer) {
+TEST(HTTPClientTLS, RefusesAPlainServer) {
   // Answers whatever arrives with a plain-text error, as HTTP servers do.
   TestServer server([](ServerConnection& connection) {
     char buffer[512];
     if (connection.ReadSome(buffer, sizeof buffer) > 0)
       connection.Write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
   });
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
-  auto response = client.Do({.method = "GET", .url = Url(url)});
+  auto response = client.Do({.method = "GET", .url = URL(url)});
   ASSERT_FALSE(response.has_value());
   EXPECT_TRUE(response.error().Text().starts_with("Get \"" + url + "\": tls: handshake: "))
       << response.error().Text();
 }
 
-TEST(HttpClientTls, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
+TEST(HTTPClientTLS, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
   auto certificate = MakeCertificate("IP:127.0.0.1");
   TrustedBundle trusted(certificate->pem);
   for (std::string method : {"GET", "POST"}) {
@@ -135,10 +135,10 @@ TEST(HttpClientTls, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
           }
         },
         certificate->server);
-    HttpClient client(ProxySettings{});
+    HTTPClient client(ProxySettings{});
     std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
-    ASSERT_TRUE(client.Do({.method = "GET", .url = Url(url), .body = "1"}));
-    auto response = client.Do({.method = method, .url = Url(url), .body = "2"});
+    ASSERT_TRUE(client.Do({.method = "GET", .url = URL(url), .body = "1"}));
+    auto response = client.Do({.method = method, .url = URL(url), .body = "2"});
     EXPECT_EQ(response.has_value(), method == "GET");
     if (response) {
       EXPECT_EQ(response->body, "2");
@@ -148,15 +148,15 @@ TEST(HttpClientTls, ResendsOnlyAGetWhenAKeptConnectionDiesAfterTheRequest) {
   }
 }
 
-TEST(HttpClientTls, SurvivesAPeerThatStopsReading) {
+TEST(HTTPClientTLS, SurvivesAPeerThatStopsReading) {
   // OpenSSL writes to the socket without MSG_NOSIGNAL: SIGPIPE must not end
   // the process.
   auto certificate = MakeCertificate("IP:127.0.0.1");
   TestServer server([](ServerConnection&) {}, certificate->server);
   TrustedBundle trusted(certificate->pem);
-  HttpClient client(ProxySettings{});
+  HTTPClient client(ProxySettings{});
   std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
-  auto response = client.Do({.method = "PUT", .url = Url(url), .body = std::string(32 << 20, 'x')});
+  auto response = client.Do({.method = "PUT", .url = URL(url), .body = std::string(32 << 20, 'x')});
   EXPECT_FALSE(response.has_value());
 }
 

@@ -5,7 +5,7 @@
 namespace qz::transport {
 namespace {
 
-TEST(HttpURL, SplitsValidURLs) {
+TEST(HTTPURL, SplitsValidURLs) {
   struct Case {
     std::string url, scheme, host;
     uint16_t port;
@@ -24,7 +24,7 @@ TEST(HttpURL, SplitsValidURLs) {
       {"http://host:/", "http", "host", 80, "/", "host"},
   };
   for (const auto& c : cases) {
-    auto url = ParseHttpURL(c.url);
+    auto url = ParseHTTPURL(c.url);
     ASSERT_TRUE(url.has_value()) << c.url << ": " << url.error().Text();
     EXPECT_EQ(url->scheme, c.scheme) << c.url;
     EXPECT_EQ(url->host, c.host) << c.url;
@@ -34,7 +34,7 @@ TEST(HttpURL, SplitsValidURLs) {
   }
 }
 
-TEST(HttpURL, RefusesBrokenURLs) {
+TEST(HTTPURL, RefusesBrokenURLs) {
   const std::string cases[] = {
       "",
       "example.com/path",
@@ -53,24 +53,24 @@ TEST(HttpURL, RefusesBrokenURLs) {
       "https://ho<st/",
   };
   for (const auto& c : cases) {
-    auto url = ParseHttpURL(c);
+    auto url = ParseHTTPURL(c);
     ASSERT_FALSE(url.has_value()) << c;
     EXPECT_EQ(url.error().Text().find("secret"), std::string::npos);
   }
 }
 
-TEST(HttpURL, QuotesURLsForErrorsWithoutPasswords) {
+TEST(HTTPURL, QuotesURLsForErrorsWithoutPasswords) {
   EXPECT_EQ(QuoteURLForError("https://host/p?q"), "\"https://host/p?q\"");
   EXPECT_EQ(QuoteURLForError("https://user:secret@host/p"), "\"https://user:xxxxx@host/p\"");
   EXPECT_EQ(QuoteURLForError("https://h/\r\n\"x\""), "\"https://h/\\x0d\\x0a\\\"x\\\"\"");
 }
 
-TEST(HttpURL, IpLiterals) {
-  EXPECT_TRUE(IsIpLiteral("127.0.0.1"));
-  EXPECT_TRUE(IsIpLiteral("::1"));
-  EXPECT_FALSE(IsIpLiteral("[::1]"));
-  EXPECT_FALSE(IsIpLiteral("localhost"));
-  EXPECT_FALSE(IsIpLiteral("1.2.3"));
+TEST(HTTPURL, IPLiterals) {
+  EXPECT_TRUE(IsIPLiteral("127.0.0.1"));
+  EXPECT_TRUE(IsIPLiteral("::1"));
+  EXPECT_FALSE(IsIPLiteral("[::1]"));
+  EXPECT_FALSE(IsIPLiteral("localhost"));
+  EXPECT_FALSE(IsIPLiteral("1.2.3"));
 }
 
 }  // namespace

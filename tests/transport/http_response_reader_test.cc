@@ -26,22 +26,22 @@ class ScriptedSource : public ByteSource {
   std::string bytes_;
 };
 
-TEST(ReadHttpResponse, RefusesAnAnnouncedOversizedBodyBeforeReadingIt) {
+TEST(ReadHTTPResponse, RefusesAnAnnouncedOversizedBodyBeforeReadingIt) {
   for (uint64_t announced : {uint64_t{1001}, uint64_t{999999999999999999}}) {
     ScriptedSource source("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) + "\r\n\r\n");
-    HttpReader reader(source);
-    auto received = ReadHttpResponse(reader, 1000);
+    HTTPReader reader(source);
+    auto received = ReadHTTPResponse(reader, 1000);
     ASSERT_FALSE(received.has_value());
     EXPECT_EQ(received.error().Text(),
               "response body of " + std::to_string(announced) + " bytes exceeds the limit of 1000 bytes");
   }
 }
 
-TEST(ReadHttpResponse, RefusesAChunkThatWouldPassTheLimitBeforeReadingIt) {
+TEST(ReadHTTPResponse, RefusesAChunkThatWouldPassTheLimitBeforeReadingIt) {
   ScriptedSource source("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n" +
                         std::string(1000, 'a') + "\r\n1\r\n");
-  HttpReader reader(source);
-  auto received = ReadHttpResponse(reader, 1000);
+  HTTPReader reader(source);
+  auto received = ReadHTTPResponse(reader, 1000);
   ASSERT_FALSE(received.has_value());
   EXPECT_EQ(received.error().Text(), "response body exceeds the limit of 1000 bytes");
 }

@@ -32,10 +32,10 @@
 namespace qz::transport::testing {
 
 // A URL that a test writes out, parsed as a request carries it.
-inline HttpURL Url(std::string_view text) {
-  auto url = ParseHttpURL(text);
+inline HTTPURL URL(std::string_view text) {
+  auto url = ParseHTTPURL(text);
   EXPECT_TRUE(url.has_value()) << text;
-  return url.value_or(HttpURL{});
+  return url.value_or(HTTPURL{});
 }
 
 // A request as the server received it.

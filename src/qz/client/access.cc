@@ -33,7 +33,7 @@ const protocol::GroupMembership* ownMembership(const protocol::User& actingUser,
 
 }  // namespace
 
-Result<AccessTarget> FindAccessTarget(Api& api, AccessVerb verb, std::string_view userQuery, std::string_view query) {
+Result<AccessTarget> FindAccessTarget(API& api, AccessVerb verb, std::string_view userQuery, std::string_view query) {
   std::vector<AccountAttr> attrs{AccountAttr::kUsers, AccountAttr::kGroups};
   const bool adding = verb.command == kAdd.command;
   if (adding) attrs.push_back(AccountAttr::kMe);
@@ -72,7 +72,7 @@ Result<protocol::VaultAccess> NewUserVaultAccess(const DecryptedVault& vault, co
   return NewVaultAccess(vault, protocol::kAccessorUser, user.UUID, protocol::kAclAll, key);
 }
 
-Result<protocol::VaultAccess> AddUserVaultAccess(Api& api, const protocol::User& user, const DecryptedVault& vault) {
+Result<protocol::VaultAccess> AddUserVaultAccess(API& api, const protocol::User& user, const DecryptedVault& vault) {
   if (HasAccessToVault(user, vault.Vault.UUID))
     return Fail(user.Email + " already has access to vault " + vault.Vault.UUID);
   QZ_ASSIGN_OR_RETURN(protocol::VaultAccess entry, NewUserVaultAccess(vault, user));
@@ -83,7 +83,7 @@ Result<protocol::VaultAccess> AddUserVaultAccess(Api& api, const protocol::User&
   return entry;
 }
 
-Status RemoveUserVaultAccess(Api& api, const protocol::User& user, const DecryptedVault& vault) {
+Status RemoveUserVaultAccess(API& api, const protocol::User& user, const DecryptedVault& vault) {
   if (!HasAccessToVault(user, vault.Vault.UUID))
     return Fail(user.Email + " does not have access to vault " + vault.Vault.UUID);
   return api.Call(protocol::kRemoveUserVaultAccess, {vault.Vault.UUID, user.UUID});
@@ -104,7 +104,7 @@ Result<protocol::GroupMembership> NewGroupMembership(const DecryptedKeySets& key
   return NewMembership(group.UUID, user.UUID, protocol::kRoleMember, std::move(copy), now);
 }
 
-Result<protocol::GroupMembership> AddMemberToGroup(Api& api, const protocol::User& actingUser,
+Result<protocol::GroupMembership> AddMemberToGroup(API& api, const protocol::User& actingUser,
                                                    const protocol::User& user, const protocol::Group& group) {
   if (BelongsToGroup(user, group.UUID))
     return Fail(user.Email + " already belongs to the group " + group.Name);
@@ -118,7 +118,7 @@ Result<protocol::GroupMembership> AddMemberToGroup(Api& api, const protocol::Use
   return membership;
 }
 
-Status RemoveMemberFromGroup(Api& api, const protocol::User& user, std::string_view groupUUID) {
+Status RemoveMemberFromGroup(API& api, const protocol::User& user, std::string_view groupUUID) {
   if (!BelongsToGroup(user, groupUUID))
     return Fail(user.Email + " is not a member of group " + std::string(groupUUID));
   return api.Call(protocol::kRemoveMemberFromGroup, {groupUUID, user.UUID});

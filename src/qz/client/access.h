@@ -42,7 +42,7 @@ struct AccessTarget {
 // vaults and looks the query up among them and among the groups. Fails
 // with "No vault or group found with query %s" when neither matches.
 // Sends nothing that changes the account.
-Result<AccessTarget> FindAccessTarget(Api& api, AccessVerb verb, std::string_view userQuery, std::string_view query);
+Result<AccessTarget> FindAccessTarget(API& api, AccessVerb verb, std::string_view userQuery, std::string_view query);
 
 // The entry that gives the user (fetched with its public key) every
 // permission on the vault: the vault key's JSON form encrypted to the
@@ -54,13 +54,13 @@ Result<protocol::VaultAccess> NewUserVaultAccess(const DecryptedVault& vault, co
 // The user must come with its public key and its vault access entries: one
 // who has the vault already fails with "%s already has access to vault %s"
 // (e-mail, vault UUID), before anything is sent.
-Result<protocol::VaultAccess> AddUserVaultAccess(Api& api, const protocol::User& user, const DecryptedVault& vault);
+Result<protocol::VaultAccess> AddUserVaultAccess(API& api, const protocol::User& user, const DecryptedVault& vault);
 
 // Sends the revocation (DELETE RemoveUserVaultAccess). The user must come
 // with its vault access entries: one without the vault fails with "%s does
 // not have access to vault %s" (e-mail, vault UUID), before anything is
 // sent.
-Status RemoveUserVaultAccess(Api& api, const protocol::User& user, const DecryptedVault& vault);
+Status RemoveUserVaultAccess(API& api, const protocol::User& user, const DecryptedVault& vault);
 
 // The membership of `user` (fetched with its public key) in the group, as
 // a regular active member made `now`, with the group's key set encrypted to the user.
@@ -77,12 +77,12 @@ Result<protocol::GroupMembership> NewGroupMembership(const DecryptedKeySets& key
 // who belongs to the group already fails with "%s already belongs to the
 // group %s" (e-mail, group name), before anything is sent. The acting user
 // (the signed-in one) must come with its memberships.
-Result<protocol::GroupMembership> AddMemberToGroup(Api& api, const protocol::User& actingUser,
+Result<protocol::GroupMembership> AddMemberToGroup(API& api, const protocol::User& actingUser,
                                                    const protocol::User& user, const protocol::Group& group);
 
 // Sends the removal (DELETE RemoveMemberFromGroup). The user must come with
 // its memberships: one who does not belong fails with "%s is not a member
 // of group %s" (e-mail, group UUID), before anything is sent.
-Status RemoveMemberFromGroup(Api& api, const protocol::User& user, std::string_view groupUUID);
+Status RemoveMemberFromGroup(API& api, const protocol::User& user, std::string_view groupUUID);
 
 }  // namespace qz::client

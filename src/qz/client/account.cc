@@ -4,7 +4,7 @@
 
 namespace qz::client {
 
-Result<protocol::AccountInfo> GetAccountInfo(Api& api, const std::vector<protocol::AccountAttr>& attrs) {
+Result<protocol::AccountInfo> GetAccountInfo(API& api, const std::vector<protocol::AccountAttr>& attrs) {
   std::string names = JoinedNames(attrs);
   if (names.empty()) return api.Call<protocol::AccountInfo>(protocol::kAccountInfo);
   return api.Call<protocol::AccountInfo>(protocol::kAccountInfo, {}, {}, {names});
@@ -22,7 +22,7 @@ AccountType GetAccountType(const protocol::AccountInfo& account) {
   return AccountType::kUnknown;
 }
 
-Result<protocol::AccountOverview> GetAccountOverview(Api& api) {
+Result<protocol::AccountOverview> GetAccountOverview(API& api) {
   return api.Call<protocol::AccountOverview>(protocol::kAccountOverview);
 }
 
@@ -52,7 +52,7 @@ Direction InitDirection(std::string_view text) {
   return text == protocol::kNewer ? Direction::kNewer : Direction::kOlder;
 }
 
-Result<Bytes> GetEvents(Api& api, uint32_t eventID, Direction direction) {
+Result<Bytes> GetEvents(API& api, uint32_t eventID, Direction direction) {
   return api.CallForPlaintext(protocol::kEvents, {std::to_string(eventID), String(direction)});
 }
 

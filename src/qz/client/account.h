@@ -29,7 +29,7 @@ std::string JoinedNames(const std::vector<Attr>& attrs) {
 }
 
 // The account record with the given parts (no query when none is asked for).
-Result<protocol::AccountInfo> GetAccountInfo(Api& api, const std::vector<protocol::AccountAttr>& attrs);
+Result<protocol::AccountInfo> GetAccountInfo(API& api, const std::vector<protocol::AccountAttr>& attrs);
 
 // The record's "me", or an error that says the account record lacks it
 // (a server that left it out though it was asked for).
@@ -42,7 +42,7 @@ enum class AccountType { kBusiness = 0, kFamily = 1, kIndividual = 2, kUnknown =
 AccountType GetAccountType(const protocol::AccountInfo& account);
 
 // The versions of the account's parts and of each vault the user can see.
-Result<protocol::AccountOverview> GetAccountOverview(Api& api);
+Result<protocol::AccountOverview> GetAccountOverview(API& api);
 
 // A copy of the entry whose "uuid" is exactly the vault's UUID; none when
 // the overview lists no such vault.
@@ -62,6 +62,6 @@ Direction InitDirection(std::string_view text);
 
 // The decrypted reply for the page of the audit log, unread: its size is
 // the server's.
-Result<Bytes> GetEvents(Api& api, uint32_t eventID, Direction direction);
+Result<Bytes> GetEvents(API& api, uint32_t eventID, Direction direction);
 
 }  // namespace qz::client

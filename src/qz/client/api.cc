@@ -124,28 +124,28 @@ std::optional<Error> ServerError(int status, std::string_view body, transport::T
   return Error::Qz(status, std::move(message));
 }
 
-Api::Api(Services services, std::string_view address) : services_(services) {
+API::API(Services services, std::string_view address) : services_(services) {
   auto parsed = QzURL::New(address);
   if (!parsed) {
     addressError_ = parsed.error();
     return;
   }
   origin_ = parsed->String();
-  base_ = transport::ParseHttpURL(origin_);
+  base_ = transport::ParseHTTPURL(origin_);
 }
 
-Api::Api(Services services, QzSession session) : Api(services, session.RawURL) {
+API::API(Services services, QzSession session) : API(services, session.RawURL) {
   session_ = std::move(session);
 }
 
-Result<transport::HttpRequest> Api::build(const Outgoing& out) const {
+Result<transport::HTTPRequest> API::build(const Outgoing& out) const {
   if (addressError_) return Fail(*addressError_);
   Target target = targetOf(out.endpoint, out.segments, out.query);
   std::string_view method = out.endpoint.method;
   // Where the transport would have failed, it fails the same way here.
   if (!base_) return Fail(transport::RequestError(method, origin_ + target.sent, base_.error()));
 
-  transport::HttpRequest request;
+  transport::HTTPRequest request;
   request.method = std::string(method);
   request.url = *base_;
   request.url.target = target.sent;
@@ -171,57 +171,57 @@ Result<transport::HttpRequest> Api::build(const Outgoing& out) const {
   return request;
 }
 
-Result<Bytes> Api::exchange(const Outgoing& out) {
-  QZ_ASSIGN_OR_RETURN(transport::HttpRequest request, build(out));
-  QZ_ASSIGN_OR_RETURN(transport::HttpResponse response, services_.transport.Do(request));
+Result<Bytes> API::exchange(const Outgoing& out) {
+  QZ_ASSIGN_OR_RETURN(transport::HTTPRequest request, build(out));
+  QZ_ASSIGN_OR_RETURN(transport::HTTPResponse response, services_.transport.Do(request));
   if (auto error = ServerError(response.status, response.body, services_.transport)) return Fail(std::move(*error));
   return std::move(response.body);
 }
 
-Result<Bytes> Api::sessionExchange(const protocol::Endpoint& endpoint, Segments segments, const Body& body,
+Result<Bytes> API::sessionExchange(const protocol::Endpoint& endpoint, Segments segments, const Body& body,
                                    Query query) {
   std::optional<Bytes> sealed;
-  if (body.Json()) {
-    QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage message, session_->EncryptionKey().Encrypt(*body.Json()));
+  if (body.JSON()) {
+    QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage message, session_->EncryptionKey().Encrypt(*body.JSON()));
     sealed = json::Encode(message);
   }
   return exchange({.endpoint = endpoint, .segments = segments, .query = query, .sessionID = session_->UUID,
                    .signedWithMAC = true, .body = std::move(sealed)});
 }
 
-Result<Bytes> Api::open(std::string_view reply) const {
+Result<Bytes> API::open(std::string_view reply) const {
   QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage message, crypto::jwk::InitJwkMessage(reply));
   return session_->EncryptionKey().Decrypt(message);
 }
 
-Result<Bytes> Api::CallForPlaintext(const protocol::Endpoint& endpoint, Segments segments, const Body& body,
+Result<Bytes> API::CallForPlaintext(const protocol::Endpoint& endpoint, Segments segments, const Body& body,
                                     Query query) {
   QZ_ASSIGN_OR_RETURN(Bytes reply, sessionExchange(endpoint, segments, body, query));
   return open(reply);
 }
 
-Result<Bytes> Api::upload(const protocol::Endpoint& endpoint, transport::BodySource& source,
+Result<Bytes> API::upload(const protocol::Endpoint& endpoint, transport::BodySource& source,
                           std::string_view contentType) {
   return exchange({.endpoint = endpoint, .sessionID = session_->UUID, .signedWithMAC = true, .stream = &source,
                    .headers = {{protocol::kContentTypeHeader, std::string(contentType)}}});
 }
 
-Status Api::Download(const protocol::Endpoint& endpoint, Segments segments, std::string_view accept,
+Status API::Download(const protocol::Endpoint& endpoint, Segments segments, std::string_view accept,
                      uint64_t maxBytes, const transport::BodySink& sink) {
-  QZ_ASSIGN_OR_RETURN(transport::HttpRequest request,
+  QZ_ASSIGN_OR_RETURN(transport::HTTPRequest request,
                       build({.endpoint = endpoint, .segments = segments, .sessionID = session_->UUID,
                              .signedWithMAC = true, .headers = {{protocol::kAcceptHeader, std::string(accept)}},
                              .maxReplyBytes = maxBytes}));
-  QZ_ASSIGN_OR_RETURN(transport::HttpResponse response, services_.transport.Do(request, sink));
+  QZ_ASSIGN_OR_RETURN(transport::HTTPResponse response, services_.transport.Do(request, sink));
   if (response.status != 200) {
     if (auto error = ServerError(response.status, response.body, services_.transport)) return Fail(std::move(*error));
   }
   return {};
 }
 
-Result<Bytes> Api::sealedExchange(const protocol::Endpoint& endpoint, std::string_view sessionID,
+Result<Bytes> API::sealedExchange(const protocol::Endpoint& endpoint, std::string_view sessionID,
                                   const crypto::SymmetricKey& key, const Body& body) {
-  QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage sealed, key.Encrypt(body.Json().value_or("")));
+  QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage sealed, key.Encrypt(body.JSON().value_or("")));
   QZ_ASSIGN_OR_RETURN(Bytes reply,
                       exchange({.endpoint = endpoint, .sessionID = sessionID, .body = json::Encode(sealed)}));
   QZ_ASSIGN_OR_RETURN(crypto::jwk::JwkMessage message, crypto::jwk::InitJwkMessage(reply));

@@ -107,25 +107,25 @@ class Body {
   template <class Record>
   Body(const Record& record) : json_(json::Encode(record)) {}  // a record converts to its body
 
-  const std::optional<Bytes>& Json() const { return json_; }
+  const std::optional<Bytes>& JSON() const { return json_; }
 
  private:
   std::optional<Bytes> json_;
 };
 
-class Api {
+class API {
  public:
   // For the requests of sign-in, before a session exists: the account at
   // `address` (as QzURL::New reads it). The address is parsed here, once;
   // one that does not parse fails every request with its error.
-  Api(Services services, std::string_view address);
+  API(Services services, std::string_view address);
   // For session requests, to the session's server.
-  Api(Services services, QzSession session);
+  API(Services services, QzSession session);
 
   const log::QZLogger& Log() const { return services_.log; }
   const Clock& GetClock() const { return services_.clock; }
   json::Time Now() const { return services_.clock.Now(); }
-  // The session (only for an Api made with one).
+  // The session (only for an API made with one).
   const QzSession& Session() const { return *session_; }
 
   // A session request: signed with the request MAC; a body goes sealed
@@ -165,7 +165,7 @@ class Api {
   Result<T> SigninCall(const protocol::Endpoint& endpoint, Segments segments, std::string_view sessionID,
                        const Body& body = {}) {
     QZ_ASSIGN_OR_RETURN(Bytes reply, exchange({.endpoint = endpoint, .segments = segments, .sessionID = sessionID,
-                                               .body = body.Json()}));
+                                               .body = body.JSON()}));
     if constexpr (std::is_void_v<T>) {
       return {};
     } else {
@@ -191,11 +191,11 @@ class Api {
     bool signedWithMAC = false;
     std::optional<Bytes> body = {};
     transport::BodySource* stream = nullptr;
-    transport::HttpHeaders headers = {};  // after the usual ones
+    transport::HTTPHeaders headers = {};  // after the usual ones
     uint64_t maxReplyBytes = transport::kMaxResponseBodyBytes;
   };
 
-  Result<transport::HttpRequest> build(const Outgoing& out) const;
+  Result<transport::HTTPRequest> build(const Outgoing& out) const;
   // Sends and reads the whole reply; an error reply fails.
   Result<Bytes> exchange(const Outgoing& out);
   Result<Bytes> sessionExchange(const protocol::Endpoint& endpoint, Segments segments, const Body& body, Query query);
@@ -211,7 +211,7 @@ class Api {
   // The base URL: the address's error, or where requests go.
   std::optional<Error> addressError_;
   std::string origin_;  // "scheme://host[:port]" as written
-  Result<transport::HttpURL> base_;
+  Result<transport::HTTPURL> base_;
 };
 
 }  // namespace qz::client

@@ -21,7 +21,7 @@ Result<QzConfig> parseConfig(const std::string& path, std::string_view text) {
   if (!value) return Fail("The configuration file " + path + " is not valid JSON");
   if (!value->is_object() && !value->is_null())
     return Fail("The configuration file " + path + " does not hold a JSON object");
-  auto config = QzConfig::FromJson(*value);
+  auto config = QzConfig::FromJSON(*value);
   if (!config)
     return Fail("The configuration file " + path + " is not a valid configuration: " +
                 config.error().Message());
@@ -37,7 +37,7 @@ Result<QzConfig> readConfig(const std::string& path) {
 
 }  // namespace
 
-void QzAccount::WriteJson(json::Writer& w) const {
+void QzAccount::WriteJSON(json::Writer& w) const {
   w.BeginObject();
   w.Member("shorthand", Shorthand);
   w.Member("url", URL);
@@ -47,7 +47,7 @@ void QzAccount::WriteJson(json::Writer& w) const {
   w.EndObject();
 }
 
-Result<QzAccount> QzAccount::FromJson(const nlohmann::json& j) {
+Result<QzAccount> QzAccount::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "QzAccount"));
   QzAccount a;
   QZ_RETURN_IF_ERROR(r.Read("shorthand", a.Shorthand));
@@ -64,14 +64,14 @@ int QzConfig::IndexOfAccountWithShorthand(std::string_view shorthand) const {
   return -1;
 }
 
-void QzConfig::WriteJson(json::Writer& w) const {
+void QzConfig::WriteJSON(json::Writer& w) const {
   w.BeginObject();
   w.Member("latest_signin", LatestSignin);
   w.Member("accounts", Accounts);
   w.EndObject();
 }
 
-Result<QzConfig> QzConfig::FromJson(const nlohmann::json& j) {
+Result<QzConfig> QzConfig::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "QzConfig"));
   QzConfig c;
   QZ_RETURN_IF_ERROR(r.Read("latest_signin", c.LatestSignin));
@@ -160,7 +160,7 @@ Status UpdateAccountInConfig(const QzAccount& account) {
   config.LatestSignin = target->Shorthand;
 
   json::Writer w("\t");
-  config.WriteJson(w);
+  config.WriteJSON(w);
   return fs::WriteFileAtomic(path, w.str(), 0600);
 }
 

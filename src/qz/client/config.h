@@ -25,8 +25,8 @@ struct QzAccount {
   bool operator==(const QzAccount&) const = default;
 
   // Members "shorthand", "url", "email", "accountKey", "userUUID".
-  void WriteJson(json::Writer& w) const;
-  static Result<QzAccount> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<QzAccount> FromJSON(const nlohmann::json& j);
 };
 
 struct QzConfig {
@@ -37,8 +37,8 @@ struct QzConfig {
   int IndexOfAccountWithShorthand(std::string_view shorthand) const;
 
   // Members "latest_signin", "accounts".
-  void WriteJson(json::Writer& w) const;
-  static Result<QzConfig> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<QzConfig> FromJSON(const nlohmann::json& j);
 };
 
 // The client directory's "config" (asking for it creates the directory).

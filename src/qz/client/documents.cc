@@ -20,7 +20,7 @@ constexpr size_t kPiece = 1 << 20;
 // encrypted as it is read, then the tag; hashed as it goes.
 class EncryptingSource {
  public:
-  EncryptingSource(PlainFile& file, crypto::GcmStream cipher, const ProgressFn& progress)
+  EncryptingSource(PlainFile& file, crypto::GCMStream cipher, const ProgressFn& progress)
       : file_(file), cipher_(std::move(cipher)), progress_(progress) {}
 
   Result<size_t> Read(char* buffer, size_t size) {
@@ -58,7 +58,7 @@ class EncryptingSource {
   }
 
   PlainFile& file_;
-  crypto::GcmStream cipher_;
+  crypto::GCMStream cipher_;
   const ProgressFn& progress_;
   crypto::sha::Sha256Stream hash_;
   Bytes plain_;
@@ -71,8 +71,8 @@ class EncryptingSource {
 // Decrypts the spooled ciphertext (all but the tag, which has been
 // checked), handing each plain piece to `output`.
 Status decryptSpool(const SpoolFile& spool, std::string_view key, std::string_view nonce, const OutputFn& output) {
-  QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GcmStream::Decrypting(key, nonce));
-  uint64_t ciphertextSize = spool.Size() - crypto::kGcmTagSize;
+  QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GCMStream::Decrypting(key, nonce));
+  uint64_t ciphertextSize = spool.Size() - crypto::kGCMTagSize;
   Bytes piece(kPiece, '\0');
   Bytes plain;
   for (uint64_t offset = 0; offset < ciphertextSize; offset += piece.size()) {
@@ -91,9 +91,9 @@ Status decryptSpool(const SpoolFile& spool, std::string_view key, std::string_vi
 // opening checks them: key size, then the nonce's length.
 Result<std::pair<Bytes, Bytes>> fileKeyAndNonce(const DocumentAttributes& a) {
   Bytes key = a.EncryptionKey.RawKey();
-  QZ_RETURN_IF_ERROR(crypto::AesGcm::New(key));
+  QZ_RETURN_IF_ERROR(crypto::AESGCM::New(key));
   QZ_ASSIGN_OR_RETURN(Bytes nonce, base64::RawURLDecode(a.Nonce));
-  if (nonce.size() != crypto::kGcmNonceSize) return Fail("Invalid iv in the message: " + std::to_string(nonce.size()));
+  if (nonce.size() != crypto::kGCMNonceSize) return Fail("Invalid iv in the message: " + std::to_string(nonce.size()));
   return std::pair{std::move(key), std::move(nonce)};
 }
 
@@ -111,12 +111,12 @@ std::optional<FileToSign> DocumentFileToSign(const DocumentItem& item) {
   return FileToSign{a.DocumentID, *a.SigningKey};
 }
 
-Result<DocumentAttributes> Upload(Api& api, PlainFile& file, const ProgressFn& progress) {
+Result<DocumentAttributes> Upload(API& api, PlainFile& file, const ProgressFn& progress) {
   QZ_ASSIGN_OR_RETURN(crypto::SymmetricKey key, crypto::NewRandomSymmetricKey());
-  QZ_ASSIGN_OR_RETURN(Bytes nonce, crypto::RandomBytes(crypto::kGcmNonceSize));
-  QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GcmStream::Encrypting(key.RawKey(), nonce));
+  QZ_ASSIGN_OR_RETURN(Bytes nonce, crypto::RandomBytes(crypto::kGCMNonceSize));
+  QZ_ASSIGN_OR_RETURN(auto cipher, crypto::GCMStream::Encrypting(key.RawKey(), nonce));
   EncryptingSource encrypting(file, std::move(cipher), progress);
-  transport::BodySource body{file.Size() + crypto::kGcmTagSize,
+  transport::BodySource body{file.Size() + crypto::kGCMTagSize,
                              [&encrypting](char* buffer, size_t size) { return encrypting.Read(buffer, size); }};
 
   QZ_ASSIGN_OR_RETURN(auto reply, api.Upload<protocol::FileUpload>(protocol::kUpload, body, protocol::kOctetStream));
@@ -135,7 +135,7 @@ Result<DocumentAttributes> Upload(Api& api, PlainFile& file, const ProgressFn& p
   return a;
 }
 
-Status Download(Api& api, std::string_view vaultUUID, std::string_view itemUUID, std::string_view details,
+Status Download(API& api, std::string_view vaultUUID, std::string_view itemUUID, std::string_view details,
                 const OutputFn& output, const ProgressFn& progress) {
   QZ_ASSIGN_OR_RETURN(DocumentItem item, ReadDocumentItem(details));
   const DocumentAttributes& a = item.Attributes;
@@ -147,12 +147,12 @@ Status Download(Api& api, std::string_view vaultUUID, std::string_view itemUUID,
   // or nonce that cannot open anything is reported after the hash check,
   // as a damaged file is the likelier cause.
   auto keyAndNonce = fileKeyAndNonce(a);
-  Result<crypto::GcmTagCheck> tagCheck = keyAndNonce ? crypto::GcmTagCheck::New(keyAndNonce->first, keyAndNonce->second)
+  Result<crypto::GCMTagCheck> tagCheck = keyAndNonce ? crypto::GCMTagCheck::New(keyAndNonce->first, keyAndNonce->second)
                                                      : std::unexpected(keyAndNonce.error());
   crypto::sha::Sha256Stream hash;
   // The body goes to a file, not memory: it may be as large as a document.
   QZ_RETURN_IF_ERROR(api.Download(protocol::kDownload, {vaultUUID, itemUUID, a.DocumentID}, protocol::kDownloadAccept,
-                                  kMaxDocumentBytes + crypto::kGcmTagSize, [&](std::string_view piece) -> Status {
+                                  kMaxDocumentBytes + crypto::kGCMTagSize, [&](std::string_view piece) -> Status {
                                     hash.Update(piece);
                                     QZ_RETURN_IF_ERROR(spool->Append(piece));
                                     if (tagCheck) QZ_RETURN_IF_ERROR(tagCheck->Update(piece));

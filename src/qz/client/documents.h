@@ -34,7 +34,7 @@ struct DocumentAttributes {
   crypto::SymmetricKey EncryptionKey;
   std::optional<crypto::SymmetricKey> SigningKey;  // signs the item's reference to the file
 
-  static constexpr auto kJson = json::Record<DocumentAttributes>(
+  static constexpr auto kJSON = json::Record<DocumentAttributes>(
       "DocumentAttributes",
       json::Member("documentId", &DocumentAttributes::DocumentID),
       json::Member("nonce", &DocumentAttributes::Nonce),
@@ -49,7 +49,7 @@ struct DocumentAttributes {
 struct DocumentItem {
   DocumentAttributes Attributes;
 
-  static constexpr auto kJson =
+  static constexpr auto kJSON =
       json::Record<DocumentItem>("DocumentItem", json::Member("documentAttributes", &DocumentItem::Attributes));
 };
 
@@ -75,12 +75,12 @@ using OutputFn = std::function<Status(std::string_view piece)>;
 // document cannot describe before anything is read) under a new key and
 // nonce while it is uploaded, and returns the attributes of the new
 // document, with the file ID and signing key the server answered.
-Result<DocumentAttributes> Upload(Api& api, PlainFile& file, const ProgressFn& progress);
+Result<DocumentAttributes> Upload(API& api, PlainFile& file, const ProgressFn& progress);
 
 // Downloads and opens the file of the document item `itemUUID` of the vault,
 // whose decrypted details are `details`, handing the plain file to `output`
 // once it is known to be whole.
-Status Download(Api& api, std::string_view vaultUUID, std::string_view itemUUID, std::string_view details,
+Status Download(API& api, std::string_view vaultUUID, std::string_view itemUUID, std::string_view details,
                 const OutputFn& output, const ProgressFn& progress);
 
 }  // namespace qz::client

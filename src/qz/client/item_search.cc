@@ -11,7 +11,7 @@ namespace qz::client {
 namespace {
 
 // The first match in the vault with its details; none when nothing matches.
-Result<std::optional<protocol::VaultItem>> searchVault(Api& api, const DecryptedVault& vault, std::string_view query) {
+Result<std::optional<protocol::VaultItem>> searchVault(API& api, const DecryptedVault& vault, std::string_view query) {
   QZ_ASSIGN_OR_RETURN(auto listed, GetVaultOverviews(api, vault.Vault.UUID));
   for (const auto& item : listed.Items) {
     bool found = item.UUID == query;
@@ -27,7 +27,7 @@ Result<std::optional<protocol::VaultItem>> searchVault(Api& api, const Decrypted
   return std::optional<protocol::VaultItem>();
 }
 
-Result<std::vector<std::string>> vaultsToList(Api& api, std::string_view vaultQuery) {
+Result<std::vector<std::string>> vaultsToList(API& api, std::string_view vaultQuery) {
   std::vector<std::string> uuids;
   if (vaultQuery == kAllVaults) {
     QZ_ASSIGN_OR_RETURN(auto overview, GetAccountOverview(api));
@@ -44,7 +44,7 @@ Result<std::vector<std::string>> vaultsToList(Api& api, std::string_view vaultQu
 
 }  // namespace
 
-Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vault, std::string_view query) {
+Result<protocol::VaultItem> FindItemInVault(API& api, const DecryptedVault& vault, std::string_view query) {
   QZ_ASSIGN_OR_RETURN(auto item, searchVault(api, vault, query));
   if (!item) return Fail("Unable to find item");
   return std::move(*item);
@@ -53,7 +53,7 @@ Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vaul
 // Every listed vault is asked, whatever its entry says: the server decides
 // what may be read. A vault whose search fails (a refused listing, an
 // overview or item that does not decrypt) is passed over for the next one.
-Result<FoundItem> FindItemEx(Api& api, const std::vector<DecryptedVault>& vaults, std::string_view query) {
+Result<FoundItem> FindItemEx(API& api, const std::vector<DecryptedVault>& vaults, std::string_view query) {
   for (const auto& vault : vaults) {
     auto item = searchVault(api, vault, query);
     if (!item) {
@@ -65,7 +65,7 @@ Result<FoundItem> FindItemEx(Api& api, const std::vector<DecryptedVault>& vaults
   return Fail("Item " + std::string(query) + " not found");
 }
 
-Result<FoundItem> FindItemWithVaultQuery(Api& api, const std::vector<DecryptedVault>& vaults, std::string_view query,
+Result<FoundItem> FindItemWithVaultQuery(API& api, const std::vector<DecryptedVault>& vaults, std::string_view query,
                                          std::string_view vaultQuery) {
   if (vaultQuery.empty()) return FindItemEx(api, vaults, query);
   const DecryptedVault* vault = SearchForVault(vaults, vaultQuery);
@@ -74,7 +74,7 @@ Result<FoundItem> FindItemWithVaultQuery(Api& api, const std::vector<DecryptedVa
   return FoundItem{vault, std::move(item)};
 }
 
-Result<std::vector<DocSpecifier>> GetDocuments(Api& api, std::string_view vaultQuery) {
+Result<std::vector<DocSpecifier>> GetDocuments(API& api, std::string_view vaultQuery) {
   QZ_ASSIGN_OR_RETURN(auto uuids, vaultsToList(api, vaultQuery));
   std::vector<DocSpecifier> documents;
   for (const std::string& vaultUUID : uuids) {

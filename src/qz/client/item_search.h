@@ -18,7 +18,7 @@ namespace qz::client {
 
 // The item with its details. No match: "Unable to find item"; an overview
 // that does not decrypt ends the search with its error.
-Result<protocol::VaultItem> FindItemInVault(Api& api, const DecryptedVault& vault, std::string_view query);
+Result<protocol::VaultItem> FindItemInVault(API& api, const DecryptedVault& vault, std::string_view query);
 
 struct FoundItem {
   const DecryptedVault* Vault;
@@ -29,11 +29,11 @@ struct FoundItem {
 // order; items whose overview does not decrypt are skipped with a warning.
 // Server and transport errors end the search as they are. No match:
 // "Item %s not found".
-Result<FoundItem> FindItemEx(Api& api, const std::vector<DecryptedVault>& vaults, std::string_view query);
+Result<FoundItem> FindItemEx(API& api, const std::vector<DecryptedVault>& vaults, std::string_view query);
 
 // With a vault query: FindItemInVault in the first vault it matches
 // ("Vault %s not found." when none does); without one: FindItemEx.
-Result<FoundItem> FindItemWithVaultQuery(Api& api, const std::vector<DecryptedVault>& vaults, std::string_view query,
+Result<FoundItem> FindItemWithVaultQuery(API& api, const std::vector<DecryptedVault>& vaults, std::string_view query,
                                          std::string_view vaultQuery);
 
 // The vault query that stands for every vault of the account overview.
@@ -44,7 +44,7 @@ struct DocSpecifier {
   std::string UUID;
   std::string VaultUUID;
 
-  static constexpr auto kJson = json::Record<DocSpecifier>(
+  static constexpr auto kJSON = json::Record<DocSpecifier>(
       "DocSpecifier",
       json::Member("uuid", &DocSpecifier::UUID),
       json::Member("vaultUuid", &DocSpecifier::VaultUUID));
@@ -55,6 +55,6 @@ struct DocSpecifier {
 // vault the account overview lists, also of vaults whose keys the user
 // cannot open; in vault order, then the server's item order. The first
 // failing vault ends the listing with its error.
-Result<std::vector<DocSpecifier>> GetDocuments(Api& api, std::string_view vaultQuery);
+Result<std::vector<DocSpecifier>> GetDocuments(API& api, std::string_view vaultQuery);
 
 }  // namespace qz::client

@@ -13,9 +13,9 @@ namespace qz::client {
 namespace {
 
 // The plaintext as JSON; a parse error says which part failed, not what it held.
-Result<nlohmann::json> parsePlaintext(std::string_view plaintext, const char* notJson) {
+Result<nlohmann::json> parsePlaintext(std::string_view plaintext, const char* notJSON) {
   auto value = json::Parse(plaintext);
-  if (!value) return Fail(notJson);
+  if (!value) return Fail(notJSON);
   return value;
 }
 
@@ -39,7 +39,7 @@ Result<std::optional<protocol::FileReference>> documentReference(const protocol:
   return std::optional<protocol::FileReference>(std::move(reference));
 }
 
-Result<protocol::UpdateVaultItemsResponse> send(Api& api, const DecryptedVault& vault, protocol::VaultItem item) {
+Result<protocol::UpdateVaultItemsResponse> send(API& api, const DecryptedVault& vault, protocol::VaultItem item) {
   QZ_ASSIGN_OR_RETURN(item.FileReferences, FileReferencesForItem(item, vault.Key));
   return SendVaultItems(api, vault.Vault.UUID, vault.Vault.ContentVersion, {item});
 }
@@ -74,7 +74,7 @@ Result<Bytes> DecryptDetails(const protocol::VaultItem& item, const crypto::Symm
   return vaultKey.Decrypt(*item.EncDetails);
 }
 
-Result<nlohmann::json> DecryptDetailsJson(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey) {
+Result<nlohmann::json> DecryptDetailsJSON(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey) {
   QZ_ASSIGN_OR_RETURN(Bytes plaintext, DecryptDetails(item, vaultKey));
   return parsePlaintext(plaintext, "The item's details are not valid JSON");
 }
@@ -98,15 +98,15 @@ Status SetDetails(protocol::VaultItem& item, const crypto::SymmetricKey& vaultKe
   return {};
 }
 
-Result<protocol::VaultItemResponse> GetItemFromVault(Api& api, std::string_view vaultUUID, std::string_view itemUUID) {
+Result<protocol::VaultItemResponse> GetItemFromVault(API& api, std::string_view vaultUUID, std::string_view itemUUID) {
   return api.Call<protocol::VaultItemResponse>(protocol::kItem, {vaultUUID, itemUUID});
 }
 
-Result<protocol::VaultItemsResponse> GetVaultOverviews(Api& api, std::string_view vaultUUID) {
+Result<protocol::VaultItemsResponse> GetVaultOverviews(API& api, std::string_view vaultUUID) {
   return api.Call<protocol::VaultItemsResponse>(protocol::kOverviews, {vaultUUID});
 }
 
-Result<protocol::UpdateVaultItemsResponse> SendVaultItems(Api& api, std::string_view vaultUUID, uint32_t contentVersion,
+Result<protocol::UpdateVaultItemsResponse> SendVaultItems(API& api, std::string_view vaultUUID, uint32_t contentVersion,
                                                           const std::vector<protocol::VaultItem>& items) {
   return api.Call<protocol::UpdateVaultItemsResponse>(protocol::kUpdateVaultItems,
                                                       {vaultUUID, std::to_string(contentVersion)}, items);
@@ -130,7 +130,7 @@ Result<std::vector<protocol::FileReference>> FileReferencesForItem(const protoco
   return references;
 }
 
-Result<protocol::UpdateVaultItemsResponse> CreateVaultItem(Api& api, const DecryptedVault& vault,
+Result<protocol::UpdateVaultItemsResponse> CreateVaultItem(API& api, const DecryptedVault& vault,
                                                            std::string_view templateUUID, const DecOverview& overview,
                                                            std::string_view details) {
   protocol::VaultItem item;
@@ -144,7 +144,7 @@ Result<protocol::UpdateVaultItemsResponse> CreateVaultItem(Api& api, const Decry
   return send(api, vault, std::move(item));
 }
 
-Result<protocol::UpdateVaultItemsResponse> UpdateVaultItem(Api& api, const DecryptedVault& vault,
+Result<protocol::UpdateVaultItemsResponse> UpdateVaultItem(API& api, const DecryptedVault& vault,
                                                            protocol::VaultItem item) {
   item.UpdatedAt = api.Now();
   item.EncryptedBy = vault.Key.kid;

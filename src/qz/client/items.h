@@ -29,7 +29,7 @@ struct ItemURL {
   std::string L;  // the label
   std::string U;  // the address
 
-  static constexpr auto kJson =
+  static constexpr auto kJSON =
       json::Record<ItemURL>("URL", json::Member("l", &ItemURL::L), json::Member("u", &ItemURL::U));
 };
 
@@ -40,7 +40,7 @@ struct VaultItemIconsDetails {
   crypto::SymmetricKey EncryptionKey;
   std::optional<crypto::SymmetricKey> SigningKey;
 
-  static constexpr auto kJson = json::Record<VaultItemIconsDetails>(
+  static constexpr auto kJSON = json::Record<VaultItemIconsDetails>(
       "VaultItemIconsDetails",
       json::Member("fileId", &VaultItemIconsDetails::FileID),
       json::Member("nonce", &VaultItemIconsDetails::Nonce),
@@ -51,7 +51,7 @@ struct VaultItemIconsDetails {
 struct VaultItemIcons {
   std::optional<VaultItemIconsDetails> Details;
 
-  static constexpr auto kJson = json::Record<VaultItemIcons>(
+  static constexpr auto kJSON = json::Record<VaultItemIcons>(
       "VaultItemIcons", json::Member("details", &VaultItemIcons::Details, json::kOmitEmpty));
 };
 
@@ -71,7 +71,7 @@ struct DecOverview {
   // address's registrable domain, or "ainfo@domain", exactly.
   bool Match(std::string_view query) const;
 
-  static constexpr auto kJson = json::Record<DecOverview>(
+  static constexpr auto kJSON = json::Record<DecOverview>(
       "DecOverview",
       json::Member("title", &DecOverview::Title),
       json::Member("icons", &DecOverview::Icons, json::kOmitEmpty),
@@ -90,7 +90,7 @@ Result<nlohmann::json> DecryptOverviewMap(const protocol::VaultItem& item, const
 // The details' plaintext; an item listed without details has none.
 Result<Bytes> DecryptDetails(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey);
 // The details read as generic JSON.
-Result<nlohmann::json> DecryptDetailsJson(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey);
+Result<nlohmann::json> DecryptDetailsJSON(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey);
 
 // Writes the overview as JSON and encrypts it into "encOverview".
 Status SetOverview(protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey, const DecOverview& overview);
@@ -104,28 +104,28 @@ Result<std::string> NormalizedDetails(std::string_view given);
 Status SetDetails(protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey, std::string_view given);
 
 // GET Item: the item with its details.
-Result<protocol::VaultItemResponse> GetItemFromVault(Api& api, std::string_view vaultUUID, std::string_view itemUUID);
+Result<protocol::VaultItemResponse> GetItemFromVault(API& api, std::string_view vaultUUID, std::string_view itemUUID);
 
 // GET Overviews: every item of one vault without details, in one batch
 // ("batchComplete" is not acted on).
-Result<protocol::VaultItemsResponse> GetVaultOverviews(Api& api, std::string_view vaultUUID);
+Result<protocol::VaultItemsResponse> GetVaultOverviews(API& api, std::string_view vaultUUID);
 
 // PATCH UpdateVaultItems: the items as a JSON list encrypted with the
 // session's key, for the vault at the content version the client holds.
 // Items the server refuses come back in "failedItems", not as an error.
-Result<protocol::UpdateVaultItemsResponse> SendVaultItems(Api& api, std::string_view vaultUUID, uint32_t contentVersion,
+Result<protocol::UpdateVaultItemsResponse> SendVaultItems(API& api, std::string_view vaultUUID, uint32_t contentVersion,
                                                           const std::vector<protocol::VaultItem>& items);
 
 // A new item under a new UUID with the template, the overview and the
 // details (JSON, or base64url text of JSON; stored normalised), created and
 // updated at the context's now. Per-item refusals come back in the reply's "failedItems".
-Result<protocol::UpdateVaultItemsResponse> CreateVaultItem(Api& api, const DecryptedVault& vault,
+Result<protocol::UpdateVaultItemsResponse> CreateVaultItem(API& api, const DecryptedVault& vault,
                                                            std::string_view templateUUID, const DecOverview& overview,
                                                            std::string_view details);
 
 // Sends the item as held (overview, details and version), updated now and
 // with its file references signed afresh.
-Result<protocol::UpdateVaultItemsResponse> UpdateVaultItem(Api& api, const DecryptedVault& vault,
+Result<protocol::UpdateVaultItemsResponse> UpdateVaultItem(API& api, const DecryptedVault& vault,
                                                            protocol::VaultItem item);
 
 // The references the item's files need: its icon's file when the overview

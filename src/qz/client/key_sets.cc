@@ -6,11 +6,11 @@
 
 namespace qz::client {
 
-Result<protocol::EncryptedKeySets> GetEncryptedKeySets(Api& api) {
+Result<protocol::EncryptedKeySets> GetEncryptedKeySets(API& api) {
   return api.Call<protocol::EncryptedKeySets>(protocol::kKeySets);
 }
 
-Result<DecryptedKeySets> GetKeySets(Api& api) {
+Result<DecryptedKeySets> GetKeySets(API& api) {
   QZ_ASSIGN_OR_RETURN(auto encrypted, GetEncryptedKeySets(api));
   return DecryptEncryptedKeySets(api.Session().MUK, encrypted);
 }

@@ -20,11 +20,11 @@ struct DecryptedKeySets {
 };
 
 // The user's key sets as the server keeps them.
-Result<protocol::EncryptedKeySets> GetEncryptedKeySets(Api& api);
+Result<protocol::EncryptedKeySets> GetEncryptedKeySets(API& api);
 
 // GetEncryptedKeySets, then DecryptEncryptedKeySets with the session's
 // master unlock key.
-Result<DecryptedKeySets> GetKeySets(Api& api);
+Result<DecryptedKeySets> GetKeySets(API& api);
 
 // Opens the primary set with the master unlock key (its failure is the error),
 // then, in passes over the list until a pass opens nothing, every set whose

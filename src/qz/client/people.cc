@@ -44,26 +44,26 @@ bool HasAccessToVault(const protocol::User& user, std::string_view vaultUUID) {
   return false;
 }
 
-Result<protocol::User> GetUser(Api& api, std::string_view userUUID, const std::vector<protocol::UserAttr>& attrs) {
+Result<protocol::User> GetUser(API& api, std::string_view userUUID, const std::vector<protocol::UserAttr>& attrs) {
   std::string names = JoinedNames(attrs);
   if (names.empty()) return api.Call<protocol::User>(protocol::kUser, {userUUID});
   return api.Call<protocol::User>(protocol::kUser, {userUUID}, {}, {names});
 }
 
-Result<std::optional<std::vector<protocol::PartialUser>>> GetUsers(Api& api, std::string_view state,
+Result<std::optional<std::vector<protocol::PartialUser>>> GetUsers(API& api, std::string_view state,
                                                                    std::string_view type, std::string_view email) {
   std::string escapedEmail = url::QueryEscape(email);
   return api.Call<std::optional<std::vector<protocol::PartialUser>>>(protocol::kUsers, {}, {},
                                                                      {state, type, escapedEmail});
 }
 
-Status SuspendUser(Api& api, const protocol::User& user) { return api.Call(protocol::kSuspend, {user.UUID}); }
+Status SuspendUser(API& api, const protocol::User& user) { return api.Call(protocol::kSuspend, {user.UUID}); }
 
-Status ReactivateUser(Api& api, const protocol::User& user) { return api.Call(protocol::kReactivate, {user.UUID}); }
+Status ReactivateUser(API& api, const protocol::User& user) { return api.Call(protocol::kReactivate, {user.UUID}); }
 
-Status DeleteUser(Api& api, const protocol::User& user) { return api.Call(protocol::kPerson, {user.UUID}); }
+Status DeleteUser(API& api, const protocol::User& user) { return api.Call(protocol::kPerson, {user.UUID}); }
 
-Result<protocol::Group> GetGroup(Api& api, std::string_view groupUUID, protocol::GroupAttrs attrs) {
+Result<protocol::Group> GetGroup(API& api, std::string_view groupUUID, protocol::GroupAttrs attrs) {
   return api.Call<protocol::Group>(protocol::kGroup, {groupUUID}, {}, {protocol::Name(attrs)});
 }
 
@@ -80,7 +80,7 @@ protocol::GroupMembership NewMembership(std::string_view groupUUID, std::string_
   return membership;
 }
 
-Result<protocol::Group> NewGroup(Api& api, std::string_view name, std::string_view description) {
+Result<protocol::Group> NewGroup(API& api, std::string_view name, std::string_view description) {
   QZ_ASSIGN_OR_RETURN(DecryptedKeySets keySets, GetKeySets(api));
   if (!keySets.Primary) return Fail(kNoMasterKeySet);
   QZ_ASSIGN_OR_RETURN(uuid::UUID id, uuid::New());
@@ -111,13 +111,13 @@ Result<protocol::Group> NewGroup(Api& api, std::string_view name, std::string_vi
   return group;
 }
 
-Result<protocol::Group> CreateGroup(Api& api, std::string_view name, std::string_view description) {
+Result<protocol::Group> CreateGroup(API& api, std::string_view name, std::string_view description) {
   QZ_ASSIGN_OR_RETURN(protocol::Group group, NewGroup(api, name, description));
   QZ_RETURN_IF_ERROR(api.Call(protocol::kCreateGroup, {}, group));
   return group;
 }
 
-Status DeleteGroup(Api& api, const protocol::Group& group) { return api.Call(protocol::kDeleteGroup, {group.UUID}); }
+Status DeleteGroup(API& api, const protocol::Group& group) { return api.Call(protocol::kDeleteGroup, {group.UUID}); }
 
 Result<const protocol::User*> UnambiguousUser(const std::vector<protocol::User>& users, std::string_view query) {
   return SelectUnambiguous(
@@ -131,14 +131,14 @@ Result<const protocol::Group*> UnambiguousGroup(const std::vector<protocol::Grou
       [](const protocol::Group& g, std::string_view q) { return unicode::EqualFold(g.Name, q); }, AmbiguousGroups);
 }
 
-Result<protocol::User> UserToChange(Api& api, std::string_view query) {
+Result<protocol::User> UserToChange(API& api, std::string_view query) {
   QZ_ASSIGN_OR_RETURN(auto account, GetAccountInfo(api, {protocol::AccountAttr::kUsers}));
   QZ_ASSIGN_OR_RETURN(const protocol::User* user, UnambiguousUser(account.Users, query));
   if (!user) return Fail("User " + std::string(query) + " not found.");
   return *user;
 }
 
-Result<protocol::Group> GroupToDelete(Api& api, std::string_view query) {
+Result<protocol::Group> GroupToDelete(API& api, std::string_view query) {
   QZ_ASSIGN_OR_RETURN(auto account, GetAccountInfo(api, {protocol::AccountAttr::kGroups}));
   QZ_ASSIGN_OR_RETURN(const protocol::Group* group,
                       SelectUnambiguous(

@@ -46,20 +46,20 @@ bool BelongsToGroup(const protocol::User& user, std::string_view groupUUID);
 bool HasAccessToVault(const protocol::User& user, std::string_view vaultUUID);
 
 // The user with the given parts.
-Result<protocol::User> GetUser(Api& api, std::string_view userUUID, const std::vector<protocol::UserAttr>& attrs);
+Result<protocol::User> GetUser(API& api, std::string_view userUUID, const std::vector<protocol::UserAttr>& attrs);
 
 // The account's user list, filtered by the texts (empty: no filter). A
 // reply of null is no list at all.
-Result<std::optional<std::vector<protocol::PartialUser>>> GetUsers(Api& api, std::string_view state,
+Result<std::optional<std::vector<protocol::PartialUser>>> GetUsers(API& api, std::string_view state,
                                                                    std::string_view type, std::string_view email);
 
 // Suspends, reactivates or deletes the user; the reply carries nothing.
-Status SuspendUser(Api& api, const protocol::User& user);
-Status ReactivateUser(Api& api, const protocol::User& user);
-Status DeleteUser(Api& api, const protocol::User& user);
+Status SuspendUser(API& api, const protocol::User& user);
+Status ReactivateUser(API& api, const protocol::User& user);
+Status DeleteUser(API& api, const protocol::User& user);
 
 // The group with the part that `attrs` asks for.
-Result<protocol::Group> GetGroup(Api& api, std::string_view groupUUID, protocol::GroupAttrs attrs);
+Result<protocol::Group> GetGroup(API& api, std::string_view groupUUID, protocol::GroupAttrs attrs);
 
 // An active membership made `now`, in the role, holding the group's key
 // set encrypted for the member.
@@ -72,12 +72,12 @@ protocol::GroupMembership NewMembership(std::string_view groupUUID, std::string_
 // a copy. Only reads from the server; fails before anything is built when
 // the key sets lack the primary set, the account record lacks "me", or the
 // recovery group or its public key is missing.
-Result<protocol::Group> NewGroup(Api& api, std::string_view name, std::string_view description);
+Result<protocol::Group> NewGroup(API& api, std::string_view name, std::string_view description);
 
 // NewGroup, sent to the server; returns the group as built.
-Result<protocol::Group> CreateGroup(Api& api, std::string_view name, std::string_view description);
+Result<protocol::Group> CreateGroup(API& api, std::string_view name, std::string_view description);
 
-Status DeleteGroup(Api& api, const protocol::Group& group);
+Status DeleteGroup(API& api, const protocol::Group& group);
 
 // Of the users, the one whose UUID is the query, else the one user the
 // query matches (Match); null when none does. Several matches fail with
@@ -92,11 +92,11 @@ Result<const protocol::Group*> UnambiguousGroup(const std::vector<protocol::Grou
 // From the account's users: the one whose UUID is the query, else the one
 // user the query matches. Fails with "User %s not found." or, for several
 // matches, before anything is changed.
-Result<protocol::User> UserToChange(Api& api, std::string_view query);
+Result<protocol::User> UserToChange(API& api, std::string_view query);
 
 // From the account's groups: the one whose UUID is the query, else the one
 // group whose name is exactly the query. Fails with "Group '%s' not found."
 // or, for several groups of that name, before anything is changed.
-Result<protocol::Group> GroupToDelete(Api& api, std::string_view query);
+Result<protocol::Group> GroupToDelete(API& api, std::string_view query);
 
 }  // namespace qz::client

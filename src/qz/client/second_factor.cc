@@ -4,7 +4,7 @@
 
 namespace qz::client {
 
-Result<protocol::MFAVerifyResponse> MFAWithTOTP(Api& api, const protocol::GetAuthResponse& auth,
+Result<protocol::MFAVerifyResponse> MFAWithTOTP(API& api, const protocol::GetAuthResponse& auth,
                                                 std::string_view srpKey, const QzDevice& device,
                                                 std::string_view code) {
   protocol::VerifyMFARequest input{protocol::TOTPRequest{std::string(code)}, auth.SessionID, QzClient().Descriptor(),
@@ -13,7 +13,7 @@ Result<protocol::MFAVerifyResponse> MFAWithTOTP(Api& api, const protocol::GetAut
                                                            SigninRequestKey(auth.SessionID, srpKey), input);
 }
 
-Status performMFA(Api& api, const protocol::GetAuthResponse& auth, std::string_view srpKey, const QzDevice& device,
+Status performMFA(API& api, const protocol::GetAuthResponse& auth, std::string_view srpKey, const QzDevice& device,
                   const protocol::VerifyAuthResponse& verified, const SigninMFATOTPFunc& askCode) {
   if (!askCode) return Fail("TOTP requested but no handler present.");
   uint8_t digits = 6;
@@ -30,18 +30,18 @@ Status performMFA(Api& api, const protocol::GetAuthResponse& auth, std::string_v
   return {};
 }
 
-Result<protocol::DuoNativeResponse> duoAuth(Api& api, const DuoDeviceMethod& choice) {
+Result<protocol::DuoNativeResponse> duoAuth(API& api, const DuoDeviceMethod& choice) {
   return api.Call<protocol::DuoNativeResponse>(protocol::kDuo, {},
                                                protocol::DuoNativeRequest{choice.DeviceID, choice.Method});
 }
 
-Result<protocol::VerifyDuoNativeResponse> checkDuoAuth(Api& api, std::string_view txid) {
+Result<protocol::VerifyDuoNativeResponse> checkDuoAuth(API& api, std::string_view txid) {
   protocol::VerifyDuoNativeRequest request{api.Session().UUID, std::string(txid), QzClient().Descriptor(),
                                            QzDevice().ToModel()};
   return api.Call<protocol::VerifyDuoNativeResponse>(protocol::kCheckDuo, {}, request);
 }
 
-Status checkDuoTxStatus(Api& api, std::string_view txid) {
+Status checkDuoTxStatus(API& api, std::string_view txid) {
   for (int attempt = 0; attempt < kDuoPollAttempts; ++attempt) {
     QZ_ASSIGN_OR_RETURN(protocol::VerifyDuoNativeResponse reply, checkDuoAuth(api, txid));
     if (reply.Status == "allow") return {};
@@ -51,7 +51,7 @@ Status checkDuoTxStatus(Api& api, std::string_view txid) {
   return Fail("Duo request timed out");
 }
 
-Status duoSecondFactor(Api& api, const protocol::DuoResponse& offer, const SigninMFADuoFunc& choose) {
+Status duoSecondFactor(API& api, const protocol::DuoResponse& offer, const SigninMFADuoFunc& choose) {
   if (!offer.Preauth) return Fail("Login failed. The server offered Duo authentication without a device list.");
   const protocol::DuoPreauthResponse& preauth = offer.Preauth->Response;
   if (preauth.Result == "enroll") return Fail(preauth.StatusMessage + ": " + preauth.EnrollPortalURL);

@@ -32,7 +32,7 @@ struct SessionFile {
   // returned and no session.
   Result<QzSession> ToQzSession() const;
 
-  static constexpr auto kJson = json::Record<SessionFile>(
+  static constexpr auto kJSON = json::Record<SessionFile>(
       "SessionFile",
       json::Member("rawUrl", &SessionFile::RawURL),
       json::Member("uuid", &SessionFile::UUID),
@@ -48,7 +48,7 @@ struct EncSessionData : crypto::jwk::JwkMessage {
   // The zero time when the file has no "accessed" member.
   json::Time Accessed;
 
-  static constexpr auto kJson = json::Record<EncSessionData>(
+  static constexpr auto kJSON = json::Record<EncSessionData>(
       "EncSessionData",
       json::Base<crypto::jwk::JwkMessage>(),
       json::Member("accessed", &EncSessionData::Accessed));

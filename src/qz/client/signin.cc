@@ -37,10 +37,10 @@ struct Conversation {
   GetAuthResponse auth;
 
   // Each step goes to the address as the redirections have left it.
-  Api api() const { return Api(services, out.URL); }
+  API api() const { return API(services, out.URL); }
 
   Status lookup() {
-    Api at = api();
+    API at = api();
     QZ_ASSIGN_OR_RETURN(auth, LookupAuth(at, out.Email, accountKey, userUUID));
     return {};
   }
@@ -67,14 +67,14 @@ struct Conversation {
   Status settleDevice() {
     if (auth.Status() == LookupStatus::kDeviceNotRegistered) {
       std::string refused = "Cannot register device " + device.Name();
-      Api at = api();
+      API at = api();
       if (!RegisterDevice(at, device, auth.SessionID)) return Fail(refused);
       QZ_RETURN_IF_ERROR(lookup());
       if (auth.Status() == LookupStatus::kDeviceNotRegistered) return Fail(refused);
     }
     if (auth.Status() == LookupStatus::kDeviceDeleted) {
       std::string removed = "Device " + device.Name() + " has been removed";
-      Api at = api();
+      API at = api();
       if (!ReauthorizeDevice(at, device, auth.SessionID)) return Fail(removed);
       QZ_RETURN_IF_ERROR(lookup());
       if (auth.Status() == LookupStatus::kDeviceDeleted) return Fail(removed);
@@ -100,7 +100,7 @@ Result<SigninSuccess> SigninWithCredentials(const Services& services, const Sign
   QZ_RETURN_IF_ERROR(c.settleDevice());
   const GetAuthResponse& auth = c.auth;
   const std::string& url = c.out.URL;
-  Api api = c.api();
+  API api = c.api();
 
   if (!credentials.IsCompatibleWithUserAuth(auth.UserAuth))
     return Fail("Signin credentials are not compatible with the provided user auth from server");
@@ -118,7 +118,7 @@ Result<SigninSuccess> SigninWithCredentials(const Services& services, const Sign
 
   QzSession session = NewQzSession(url, auth.SessionID, srpKey, "", services.clock.Now());
   // The second factor's Duo requests and the key sets are session requests.
-  Api sessionAPI(services, session);
+  API sessionAPI(services, session);
 
   if (verified.RequiresMFA()) {
     if (verified.SupportsTOTPMFA()) {
@@ -137,7 +137,7 @@ Result<SigninSuccess> SigninWithCredentials(const Services& services, const Sign
   return SigninSuccess{std::move(c.out), std::move(session), srp.ComputedX()};
 }
 
-Result<protocol::GetAuthResponse> LookupAuth(Api& api, std::string_view email, const crypto::AccountKey& accountKey,
+Result<protocol::GetAuthResponse> LookupAuth(API& api, std::string_view email, const crypto::AccountKey& accountKey,
                                              std::string_view userUUID) {
   std::string device = deviceShort(QzDevice());
   std::string format = accountKey.Format();
@@ -148,27 +148,27 @@ Result<protocol::GetAuthResponse> LookupAuth(Api& api, std::string_view email, c
                                                    "");
 }
 
-Status RegisterDevice(Api& api, const QzDevice& device, std::string_view sessionID) {
+Status RegisterDevice(API& api, const QzDevice& device, std::string_view sessionID) {
   return api.SigninCall(protocol::kDevice, {}, sessionID, device.ToModel());
 }
 
-Status ReauthorizeDevice(Api& api, const QzDevice& device, std::string_view sessionID) {
+Status ReauthorizeDevice(API& api, const QzDevice& device, std::string_view sessionID) {
   return api.SigninCall(protocol::kReauthorize, {deviceShort(device)}, sessionID);
 }
 
-Result<protocol::SRPResponse> PerformSRPExchange(Api& api, std::string_view hexA, std::string_view sessionID) {
+Result<protocol::SRPResponse> PerformSRPExchange(API& api, std::string_view hexA, std::string_view sessionID) {
   return api.SigninCall<protocol::SRPResponse>(protocol::kAuth, {}, sessionID,
                                                protocol::SRPRequest{std::string(sessionID), std::string(hexA)});
 }
 
-Result<protocol::VerifyAuthResponse> Verify(Api& api, const protocol::GetAuthResponse& auth, std::string_view srpKey,
+Result<protocol::VerifyAuthResponse> Verify(API& api, const protocol::GetAuthResponse& auth, std::string_view srpKey,
                                             const QzDevice& device) {
   protocol::VerifyRequest input{auth.SessionID, auth.ClientVerifyHash(), QzClient().Descriptor(), device.ToModel()};
   return api.SigninSealedCall<protocol::VerifyAuthResponse>(protocol::kVerify, auth.SessionID,
                                                             SigninRequestKey(auth.SessionID, srpKey), input);
 }
 
-Status Signout(Api& api) { return api.Call(protocol::kSignout); }
+Status Signout(API& api) { return api.Call(protocol::kSignout); }
 
 bool validateNewHost(std::string_view host) {
   std::string escaped = url::Escape(host, url::Encoding::kHost);

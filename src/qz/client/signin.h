@@ -27,24 +27,24 @@ Result<SigninSuccess> SigninWithCredentials(const Services& services, const Sign
 //
 // GET to the lookup endpoint for the e-mail, the key's format and ID, the
 // user UUID (may be empty) and this device, with an empty session ID.
-Result<protocol::GetAuthResponse> LookupAuth(Api& api, std::string_view email, const crypto::AccountKey& accountKey,
+Result<protocol::GetAuthResponse> LookupAuth(API& api, std::string_view email, const crypto::AccountKey& accountKey,
                                              std::string_view userUUID);
 // POST of the device record; nothing is taken from the reply.
-Status RegisterDevice(Api& api, const QzDevice& device, std::string_view sessionID);
+Status RegisterDevice(API& api, const QzDevice& device, std::string_view sessionID);
 // PUT to the device's re-authorisation endpoint, without body.
-Status ReauthorizeDevice(Api& api, const QzDevice& device, std::string_view sessionID);
+Status ReauthorizeDevice(API& api, const QzDevice& device, std::string_view sessionID);
 // POST of A; the reply carries B.
-Result<protocol::SRPResponse> PerformSRPExchange(Api& api, std::string_view hexA, std::string_view sessionID);
+Result<protocol::SRPResponse> PerformSRPExchange(API& api, std::string_view hexA, std::string_view sessionID);
 
 // Sends the lookup reply's client hash, encrypted with the SRP session key,
 // and reads the server's answer, which carries the server's hash. Any
 // failure, a server error reply included, is returned.
-Result<protocol::VerifyAuthResponse> Verify(Api& api, const protocol::GetAuthResponse& auth, std::string_view srpKey,
+Result<protocol::VerifyAuthResponse> Verify(API& api, const protocol::GetAuthResponse& auth, std::string_view srpKey,
                                             const QzDevice& device);
 
 // Ends the session on the server: a session request without body whose
 // reply must be an encrypted message, not read.
-Status Signout(Api& api);
+Status Signout(API& api);
 
 // Redirections of the auth lookup: the server may send the client to
 // another host, or to another first label of the same domain.

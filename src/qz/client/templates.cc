@@ -24,7 +24,7 @@ struct fieldsOfBody {
   std::string Password;
   std::vector<QzSection> Sections;
 
-  static constexpr auto kJson = json::Record<fieldsOfBody>(
+  static constexpr auto kJSON = json::Record<fieldsOfBody>(
       "fieldsOfBody",
       json::Member("fields", &fieldsOfBody::Fields),
       json::Member("password", &fieldsOfBody::Password),
@@ -40,7 +40,7 @@ NamedField namedField(std::initializer_list<std::string_view> names, std::string
 
 }  // namespace
 
-Result<protocol::Templates> GetTemplates(Api& api) {
+Result<protocol::Templates> GetTemplates(API& api) {
   return api.Call<protocol::Templates>(protocol::kTemplates, {"0"});
 }
 
@@ -109,7 +109,7 @@ const CustomItem& QzItem::custom() const {
 void QzItem::AddSection(QzSection section) { custom().AddSection(std::move(section)); }
 std::string QzItem::GetTOTP() const { return custom().GetTOTP(); }
 
-void QzItem::WriteJson(json::Writer& w) const {
+void QzItem::WriteJSON(json::Writer& w) const {
   std::visit([&](const auto& body) { w.Value(body); }, body_);
 }
 
@@ -138,7 +138,7 @@ std::optional<QzItem> QzItemFromTemplateName(const protocol::Templates& template
 }
 
 Result<CustomItem> GetQzItem(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey) {
-  QZ_ASSIGN_OR_RETURN(auto details, DecryptDetailsJson(item, vaultKey));
+  QZ_ASSIGN_OR_RETURN(auto details, DecryptDetailsJSON(item, vaultKey));
   if (!details.is_object()) return Fail("The item's details are not a JSON object");
   auto body = json::Read<CustomItem>(details);
   // The reader's message names the member it stopped at, and a member of a
@@ -148,7 +148,7 @@ Result<CustomItem> GetQzItem(const protocol::VaultItem& item, const crypto::Symm
 }
 
 Result<std::vector<NamedField>> GetItemFields(const protocol::VaultItem& item, const crypto::SymmetricKey& vaultKey) {
-  QZ_ASSIGN_OR_RETURN(auto details, DecryptDetailsJson(item, vaultKey));
+  QZ_ASSIGN_OR_RETURN(auto details, DecryptDetailsJSON(item, vaultKey));
   if (!details.is_object()) return Fail("The item's details are not a JSON object");
   auto body = json::Read<fieldsOfBody>(details);
   // As in GetQzItem: the reader's message may quote the item's own data.

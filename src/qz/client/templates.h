@@ -25,7 +25,7 @@
 namespace qz::client {
 
 // GET Templates for template version 0: the whole set.
-Result<protocol::Templates> GetTemplates(Api& api);
+Result<protocol::Templates> GetTemplates(API& api);
 
 // The template's display name: its English title, else its singular name.
 std::string TemplateName(const protocol::Template& t);
@@ -56,7 +56,7 @@ struct QzField {
   // Whether the name, upper-cased, is "TOTP_" and at least one more character.
   bool IsTOTP() const;
 
-  static constexpr auto kJson = json::Record<QzField>(
+  static constexpr auto kJSON = json::Record<QzField>(
       "QzField",
       json::Member("k", &QzField::K),
       json::Member("n", &QzField::N),
@@ -70,7 +70,7 @@ struct QzSection {
   std::string Name;
   std::vector<QzField> Fields;
 
-  static constexpr auto kJson = json::Record<QzSection>(
+  static constexpr auto kJSON = json::Record<QzSection>(
       "QzSection",
       json::Member("title", &QzSection::Title),
       json::Member("name", &QzSection::Name),
@@ -87,7 +87,7 @@ struct CustomItem {
   // order; empty when there is none.
   std::string GetTOTP() const;
 
-  static constexpr auto kJson = json::Record<CustomItem>(
+  static constexpr auto kJSON = json::Record<CustomItem>(
       "CustomItem",
       json::Member("notesPlain", &CustomItem::NotesPlain),
       json::Member("sections", &CustomItem::Sections));
@@ -97,7 +97,7 @@ struct PasswordHistory {
   std::string Value;
   int64_t Time = 0;
 
-  static constexpr auto kJson = json::Record<PasswordHistory>(
+  static constexpr auto kJSON = json::Record<PasswordHistory>(
       "passwordHistory",
       json::Member("value", &PasswordHistory::Value),
       json::Member("time", &PasswordHistory::Time));
@@ -109,7 +109,7 @@ struct LoginField {
   std::string Type;
   std::string Designation;
 
-  static constexpr auto kJson = json::Record<LoginField>(
+  static constexpr auto kJSON = json::Record<LoginField>(
       "loginField",
       json::Member("value", &LoginField::Value),
       json::Member("name", &LoginField::Name),
@@ -121,7 +121,7 @@ struct LoginItem : CustomItem {
   std::vector<PasswordHistory> PasswordHistoryList;
   std::vector<LoginField> Fields;
 
-  static constexpr auto kJson = json::Record<LoginItem>(
+  static constexpr auto kJSON = json::Record<LoginItem>(
       "LoginItem",
       json::Base<CustomItem>(),
       json::Member("passwordHistory", &LoginItem::PasswordHistoryList),
@@ -132,7 +132,7 @@ struct PasswordItem : CustomItem {
   std::vector<PasswordHistory> PasswordHistoryList;
   std::string Password;
 
-  static constexpr auto kJson = json::Record<PasswordItem>(
+  static constexpr auto kJSON = json::Record<PasswordItem>(
       "PasswordItem",
       json::Base<CustomItem>(),
       json::Member("passwordHistory", &PasswordItem::PasswordHistoryList),
@@ -146,7 +146,7 @@ class QzItem {
 
   void AddSection(QzSection section);
   std::string GetTOTP() const;
-  void WriteJson(json::Writer& w) const;
+  void WriteJSON(json::Writer& w) const;
 
  private:
   CustomItem& custom();

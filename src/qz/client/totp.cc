@@ -24,11 +24,11 @@ int64_t periodOf(std::string_view text) {
   return value;
 }
 
-crypto::TotpAlgorithm algorithmOf(std::string_view name) {
-  if (name == "MD5") return crypto::TotpAlgorithm::kMD5;
-  if (name == "SHA256") return crypto::TotpAlgorithm::kSHA256;
-  if (name == "SHA512") return crypto::TotpAlgorithm::kSHA512;
-  return crypto::TotpAlgorithm::kSHA1;
+crypto::TOTPAlgorithm algorithmOf(std::string_view name) {
+  if (name == "MD5") return crypto::TOTPAlgorithm::kMD5;
+  if (name == "SHA256") return crypto::TOTPAlgorithm::kSHA256;
+  if (name == "SHA512") return crypto::TOTPAlgorithm::kSHA512;
+  return crypto::TOTPAlgorithm::kSHA1;
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ std::string Base32Filter(std::string_view text) {
   return out;
 }
 
-Result<TotpSetup> GetTotpOpts(std::string_view value) {
-  TotpSetup setup;
+Result<TOTPSetup> GetTOTPOpts(std::string_view value) {
+  TOTPSetup setup;
   std::string secret;
   if (startsWithScheme(value)) {
     auto parsed = url::ParseURL(value);
@@ -60,9 +60,9 @@ Result<TotpSetup> GetTotpOpts(std::string_view value) {
   return setup;
 }
 
-Result<std::string> TotpCodeOfSetup(std::string_view value, int64_t unixTime) {
-  QZ_ASSIGN_OR_RETURN(auto setup, GetTotpOpts(value));
-  return crypto::TotpCode(setup.secret, unixTime, setup.opts);
+Result<std::string> TOTPCodeOfSetup(std::string_view value, int64_t unixTime) {
+  QZ_ASSIGN_OR_RETURN(auto setup, GetTOTPOpts(value));
+  return crypto::TOTPCode(setup.secret, unixTime, setup.opts);
 }
 
 }  // namespace qz::client

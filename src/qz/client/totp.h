@@ -13,9 +13,9 @@
 
 namespace qz::client {
 
-struct TotpSetup {
+struct TOTPSetup {
   std::string secret;  // filtered base32 text
-  crypto::TotpOpts opts;
+  crypto::TOTPOpts opts;
 };
 
 // Reads a setup. From an address: "digits" exactly 8 gives 8 digits, else
@@ -24,11 +24,11 @@ struct TotpSetup {
 // is invalid or missing" when no base32 character is left of the secret,
 // and with a fixed message for an address that does not parse: errors
 // never quote the value, which holds the secret.
-Result<TotpSetup> GetTotpOpts(std::string_view value);
+Result<TOTPSetup> GetTOTPOpts(std::string_view value);
 
-// The code that the setup gives at `unixTime` (GetTotpOpts, then
-// crypto::TotpCode): a pure function of the value and the time.
-Result<std::string> TotpCodeOfSetup(std::string_view value, int64_t unixTime);
+// The code that the setup gives at `unixTime` (GetTOTPOpts, then
+// crypto::TOTPCode): a pure function of the value and the time.
+Result<std::string> TOTPCodeOfSetup(std::string_view value, int64_t unixTime);
 
 // The text upper-cased (Unicode simple mapping) with everything but "A".."Z"
 // and "2".."7" dropped.

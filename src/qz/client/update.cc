@@ -31,10 +31,10 @@ std::string CheckURL(std::string_view beta) {
 
 Result<protocol::UpdateResponse> CheckForUpdate(transport::Transport& transport, std::string_view beta) {
   const QzClient client;
-  QZ_ASSIGN_OR_RETURN(transport::HttpRequest request,
-                      transport::NewHttpRequest(std::string(protocol::kUpdateCheck.method), CheckURL(beta)));
+  QZ_ASSIGN_OR_RETURN(transport::HTTPRequest request,
+                      transport::NewHTTPRequest(std::string(protocol::kUpdateCheck.method), CheckURL(beta)));
   request.headers = {{protocol::kUserAgentHeader, client.UserAgent()}, {protocol::kClientHeader, client.Descriptor()}};
-  QZ_ASSIGN_OR_RETURN(transport::HttpResponse response, transport.Do(request));
+  QZ_ASSIGN_OR_RETURN(transport::HTTPResponse response, transport.Do(request));
   return json::Decode<protocol::UpdateResponse>(response.body);
 }
 

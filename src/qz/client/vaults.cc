@@ -32,7 +32,7 @@ constexpr uint64_t kAllClients = 0xFFFFFFFF;
 
 // An entry that hands the vault key to the account's group of this type,
 // when the account has one.
-Result<std::optional<protocol::VaultAccess>> groupEntry(Api& api, const protocol::AccountInfo& account,
+Result<std::optional<protocol::VaultAccess>> groupEntry(API& api, const protocol::AccountInfo& account,
                                                         std::string_view type, const DecryptedVault& vault,
                                                         uint64_t acl, std::string_view noKey) {
   const protocol::Group* found = FindGroupByType(account, type);
@@ -135,7 +135,7 @@ Result<const DecryptedVault*> VaultForNewItem(const std::vector<DecryptedVault>&
   return personal;
 }
 
-Result<DecryptedVault> NewVault(Api& api, const DecryptedKeySets& keySets, std::string_view title) {
+Result<DecryptedVault> NewVault(API& api, const DecryptedKeySets& keySets, std::string_view title) {
   if (!keySets.Primary) return Fail("Cannot find master keyset.");
   const crypto::KeySet& own = *keySets.Primary;
 
@@ -166,7 +166,7 @@ Result<DecryptedVault> NewVault(Api& api, const DecryptedKeySets& keySets, std::
   return vault;
 }
 
-Result<std::vector<DecryptedVault>> GetAllVaults(Api& api, const crypto::KeySets& keySets) {
+Result<std::vector<DecryptedVault>> GetAllVaults(API& api, const crypto::KeySets& keySets) {
   QZ_ASSIGN_OR_RETURN(auto listed, api.Call<std::vector<protocol::Vault>>(protocol::kGetVaults));
   std::vector<DecryptedVault> out;
   out.reserve(listed.size());
@@ -181,12 +181,12 @@ Result<std::vector<DecryptedVault>> GetAllVaults(Api& api, const crypto::KeySets
   return out;
 }
 
-Result<std::string> CreateVault(Api& api, const protocol::Vault& vault) {
+Result<std::string> CreateVault(API& api, const protocol::Vault& vault) {
   QZ_RETURN_IF_ERROR(api.CallForPlaintext(protocol::kPostVault, {}, vault));
   return vault.UUID;
 }
 
-Status DeleteVault(Api& api, std::string_view vaultUUID) {
+Status DeleteVault(API& api, std::string_view vaultUUID) {
   QZ_RETURN_IF_ERROR(api.CallForPlaintext(protocol::kDeleteVault, {vaultUUID}));
   return {};
 }

@@ -30,7 +30,7 @@ struct VaultAttrs {
   std::string Color;
   std::string Avatar;
 
-  static constexpr auto kJson = json::Record<VaultAttrs>(
+  static constexpr auto kJSON = json::Record<VaultAttrs>(
       "VaultAttrs",
       json::Member("uuid", &VaultAttrs::UUID),
       json::Member("name", &VaultAttrs::Name),
@@ -95,7 +95,7 @@ Result<const DecryptedVault*> VaultForNewItem(const std::vector<DecryptedVault>&
 // GET Vaults, each vault opened with the key sets, in the server's order.
 // A vault that does not open is left out with the warning "Unable to
 // decrypt vault with uuid %s"; that is no error, even when none opens.
-Result<std::vector<DecryptedVault>> GetAllVaults(Api& api, const crypto::KeySets& keySets);
+Result<std::vector<DecryptedVault>> GetAllVaults(API& api, const crypto::KeySets& keySets);
 
 // A new vault as "create vault" makes it: a fresh vault key, the name
 // encrypted under it, and the key handed to its creator and to the
@@ -104,13 +104,13 @@ Result<std::vector<DecryptedVault>> GetAllVaults(Api& api, const crypto::KeySets
 // before anything is made when the user holds no primary key set, the
 // account record does not name the current user, or a group comes back
 // without its public key.
-Result<DecryptedVault> NewVault(Api& api, const DecryptedKeySets& keySets, std::string_view title);
+Result<DecryptedVault> NewVault(API& api, const DecryptedKeySets& keySets, std::string_view title);
 
 // POST PostVault with the vault as JSON, encrypted with the session's key.
 // Returns the new vault's UUID.
-Result<std::string> CreateVault(Api& api, const protocol::Vault& vault);
+Result<std::string> CreateVault(API& api, const protocol::Vault& vault);
 
 // DELETE DeleteVault.
-Status DeleteVault(Api& api, std::string_view vaultUUID);
+Status DeleteVault(API& api, std::string_view vaultUUID);
 
 }  // namespace qz::client

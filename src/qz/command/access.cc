@@ -7,7 +7,7 @@ namespace qz::command {
 namespace {
 
 struct AccessCall {
-  client::Api api;
+  client::API api;
   client::AccessTarget target;
 };
 
@@ -18,7 +18,7 @@ Result<AccessCall> startAccessCall(Invocation& inv, client::AccessVerb verb) {
   const auto words = inv.Positional();
   if (words.empty()) return Fail("Missing argument: user");
   if (words.size() < 2) return Fail("Missing argument: vault or group query");
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(client::AccessTarget target, client::FindAccessTarget(api, verb, words[0], words[1]));
   return AccessCall{std::move(api), std::move(target)};
 }

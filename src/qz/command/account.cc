@@ -11,7 +11,7 @@ namespace qz::command {
 namespace {
 
 Result<int> showAccount(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto info, client::GetAccountInfo(api, {}));
   PrintLine(json::Encode(info));
   return 0;
@@ -28,7 +28,7 @@ int64_t eventNumber(std::string_view text) {
 
 // Prints the server's page of events as it came.
 Result<int> listEvents(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   std::vector<std::string> words = inv.Positional();
   if (words.empty()) return Fail("Missing argument: event id");
   if (words.size() < 2) return Fail("Missing argument: direction");

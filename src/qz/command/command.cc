@@ -19,9 +19,9 @@ Result<client::RestoredSession> Invocation::RestoreSession(StdinUse stdinUse) co
   return client::RestoreSession(sources, services_.clock.Now(), services_.log);
 }
 
-Result<client::Api> Invocation::OpenSession(StdinUse stdinUse) const {
+Result<client::API> Invocation::OpenSession(StdinUse stdinUse) const {
   QZ_ASSIGN_OR_RETURN(client::RestoredSession restored, RestoreSession(stdinUse));
-  return client::Api(services_, std::move(restored.Session));
+  return client::API(services_, std::move(restored.Session));
 }
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

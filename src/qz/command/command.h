@@ -68,7 +68,7 @@ class Invocation {
   enum StdinUse { kStdinMayHoldToken, kStdinHoldsData };
   Result<client::RestoredSession> RestoreSession(StdinUse stdinUse = kStdinMayHoldToken) const;
   // RestoreSession, then the client context for the session.
-  Result<client::Api> OpenSession(StdinUse stdinUse = kStdinMayHoldToken) const;
+  Result<client::API> OpenSession(StdinUse stdinUse = kStdinMayHoldToken) const;
 
  private:
   std::vector<std::string> args_;

@@ -20,7 +20,7 @@ namespace qz::command {
 namespace {
 
 Result<int> listDocuments(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   std::string vaultQuery = inv.Flag("vault");
   if (vaultQuery.empty()) vaultQuery = client::kAllVaults;
   QZ_ASSIGN_OR_RETURN(auto documents, client::GetDocuments(api, vaultQuery));
@@ -34,7 +34,7 @@ Result<int> listDocuments(Invocation& inv) {
 // before any byte is sent, so that one no document can describe is refused
 // with nothing uploaded.
 Result<int> createDocument(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: upload path");
 
@@ -87,7 +87,7 @@ Result<int> showDocument(Invocation& inv) {
                      : client::OutputFn(toStandardOutput);
   ProgressBar bar("Downloading");
   QZ_RETURN_IF_ERROR(
-      client::Download(found.Api, found.Vault.Vault.UUID, found.Item.UUID, details, output, bar.Fn()));
+      client::Download(found.API, found.Vault.Vault.UUID, found.Item.UUID, details, output, bar.Fn()));
   if (file) {
     QZ_RETURN_IF_ERROR(file->Commit());
   } else if (std::fflush(stdout) != 0) {

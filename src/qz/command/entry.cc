@@ -54,7 +54,7 @@ void forbidCoreDumps() {
 Result<int> run(const Command& command, std::vector<std::string> args, const log::QZLogger& logger) {
   for (const std::string& warning : UnreadFlagWarnings(command, args)) std::fprintf(stderr, "%s\n", warning.c_str());
   flag::SetDeclaredFlags(command.flags);
-  transport::HttpClient http;
+  transport::HTTPClient http;
   Invocation inv(std::move(args), client::Services{http, client::SystemClock(), logger});
   return command.run(inv);
 }

@@ -8,7 +8,7 @@ namespace qz::command {
 namespace {
 
 Result<int> listGroups(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto account, client::GetAccountInfo(api, {protocol::AccountAttr::kGroups}));
   std::vector<protocol::Group> fetched;
   for (const auto& group : account.Groups) {
@@ -24,14 +24,14 @@ Result<int> createGroup(Invocation& inv) {
   std::vector<std::string> words = inv.Positional();
   if (words.empty()) return Fail("Missing argument: group name");
   std::string description = inv.Flag("description");
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto group, client::CreateGroup(api, words[0], description));
   PrintLine(json::Encode(group));
   return 0;
 }
 
 Result<int> deleteGroup(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   std::vector<std::string> words = inv.Positional();
   if (words.empty()) return Fail("Missing argument: query");
   QZ_ASSIGN_OR_RETURN(auto group, client::GroupToDelete(api, words[0]));

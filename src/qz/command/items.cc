@@ -38,7 +38,7 @@ void writeRows(const log::QZLogger& logger, const client::DecryptedVault& vault,
 }
 
 Result<int> listItems(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   const std::string vaultQuery = inv.Flag("vault");
   // Whose items are listed; a session the server has ended fails here.
   QZ_RETURN_IF_ERROR(client::GetAccountInfo(api, {protocol::AccountAttr::kMe}));
@@ -102,7 +102,7 @@ Result<int> showItem(Invocation& inv) {
   out.UpdatedAt = item.UpdatedAt.FormatHuman();
   out.ChangerUuid = item.ChangerUuid;
   QZ_ASSIGN_OR_RETURN(out.Overview.Value, client::DecryptOverviewMap(item, found.Vault.Key));
-  QZ_ASSIGN_OR_RETURN(out.Details.Value, client::DecryptDetailsJson(item, found.Vault.Key));
+  QZ_ASSIGN_OR_RETURN(out.Details.Value, client::DecryptDetailsJSON(item, found.Vault.Key));
   PrintLine(json::Encode(out));
   return 0;
 }
@@ -115,7 +115,7 @@ Result<int> showItem(Invocation& inv) {
 // holds no session token.
 Result<int> createItem(Invocation& inv) {
   const std::optional<std::string> detailsFile = inv.CheckFlag("details-file");
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession(detailsFile == "-" ? Invocation::kStdinHoldsData
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession(detailsFile == "-" ? Invocation::kStdinHoldsData
                                                                            : Invocation::kStdinMayHoldToken));
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: item type");
@@ -160,7 +160,7 @@ Result<int> trashItem(Invocation& inv) {
                       LookUpItem(inv, "Missing argument: item query", inv.CheckFlag("vault").value_or("")));
   if (found.Item.Trashed != protocol::kTrashedNo) return 0;
   found.Item.Trashed = protocol::kTrashedYes;
-  QZ_ASSIGN_OR_RETURN(auto reply, client::UpdateVaultItem(found.Api, found.Vault, std::move(found.Item)));
+  QZ_ASSIGN_OR_RETURN(auto reply, client::UpdateVaultItem(found.API, found.Vault, std::move(found.Item)));
   if (!reply.FailedItems.empty()) return Fail(client::FailedItemError(reply));
   return 0;
 }
@@ -172,7 +172,7 @@ Result<int> currentCode(Invocation& inv) {
   QZ_ASSIGN_OR_RETURN(auto body, client::GetQzItem(found.Item, found.Vault.Key));
   const std::string setup = body.GetTOTP();
   if (setup.empty()) return Fail("Item " + found.Query + " does not contain a one-time password");
-  QZ_ASSIGN_OR_RETURN(std::string code, client::TotpCodeOfSetup(setup, found.Api.Now().UnixSeconds()));
+  QZ_ASSIGN_OR_RETURN(std::string code, client::TOTPCodeOfSetup(setup, found.API.Now().UnixSeconds()));
   PrintLine(code);
   return 0;
 }
@@ -253,7 +253,7 @@ constexpr Command kRows[] = {
 }  // namespace
 
 Result<LookedUpItem> LookUpItem(Invocation& inv, std::string_view missingQuery, std::string_view vaultQuery) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail(std::string(missingQuery));
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));

@@ -20,11 +20,11 @@ namespace qz::command {
 
 // A decrypted overview or details, written as generic JSON (keys sorted,
 // numbers as doubles). Empty when absent or an empty object.
-struct GenericJson {
+struct GenericJSON {
   nlohmann::json Value;
 
   bool empty() const { return Value.is_null() || (Value.is_object() && Value.empty()); }
-  void WriteJson(json::Writer& w) const { w.Generic(Value); }
+  void WriteJSON(json::Writer& w) const { w.Generic(Value); }
 };
 
 struct ItemOutput {
@@ -33,9 +33,9 @@ struct ItemOutput {
   std::string Trashed;
   std::string TemplateUuid;
   uint32_t FaveIndex = 0;
-  GenericJson Overview;
+  GenericJSON Overview;
 
-  static constexpr auto kJson = json::Record<ItemOutput>(
+  static constexpr auto kJSON = json::Record<ItemOutput>(
       "itemOutput",
       json::Member("uuid", &ItemOutput::UUID),
       json::Member("vaultUuid", &ItemOutput::VaultUuid),
@@ -54,10 +54,10 @@ struct ItemDetailsOutput {
   std::string CreatedAt;
   std::string UpdatedAt;
   std::string ChangerUuid;
-  GenericJson Overview;
-  GenericJson Details;
+  GenericJSON Overview;
+  GenericJSON Details;
 
-  static constexpr auto kJson = json::Record<ItemDetailsOutput>(
+  static constexpr auto kJSON = json::Record<ItemDetailsOutput>(
       "itemDetailsOutput",
       json::Member("uuid", &ItemDetailsOutput::UUID),
       json::Member("vaultUuid", &ItemDetailsOutput::VaultUuid),
@@ -72,7 +72,7 @@ struct ItemDetailsOutput {
 
 struct LookedUpItem {
   std::string Query;  // the item query as given
-  client::Api Api;
+  client::API API;
   client::DecryptedVault Vault;  // the vault the item was found in
   protocol::VaultItem Item;      // with its details
 };

@@ -11,14 +11,14 @@ namespace {
 using protocol::AccountAttr;
 
 Result<int> listUsers(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto list, client::GetUsers(api, "", "", ""));
   PrintLine(json::Encode(list));
   return 0;
 }
 
 Result<int> showUser(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   bool me = inv.CheckFlag("me").has_value();
   std::vector<std::string> words = inv.Positional();
   if (!me && words.empty()) return Fail("Missing argument: user");
@@ -55,28 +55,28 @@ Result<int> showUser(Invocation& inv) {
 }
 
 // The user that the first positional argument names, for a change.
-Result<protocol::User> userToChange(Invocation& inv, client::Api& api, std::string_view missing) {
+Result<protocol::User> userToChange(Invocation& inv, client::API& api, std::string_view missing) {
   std::vector<std::string> words = inv.Positional();
   if (words.empty()) return Fail(std::string(missing));
   return client::UserToChange(api, words[0]);
 }
 
 Result<int> suspendUser(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto user, userToChange(inv, api, "Missing argument: user"));
   QZ_RETURN_IF_ERROR(client::SuspendUser(api, user));
   return 0;
 }
 
 Result<int> reactivateUser(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto user, userToChange(inv, api, "Missing argument: user"));
   QZ_RETURN_IF_ERROR(client::ReactivateUser(api, user));
   return 0;
 }
 
 Result<int> deleteUser(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto user, userToChange(inv, api, "Missing argument: query"));
   if (user.State != protocol::kUserStateSuspended)
     return Fail("User must be in suspended state to be deleted. Please run `qz suspend " + inv.Positional()[0] +

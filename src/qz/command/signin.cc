@@ -128,7 +128,7 @@ Result<int> signin(Invocation& inv) {
 
 Result<int> signout(Invocation& inv) {
   QZ_ASSIGN_OR_RETURN(client::RestoredSession restored, inv.RestoreSession());
-  client::Api api(inv.Services(), std::move(restored.Session));
+  client::API api(inv.Services(), std::move(restored.Session));
   QZ_RETURN_IF_ERROR(client::Signout(api));
   QZ_ASSIGN_OR_RETURN(std::string path, client::FilePathForSessionFileEncryptionKey(restored.Key));
   if (std::remove(path.c_str()) != 0) return Fail("remove " + path + ": " + std::strerror(errno));

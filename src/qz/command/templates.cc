@@ -23,12 +23,12 @@ struct templateRow {
   std::string UUID;
   std::string Name;
 
-  static constexpr auto kJson = json::Record<templateRow>("Result", json::Member("uuid", &templateRow::UUID),
+  static constexpr auto kJSON = json::Record<templateRow>("Result", json::Member("uuid", &templateRow::UUID),
                                                           json::Member("name", &templateRow::Name));
 };
 
 Result<int> listTemplates(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto templates, client::GetTemplates(api));
   // A reply without templates lists none: null.
   std::optional<std::vector<templateRow>> rows;
@@ -41,7 +41,7 @@ Result<int> listTemplates(Invocation& inv) {
 }
 
 Result<int> templateSkeleton(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: item type name");
   const std::string& typeName = positional[0];
@@ -49,7 +49,7 @@ Result<int> templateSkeleton(Invocation& inv) {
   auto skeleton = client::QzItemFromTemplateName(templates, typeName);
   if (!skeleton) return Fail("Item type \"" + typeName + "\" not found.");
   json::Writer w;
-  skeleton->WriteJson(w);
+  skeleton->WriteJSON(w);
   PrintLine(w.Take());
   return 0;
 }

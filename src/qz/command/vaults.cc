@@ -13,12 +13,12 @@ struct vaultOutput {
   std::string UUID;
   std::string Name;
 
-  static constexpr auto kJson = json::Record<vaultOutput>(
+  static constexpr auto kJSON = json::Record<vaultOutput>(
       "vaultOutput", json::Member("uuid", &vaultOutput::UUID), json::Member("name", &vaultOutput::Name));
 };
 
 Result<int> listVaults(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
   QZ_ASSIGN_OR_RETURN(auto vaults, client::GetAllVaults(api, keySets.KeySets));
   std::vector<vaultOutput> rows;
@@ -29,7 +29,7 @@ Result<int> listVaults(Invocation& inv) {
 }
 
 Result<int> showVault(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: vault query");
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
@@ -41,7 +41,7 @@ Result<int> showVault(Invocation& inv) {
 }
 
 Result<int> createVault(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: vault title");
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));
@@ -54,7 +54,7 @@ Result<int> createVault(Invocation& inv) {
 // The vault is named by its UUID or by a name that only it has: deleting
 // cannot be undone, so of two vaults with the same name neither is taken.
 Result<int> deleteVault(Invocation& inv) {
-  QZ_ASSIGN_OR_RETURN(client::Api api, inv.OpenSession());
+  QZ_ASSIGN_OR_RETURN(client::API api, inv.OpenSession());
   const auto positional = inv.Positional();
   if (positional.empty()) return Fail("Missing argument: query");
   QZ_ASSIGN_OR_RETURN(auto keySets, client::GetKeySets(api));

@@ -56,33 +56,33 @@ std::unexpected<Error> AuthenticationFailed() {
 
 }  // namespace
 
-Result<AesGcm> AesGcm::New(std::string_view key) {
+Result<AESGCM> AESGCM::New(std::string_view key) {
   const EVP_CIPHER* cipher = CipherForKeySize(key.size());
   if (!cipher) return Fail("crypto/aes: invalid key size " + std::to_string(key.size()));
-  return AesGcm(cipher, key);
+  return AESGCM(cipher, key);
 }
 
-Result<Bytes> AesGcm::Seal(std::string_view nonce, std::string_view plaintext) const {
-  if (nonce.size() != kGcmNonceSize) return Fail("cipher: incorrect nonce length given to GCM");
+Result<Bytes> AESGCM::Seal(std::string_view nonce, std::string_view plaintext) const {
+  if (nonce.size() != kGCMNonceSize) return Fail("cipher: incorrect nonce length given to GCM");
   CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   if (!ctx || EVP_EncryptInit_ex2(ctx.get(), cipher_, Uchars(key_), Uchars(nonce), nullptr) != 1)
     return Fail(OpenSslErrorText("cipher"));
   Bytes out;
-  out.reserve(plaintext.size() + kGcmTagSize);
+  out.reserve(plaintext.size() + kGCMTagSize);
   int tail = 0;
-  unsigned char tag[kGcmTagSize];
+  unsigned char tag[kGCMTagSize];
   if (!Update(ctx.get(), true, plaintext, out) ||
       EVP_EncryptFinal_ex(ctx.get(), tag, &tail) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, tag) != 1)
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGCMTagSize, tag) != 1)
     return Fail(OpenSslErrorText("cipher"));
-  out.append(reinterpret_cast<const char*>(tag), kGcmTagSize);
+  out.append(reinterpret_cast<const char*>(tag), kGCMTagSize);
   return out;
 }
 
-Result<Bytes> AesGcm::Open(std::string_view nonce, std::string_view sealed) const {
-  if (nonce.size() != kGcmNonceSize) return Fail("cipher: incorrect nonce length given to GCM");
-  if (sealed.size() < kGcmTagSize) return AuthenticationFailed();
-  std::string_view ciphertext = sealed.substr(0, sealed.size() - kGcmTagSize);
+Result<Bytes> AESGCM::Open(std::string_view nonce, std::string_view sealed) const {
+  if (nonce.size() != kGCMNonceSize) return Fail("cipher: incorrect nonce length given to GCM");
+  if (sealed.size() < kGCMTagSize) return AuthenticationFailed();
+  std::string_view ciphertext = sealed.substr(0, sealed.size() - kGCMTagSize);
   Bytes tag(sealed.substr(ciphertext.size()));
 
   CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
@@ -90,9 +90,9 @@ Result<Bytes> AesGcm::Open(std::string_view nonce, std::string_view sealed) cons
     return Fail(OpenSslErrorText("cipher"));
   Bytes out;
   int tail = 0;
-  unsigned char scratch[kGcmTagSize];
+  unsigned char scratch[kGCMTagSize];
   if (!Update(ctx.get(), false, ciphertext, out) ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag.data()) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGCMTagSize, tag.data()) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), scratch, &tail) != 1) {
     // Unauthenticated plaintext never leaves this function.
     OPENSSL_cleanse(out.data(), out.size());

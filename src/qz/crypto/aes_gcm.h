@@ -11,14 +11,14 @@
 
 namespace qz::crypto {
 
-inline constexpr size_t kGcmNonceSize = 12;
-inline constexpr size_t kGcmTagSize = 16;
+inline constexpr size_t kGCMNonceSize = 12;
+inline constexpr size_t kGCMTagSize = 16;
 
-class AesGcm {
+class AESGCM {
  public:
   // AES-128, -192 or -256 by the key's length; any other length fails with
   // "crypto/aes: invalid key size N".
-  static Result<AesGcm> New(std::string_view key);
+  static Result<AESGCM> New(std::string_view key);
 
   // Ciphertext followed by the tag; no additional authenticated data.
   Result<Bytes> Seal(std::string_view nonce, std::string_view plaintext) const;
@@ -27,7 +27,7 @@ class AesGcm {
   Result<Bytes> Open(std::string_view nonce, std::string_view sealed) const;
 
  private:
-  AesGcm(const EVP_CIPHER* cipher, std::string_view key) : cipher_(cipher), key_(key) {}
+  AESGCM(const EVP_CIPHER* cipher, std::string_view key) : cipher_(cipher), key_(key) {}
 
   const EVP_CIPHER* cipher_;
   SecretBytes key_;

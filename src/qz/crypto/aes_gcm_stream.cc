@@ -24,27 +24,27 @@ const EVP_CIPHER* cipherFor(size_t keySize) {
 
 }  // namespace
 
-Result<GcmStream> GcmStream::start(std::string_view key, std::string_view nonce, bool encrypting) {
+Result<GCMStream> GCMStream::start(std::string_view key, std::string_view nonce, bool encrypting) {
   const EVP_CIPHER* cipher = cipherFor(key.size());
   if (!cipher) return Fail("crypto/aes: invalid key size " + std::to_string(key.size()));
-  if (nonce.size() != kGcmNonceSize) return Fail("cipher: incorrect nonce length given to GCM");
+  if (nonce.size() != kGCMNonceSize) return Fail("cipher: incorrect nonce length given to GCM");
   Ctx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   int ok = !ctx ? 0
            : encrypting ? EVP_EncryptInit_ex2(ctx.get(), cipher, uchars(key), uchars(nonce), nullptr)
                         : EVP_DecryptInit_ex2(ctx.get(), cipher, uchars(key), uchars(nonce), nullptr);
   if (ok != 1) return Fail(OpenSslErrorText("cipher"));
-  return GcmStream(std::move(ctx), encrypting);
+  return GCMStream(std::move(ctx), encrypting);
 }
 
-Result<GcmStream> GcmStream::Encrypting(std::string_view key, std::string_view nonce) {
+Result<GCMStream> GCMStream::Encrypting(std::string_view key, std::string_view nonce) {
   return start(key, nonce, true);
 }
 
-Result<GcmStream> GcmStream::Decrypting(std::string_view key, std::string_view nonce) {
+Result<GCMStream> GCMStream::Decrypting(std::string_view key, std::string_view nonce) {
   return start(key, nonce, false);
 }
 
-Status GcmStream::Update(std::string_view in, Bytes& out) {
+Status GCMStream::Update(std::string_view in, Bytes& out) {
   size_t start = out.size();
   out.resize(start + in.size());
   auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
@@ -60,21 +60,21 @@ Status GcmStream::Update(std::string_view in, Bytes& out) {
   return {};
 }
 
-Result<Bytes> GcmStream::FinishSeal() {
-  unsigned char tag[kGcmTagSize];
+Result<Bytes> GCMStream::FinishSeal() {
+  unsigned char tag[kGCMTagSize];
   int tail = 0;
   if (!encrypting_ || EVP_EncryptFinal_ex(ctx_.get(), tag, &tail) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, tag) != 1)
+      EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, kGCMTagSize, tag) != 1)
     return Fail(OpenSslErrorText("cipher"));
-  return Bytes(reinterpret_cast<const char*>(tag), kGcmTagSize);
+  return Bytes(reinterpret_cast<const char*>(tag), kGCMTagSize);
 }
 
-Status GcmStream::FinishOpen(std::string_view tag) {
+Status GCMStream::FinishOpen(std::string_view tag) {
   Bytes expected(tag);
-  unsigned char scratch[kGcmTagSize];
+  unsigned char scratch[kGCMTagSize];
   int tail = 0;
-  if (encrypting_ || tag.size() != kGcmTagSize ||
-      EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, expected.data()) != 1 ||
+  if (encrypting_ || tag.size() != kGCMTagSize ||
+      EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_SET_TAG, kGCMTagSize, expected.data()) != 1 ||
       EVP_DecryptFinal_ex(ctx_.get(), scratch, &tail) != 1) {
     ERR_clear_error();
     return Fail("cipher: message authentication failed");

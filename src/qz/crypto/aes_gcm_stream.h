@@ -13,11 +13,11 @@
 
 namespace qz::crypto {
 
-class GcmStream {
+class GCMStream {
  public:
   // Keys of 16, 24 or 32 bytes; the nonce is 12 bytes.
-  static Result<GcmStream> Encrypting(std::string_view key, std::string_view nonce);
-  static Result<GcmStream> Decrypting(std::string_view key, std::string_view nonce);
+  static Result<GCMStream> Encrypting(std::string_view key, std::string_view nonce);
+  static Result<GCMStream> Decrypting(std::string_view key, std::string_view nonce);
 
   // Appends the output for `in`, as many bytes as `in` holds, to `out`.
   Status Update(std::string_view in, Bytes& out);
@@ -29,8 +29,8 @@ class GcmStream {
 
  private:
   using Ctx = std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)>;
-  GcmStream(Ctx ctx, bool encrypting) : ctx_(std::move(ctx)), encrypting_(encrypting) {}
-  static Result<GcmStream> start(std::string_view key, std::string_view nonce, bool encrypting);
+  GCMStream(Ctx ctx, bool encrypting) : ctx_(std::move(ctx)), encrypting_(encrypting) {}
+  static Result<GCMStream> start(std::string_view key, std::string_view nonce, bool encrypting);
 
   Ctx ctx_;
   bool encrypting_;

@@ -38,7 +38,7 @@ std::string LowerHex(std::string_view bytes) {
   return out;
 }
 
-EVP_KDF* HkdfAlgorithm() {
+EVP_KDF* HKDFAlgorithm() {
   static EVP_KDF* kdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
   return kdf;
 }
@@ -46,7 +46,7 @@ EVP_KDF* HkdfAlgorithm() {
 }  // namespace
 
 Result<Bytes> HKDF(std::string_view ikm, std::string_view salt, std::string_view info) {
-  EVP_KDF* kdf = HkdfAlgorithm();
+  EVP_KDF* kdf = HKDFAlgorithm();
   if (!kdf) return Fail("HKDF is not available");
   EVP_KDF_CTX* ctx = EVP_KDF_CTX_new(kdf);
   if (!ctx) return Fail("HKDF failed");

@@ -10,9 +10,9 @@
 
 namespace qz::crypto {
 
-class GcmTagCheck {
+class GCMTagCheck {
  public:
-  static Result<GcmTagCheck> New(std::string_view key, std::string_view nonce);
+  static Result<GCMTagCheck> New(std::string_view key, std::string_view nonce);
 
   // The next bytes of the message, tag included.
   Status Update(std::string_view piece);
@@ -21,10 +21,10 @@ class GcmTagCheck {
   Status Finish();
 
  private:
-  explicit GcmTagCheck(GcmStream cipher) : cipher_(std::move(cipher)) {}
+  explicit GCMTagCheck(GCMStream cipher) : cipher_(std::move(cipher)) {}
   Status open(std::string_view ciphertext);
 
-  GcmStream cipher_;
+  GCMStream cipher_;
   Bytes held_;  // the last bytes seen, which may be the tag
   Bytes plain_;
 };

@@ -6,14 +6,14 @@
 
 namespace qz::crypto {
 
-void SRPComputedX::WriteJson(json::Writer& w) const {
+void SRPComputedX::WriteJSON(json::Writer& w) const {
   w.BeginObject();
   w.Member("userAuth", Auth);
   w.Member("hexX", HexX.View());
   w.EndObject();
 }
 
-Result<SRPComputedX> SRPComputedX::FromJson(const nlohmann::json& j) {
+Result<SRPComputedX> SRPComputedX::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "SRPComputedX"));
   SRPComputedX computed;
   QZ_RETURN_IF_ERROR(r.Read("userAuth", computed.Auth));

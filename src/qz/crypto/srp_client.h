@@ -22,8 +22,8 @@ struct SRPComputedX {
   UserAuth Auth;     // "userAuth"
   SecretBytes HexX;  // "hexX": lower case, no leading zeros
 
-  void WriteJson(json::Writer& w) const;
-  static Result<SRPComputedX> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<SRPComputedX> FromJSON(const nlohmann::json& j);
 };
 
 class SRP {

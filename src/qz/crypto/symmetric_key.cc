@@ -12,13 +12,13 @@ namespace {
 constexpr std::string_view kA256GCM = "A256GCM";
 constexpr size_t kKeySize = 32;
 
-Result<AesGcm> CipherFor(const SymmetricKey& key) {
+Result<AESGCM> CipherFor(const SymmetricKey& key) {
   const SecretBytes raw = key.RawKey();
-  return AesGcm::New(raw);
+  return AESGCM::New(raw);
 }
 
 Status CheckIvSize(std::string_view iv) {
-  if (iv.size() != kGcmNonceSize) return Fail("Invalid iv in the message: " + std::to_string(iv.size()));
+  if (iv.size() != kGCMNonceSize) return Fail("Invalid iv in the message: " + std::to_string(iv.size()));
   return {};
 }
 
@@ -26,7 +26,7 @@ Status CheckIvSize(std::string_view iv) {
 
 qz::Bytes SymmetricKey::Bytes() const { return json::Encode(*this); }
 
-void SymmetricKey::WriteJson(json::Writer& w) const {
+void SymmetricKey::WriteJSON(json::Writer& w) const {
   w.BeginObject()
       .Member("alg", alg)
       .Member("kid", kid)
@@ -37,7 +37,7 @@ void SymmetricKey::WriteJson(json::Writer& w) const {
       .EndObject();
 }
 
-Result<SymmetricKey> SymmetricKey::FromJson(const nlohmann::json& j) {
+Result<SymmetricKey> SymmetricKey::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "SymmetricKey"));
   SymmetricKey key;
   QZ_RETURN_IF_ERROR(r.Read("alg", key.alg));
@@ -54,7 +54,7 @@ qz::Bytes SymmetricKey::RawKey() const { return base64::RawURLDecodeStrict(k).va
 Result<jwk::JwkMessage> SymmetricKey::Encrypt(std::string_view plaintext) const {
   // The key is checked before a nonce is drawn, as the cipher comes first.
   QZ_RETURN_IF_ERROR(CipherFor(*this));
-  QZ_ASSIGN_OR_RETURN(auto nonce, RandomBytes(kGcmNonceSize));
+  QZ_ASSIGN_OR_RETURN(auto nonce, RandomBytes(kGCMNonceSize));
   return EncryptWithNonce(plaintext, nonce);
 }
 
@@ -65,7 +65,7 @@ Result<jwk::JwkMessage> SymmetricKey::EncryptWithNonce(std::string_view plaintex
   return jwk::JwkMessage{
       .kid = kid,
       .enc = alg,
-      .cty = std::string(jwk::kJwkContentType),
+      .cty = std::string(jwk::kJWKContentType),
       .iv = base64::RawURLEncode(nonce),
       .data = base64::RawURLEncode(sealed),
   };

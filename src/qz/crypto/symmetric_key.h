@@ -25,8 +25,8 @@ struct SymmetricKey {
 
   // Compact JSON, members in the order alg, kid, k, key_ops, ext, kty.
   qz::Bytes Bytes() const;
-  void WriteJson(json::Writer& w) const;
-  static Result<SymmetricKey> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<SymmetricKey> FromJSON(const nlohmann::json& j);
 
   // "k" decoded as strict unpadded base64url; empty when it does not decode.
   qz::Bytes RawKey() const;

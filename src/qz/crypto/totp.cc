@@ -8,15 +8,15 @@
 namespace qz::crypto {
 namespace {
 
-const EVP_MD* digestOf(TotpAlgorithm algorithm) {
+const EVP_MD* digestOf(TOTPAlgorithm algorithm) {
   switch (algorithm) {
-    case TotpAlgorithm::kSHA256:
+    case TOTPAlgorithm::kSHA256:
       return EVP_sha256();
-    case TotpAlgorithm::kSHA512:
+    case TOTPAlgorithm::kSHA512:
       return EVP_sha512();
-    case TotpAlgorithm::kMD5:
+    case TOTPAlgorithm::kMD5:
       return EVP_md5();
-    case TotpAlgorithm::kSHA1:
+    case TOTPAlgorithm::kSHA1:
       break;
   }
   return EVP_sha1();
@@ -24,7 +24,7 @@ const EVP_MD* digestOf(TotpAlgorithm algorithm) {
 
 }  // namespace
 
-Result<std::string> HotpCode(std::string_view key, uint64_t counter, int digits, TotpAlgorithm algorithm) {
+Result<std::string> HotpCode(std::string_view key, uint64_t counter, int digits, TOTPAlgorithm algorithm) {
   if (digits < 1 || digits > 9) return Fail("A one-time password has 1 to 9 digits, not " + std::to_string(digits));
   unsigned char message[8];
   for (int i = 7; i >= 0; --i, counter >>= 8) message[i] = static_cast<unsigned char>(counter & 0xff);
@@ -46,7 +46,7 @@ Result<std::string> HotpCode(std::string_view key, uint64_t counter, int digits,
   return code;
 }
 
-Result<std::string> TotpCode(std::string_view base32Secret, int64_t unixTime, const TotpOpts& opts) {
+Result<std::string> TOTPCode(std::string_view base32Secret, int64_t unixTime, const TOTPOpts& opts) {
   if (opts.period < 0)
     return Fail("The one-time password's period is negative (" + std::to_string(opts.period) +
                 " seconds); it must be a positive number of seconds");

@@ -14,7 +14,7 @@ bool Equal(const std::optional<UserAuth>& a, const std::optional<UserAuth>& b) {
   return a->Equal(*b);
 }
 
-void UserAuth::WriteJson(json::Writer& w) const {
+void UserAuth::WriteJSON(json::Writer& w) const {
   w.BeginObject();
   w.Member("method", Method);
   w.Member("alg", AlgString);
@@ -23,7 +23,7 @@ void UserAuth::WriteJson(json::Writer& w) const {
   w.EndObject();
 }
 
-Result<UserAuth> UserAuth::FromJson(const nlohmann::json& j) {
+Result<UserAuth> UserAuth::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "UserAuth"));
   UserAuth auth;
   QZ_RETURN_IF_ERROR(r.Read("method", auth.Method));

@@ -24,8 +24,8 @@ struct UserAuth {
   bool operator==(const UserAuth& other) const { return Equal(other); }
 
   // JSON members "method", "alg", "iterations", "salt".
-  void WriteJson(json::Writer& w) const;
-  static Result<UserAuth> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<UserAuth> FromJSON(const nlohmann::json& j);
 };
 
 // Two absent records are equal; an absent and a present one are not.

@@ -18,22 +18,22 @@
 namespace qz::json {
 
 // A record reads itself from its member description (record.h), or with
-// `static Result<T> FromJson(const nlohmann::json&)`; the value it gets is
+// `static Result<T> FromJSON(const nlohmann::json&)`; the value it gets is
 // an object or null.
 template <class T>
 concept Described = requires(const nlohmann::json& j) {
-  { T::kJson.Read(j) } -> std::same_as<Result<T>>;
+  { T::kJSON.Read(j) } -> std::same_as<Result<T>>;
 };
 template <class T>
 concept Readable = Described<T> || requires(const nlohmann::json& j) {
-  { T::FromJson(j) } -> std::same_as<Result<T>>;
+  { T::FromJSON(j) } -> std::same_as<Result<T>>;
 };
 
 // Reads an object (or null) as a record.
 template <Readable T>
 Result<T> Read(const nlohmann::json& j) {
-  if constexpr (Described<T>) return T::kJson.Read(j);
-  else return T::FromJson(j);
+  if constexpr (Described<T>) return T::kJSON.Read(j);
+  else return T::FromJSON(j);
 }
 
 // The deepest nesting Parse accepts: far deeper than any record nests.

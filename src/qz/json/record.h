@@ -5,7 +5,7 @@
 //     std::string SessionID;
 //     std::string UserB;
 //
-//     static constexpr auto kJson = json::Record<SRPResponse>(
+//     static constexpr auto kJSON = json::Record<SRPResponse>(
 //         "SRPResponse",
 //         json::Member("sessionID", &SRPResponse::SessionID),
 //         json::Member("userB", &SRPResponse::UserB));
@@ -17,7 +17,7 @@
 // listed order, every member written unless marked kOmitEmpty; an absent
 // std::optional list is written null, an empty one []. json::Read,
 // json::Decode and json::Encode (and the Writer) take described records as
-// they take records with their own FromJson and WriteJson.
+// they take records with their own FromJSON and WriteJSON.
 #pragma once
 
 #include <cstdint>
@@ -109,11 +109,11 @@ template <class B>
 struct BaseOf {
   template <class T>
   Status Read(const nlohmann::json& j, const ObjectReader&, T& record) const {
-    return B::kJson.ReadMembers(j, static_cast<B&>(record));
+    return B::kJSON.ReadMembers(j, static_cast<B&>(record));
   }
   template <class T>
   void Write(Writer& w, const T& record) const {
-    B::kJson.WriteMembers(w, static_cast<const B&>(record));
+    B::kJSON.WriteMembers(w, static_cast<const B&>(record));
   }
 };
 

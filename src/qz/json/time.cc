@@ -155,7 +155,7 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
   return t;
 }
 
-void Time::WriteJson(Writer& w) const { w.String(FormatRFC3339()); }
+void Time::WriteJSON(Writer& w) const { w.String(FormatRFC3339()); }
 
 Status ReadValue(const nlohmann::json& v, Time& out, std::string_view where) {
   std::string text;

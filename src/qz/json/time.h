@@ -44,7 +44,7 @@ class Time {
   static Result<Time> ParseRFC3339(std::string_view text);
 
   // As a record member: written as its RFC 3339 text.
-  void WriteJson(Writer& w) const;
+  void WriteJSON(Writer& w) const;
 
  private:
   int64_t unix_ = 0;

@@ -18,10 +18,10 @@ namespace qz::json {
 class Writer;
 
 // A record writes itself from its member description (record.h), or with
-// `void WriteJson(json::Writer&) const`.
+// `void WriteJSON(json::Writer&) const`.
 template <class T>
-concept Writable = requires(const T& t, Writer& w) { t.WriteJson(w); } ||
-                   requires(const T& t, Writer& w) { T::kJson.Write(w, t); };
+concept Writable = requires(const T& t, Writer& w) { t.WriteJSON(w); } ||
+                   requires(const T& t, Writer& w) { T::kJSON.Write(w, t); };
 
 // The JSON string literal of the text, with its quotes: <, >, & and
 // U+2028/U+2029 escaped, invalid UTF-8 replaced by \ufffd.
@@ -67,8 +67,8 @@ class Writer {
   Writer& Value(double v) { return Double(v); }
   template <Writable T>
   Writer& Value(const T& record) {
-    if constexpr (requires { record.WriteJson(*this); }) record.WriteJson(*this);
-    else T::kJson.Write(*this, record);
+    if constexpr (requires { record.WriteJSON(*this); }) record.WriteJSON(*this);
+    else T::kJSON.Write(*this, record);
     return *this;
   }
   template <class T>

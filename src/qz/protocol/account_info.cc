@@ -6,7 +6,7 @@ std::string_view String(ClientAccess access) {
   switch (access) {
     case ClientAccess::kWeb:
       return "Vantrel Web";
-    case ClientAccess::kMac:
+    case ClientAccess::kMAC:
       return "Vantrel for Mac";
     case ClientAccess::kWindows:
       return "Vantrel for Windows";

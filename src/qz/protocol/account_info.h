@@ -18,7 +18,7 @@ namespace qz::protocol {
 // The kinds of client that can access an account, as bit values.
 enum class ClientAccess {
   kWeb = 2,
-  kMac = 4,
+  kMAC = 4,
   kWindows = 8,
   kIOS = 16,
   kAndroid = 32,
@@ -47,7 +47,7 @@ struct AccountInfo {
   std::optional<User> Me;
   std::vector<Vault> Vaults;
 
-  static constexpr auto kJson = json::Record<AccountInfo>(
+  static constexpr auto kJSON = json::Record<AccountInfo>(
       "AccountInfo",
       json::Member("uuid", &AccountInfo::UUID),
       json::Member("type", &AccountInfo::Type),
@@ -94,7 +94,7 @@ struct UserVaultVersions {
   uint32_t ContentVersion = 0;
   uint32_t AccessVersion = 0;
 
-  static constexpr auto kJson = json::Record<UserVaultVersions>(
+  static constexpr auto kJSON = json::Record<UserVaultVersions>(
       "UserVaultVersions",
       json::Member("uuid", &UserVaultVersions::UUID),
       json::Member("attrVersion", &UserVaultVersions::AttrVersion),
@@ -105,7 +105,7 @@ struct UserVaultVersions {
 struct UserOverview {
   int64_t Permissions = 0;
 
-  static constexpr auto kJson =
+  static constexpr auto kJSON =
       json::Record<UserOverview>("UserOverview", json::Member("permissions", &UserOverview::Permissions));
 };
 
@@ -114,7 +114,7 @@ struct BillingOverview {
   int64_t StorageCapacity = 0;
   int64_t StorageUsed = 0;
 
-  static constexpr auto kJson = json::Record<BillingOverview>(
+  static constexpr auto kJSON = json::Record<BillingOverview>(
       "BillingOverview",
       json::Member("status", &BillingOverview::Status),
       json::Member("storageCapacity", &BillingOverview::StorageCapacity),
@@ -132,7 +132,7 @@ struct AccountOverview {
   protocol::UserOverview UserOverview;
   protocol::BillingOverview BillingOverview;
 
-  static constexpr auto kJson = json::Record<AccountOverview>(
+  static constexpr auto kJSON = json::Record<AccountOverview>(
       "AccountOverview",
       json::Member("notifier", &AccountOverview::Notifier),
       json::Member("accountVersion", &AccountOverview::AccountVersion),

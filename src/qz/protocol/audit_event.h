@@ -21,7 +21,7 @@ struct AuditEvent {
   std::string AuxInfo;
   std::string AuxUUID;
 
-  static constexpr auto kJson = json::Record<AuditEvent>(
+  static constexpr auto kJSON = json::Record<AuditEvent>(
       "AuditEvent",
       json::Member("eid", &AuditEvent::ID),
       json::Member("time", &AuditEvent::Time),

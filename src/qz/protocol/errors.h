@@ -25,7 +25,7 @@ struct ErrorReply {
   int64_t ErrorCode = 0;  // 0 or absent: no error code
   std::string ErrorMessage;
 
-  static constexpr auto kJson = json::Record<ErrorReply>(
+  static constexpr auto kJSON = json::Record<ErrorReply>(
       "ErrorReply",
       json::Member("errorCode", &ErrorReply::ErrorCode),
       json::Member("errorMessage", &ErrorReply::ErrorMessage));

@@ -23,7 +23,7 @@ struct FileReference {
 
   bool operator==(const FileReference&) const = default;
 
-  static constexpr auto kJson = json::Record<FileReference>(
+  static constexpr auto kJSON = json::Record<FileReference>(
       "FileReference",
       json::Member("fileId", &FileReference::FileID),
       json::Member("signature", &FileReference::Signature));
@@ -48,7 +48,7 @@ struct FileUpload {
   std::string FileID;
   std::optional<crypto::SymmetricKey> SigningKey;
 
-  static constexpr auto kJson = json::Record<FileUpload>(
+  static constexpr auto kJSON = json::Record<FileUpload>(
       "FileUpload",
       json::Member("fileId", &FileUpload::FileID),
       json::Member("signingKey", &FileUpload::SigningKey, json::kOmitEmpty));

@@ -40,7 +40,7 @@ struct GroupMembership {
   std::string Role;
   EncryptedKeySet Keyset;  // the group's key set, encrypted for the member
 
-  static constexpr auto kJson = json::Record<GroupMembership>(
+  static constexpr auto kJSON = json::Record<GroupMembership>(
       "GroupMembership",
       json::Member("groupUuid", &GroupMembership::GroupUUID),
       json::Member("memberUuid", &GroupMembership::MemberUUID),
@@ -69,7 +69,7 @@ struct Group {
   // The group's key set encrypted to the recovery group's public key.
   EncryptedKeySet RecoverableGroupKeyset;
 
-  static constexpr auto kJson = json::Record<Group>(
+  static constexpr auto kJSON = json::Record<Group>(
       "Group",
       json::Member("uuid", &Group::UUID),
       json::Member("type", &Group::Type),

@@ -15,7 +15,7 @@ namespace qz::protocol {
 namespace {
 
 constexpr size_t kSaltBytes = 16;
-constexpr char kSrpMethod[] = "SRPg-4096";
+constexpr char kSRPMethod[] = "SRPg-4096";
 constexpr char kDerivation[] = "PBES2g-HS256";
 // The store's group types of a new account's groups.
 constexpr char kRecoveryGroup[] = "R";
@@ -30,7 +30,7 @@ Result<std::string> newID() {
 Result<std::pair<crypto::UserAuth, std::string>> newSignin(std::string_view email, std::string_view password,
                                                            const crypto::AccountKey& accountKey, uint32_t iterations) {
   QZ_ASSIGN_OR_RETURN(Bytes salt, crypto::RandomBytes(kSaltBytes));
-  crypto::UserAuth auth{kSrpMethod, kDerivation, iterations, base64::RawURLEncode(salt)};
+  crypto::UserAuth auth{kSRPMethod, kDerivation, iterations, base64::RawURLEncode(salt)};
   // The same x the client derives at sign-in, so the verifier matches it.
   QZ_ASSIGN_OR_RETURN(big::Int verifier, crypto::ComputeVerifier(email, password, accountKey, auth));
   return std::pair{auth, verifier.Hex()};

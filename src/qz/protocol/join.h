@@ -31,7 +31,7 @@ inline constexpr char kJoinUser[] = "user";
 struct JoinInvitationRequest {
   std::string Token;
 
-  static constexpr auto kJson = json::Record<JoinInvitationRequest>(
+  static constexpr auto kJSON = json::Record<JoinInvitationRequest>(
       "JoinInvitationRequest", json::Member("token", &JoinInvitationRequest::Token));
 };
 
@@ -43,7 +43,7 @@ struct JoinInvitation {
   std::string AccountUUID;  // empty for a new account
   uint32_t Iterations = 0;  // the PBKDF2 count the server wants
 
-  static constexpr auto kJson = json::Record<JoinInvitation>(
+  static constexpr auto kJSON = json::Record<JoinInvitation>(
       "JoinInvitation",
       json::Member("kind", &JoinInvitation::Kind),
       json::Member("email", &JoinInvitation::Email),
@@ -63,7 +63,7 @@ struct JoinUser {
   crypto::UserAuth UserAuth;
   std::string Verifier;
 
-  static constexpr auto kJson = json::Record<JoinUser>(
+  static constexpr auto kJSON = json::Record<JoinUser>(
       "JoinUser",
       json::Member("uuid", &JoinUser::UUID),
       json::Member("firstName", &JoinUser::FirstName),
@@ -79,7 +79,7 @@ struct JoinVault {
   std::string UUID;
   crypto::jwk::JwkMessage EncAttrs;
 
-  static constexpr auto kJson = json::Record<JoinVault>(
+  static constexpr auto kJSON = json::Record<JoinVault>(
       "JoinVault",
       json::Member("uuid", &JoinVault::UUID),
       json::Member("encAttrs", &JoinVault::EncAttrs));
@@ -89,7 +89,7 @@ struct JoinVault {
 struct JoinVaultAccess {
   crypto::jwk::JwkMessage EncVaultKey;
 
-  static constexpr auto kJson = json::Record<JoinVaultAccess>(
+  static constexpr auto kJSON = json::Record<JoinVaultAccess>(
       "JoinVaultAccess", json::Member("encVaultKey", &JoinVaultAccess::EncVaultKey));
 };
 
@@ -103,7 +103,7 @@ struct JoinGroup {
   EncryptedKeySet Keyset;
   std::optional<EncryptedKeySet> RecoverableKeyset;
 
-  static constexpr auto kJson = json::Record<JoinGroup>(
+  static constexpr auto kJSON = json::Record<JoinGroup>(
       "JoinGroup",
       json::Member("uuid", &JoinGroup::UUID),
       json::Member("type", &JoinGroup::Type),
@@ -121,7 +121,7 @@ struct JoinRequest {
   JoinVaultAccess VaultAccess;
   std::optional<std::vector<JoinGroup>> Groups;  // a new account's only
 
-  static constexpr auto kJson = json::Record<JoinRequest>(
+  static constexpr auto kJSON = json::Record<JoinRequest>(
       "JoinRequest",
       json::Member("token", &JoinRequest::Token),
       json::Member("user", &JoinRequest::User),
@@ -137,7 +137,7 @@ struct JoinReply {
   std::string UserUUID;
   std::string Email;
 
-  static constexpr auto kJson = json::Record<JoinReply>(
+  static constexpr auto kJSON = json::Record<JoinReply>(
       "JoinReply",
       json::Member("accountUuid", &JoinReply::AccountUUID),
       json::Member("userUuid", &JoinReply::UserUUID),
@@ -151,7 +151,7 @@ struct PasswordChange {
   std::string Verifier;
   EncryptedKeySet Keyset;
 
-  static constexpr auto kJson = json::Record<PasswordChange>(
+  static constexpr auto kJSON = json::Record<PasswordChange>(
       "PasswordChange",
       json::Member("userAuth", &PasswordChange::UserAuth),
       json::Member("verifier", &PasswordChange::Verifier),

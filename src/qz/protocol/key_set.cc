@@ -25,10 +25,10 @@ using crypto::jwk::RsaOaepMessage;
 
 // Steps shared by both ways of opening: the symmetric key's JSON opens the
 // private key, which gives the pair. The stored public key is not consulted.
-Result<KeySet> openWithSymmetricKeyJson(const EncryptedKeySet& set, std::string_view symKeyJson) {
-  QZ_ASSIGN_OR_RETURN(SymmetricKey symKey, json::Decode<SymmetricKey>(symKeyJson));
-  QZ_ASSIGN_OR_RETURN(Bytes priKeyJson, symKey.Decrypt(set.EncPriKey));
-  QZ_ASSIGN_OR_RETURN(RsaOaepMessage priKey, json::Decode<RsaOaepMessage>(priKeyJson));
+Result<KeySet> openWithSymmetricKeyJSON(const EncryptedKeySet& set, std::string_view symKeyJSON) {
+  QZ_ASSIGN_OR_RETURN(SymmetricKey symKey, json::Decode<SymmetricKey>(symKeyJSON));
+  QZ_ASSIGN_OR_RETURN(Bytes priKeyJSON, symKey.Decrypt(set.EncPriKey));
+  QZ_ASSIGN_OR_RETURN(RsaOaepMessage priKey, json::Decode<RsaOaepMessage>(priKeyJSON));
   QZ_ASSIGN_OR_RETURN(crypto::jwk::RsaOaep pair, priKey.Key());
   std::string kid = symKey.kid;
   return KeySet{std::move(kid), std::move(symKey), std::move(pair)};
@@ -69,13 +69,13 @@ Result<Bytes> EncryptedKeySet::ComputeMUK(std::string_view email, std::string_vi
 }
 
 Result<KeySet> EncryptedKeySet::DecryptWithSymmetricKey(const SymmetricKey& key) const {
-  QZ_ASSIGN_OR_RETURN(Bytes symKeyJson, key.Decrypt(EncSymKey));
-  return openWithSymmetricKeyJson(*this, symKeyJson);
+  QZ_ASSIGN_OR_RETURN(Bytes symKeyJSON, key.Decrypt(EncSymKey));
+  return openWithSymmetricKeyJSON(*this, symKeyJSON);
 }
 
 Result<KeySet> EncryptedKeySet::DecryptWithKeyPairKey(const crypto::jwk::RsaOaep& keyPair) const {
-  QZ_ASSIGN_OR_RETURN(Bytes symKeyJson, keyPair.Decrypt(EncSymKey));
-  return openWithSymmetricKeyJson(*this, symKeyJson);
+  QZ_ASSIGN_OR_RETURN(Bytes symKeyJSON, keyPair.Decrypt(EncSymKey));
+  return openWithSymmetricKeyJSON(*this, symKeyJSON);
 }
 
 Result<EncryptedKeySet> EncryptKeySetWithSymmetricKey(const KeySet& keySet, const SymmetricKey& key) {

@@ -36,7 +36,7 @@ struct EncryptedSymmetricKey : crypto::jwk::JwkMessage {
 
   bool operator==(const EncryptedSymmetricKey&) const = default;
 
-  static constexpr auto kJson = json::Record<EncryptedSymmetricKey>(
+  static constexpr auto kJSON = json::Record<EncryptedSymmetricKey>(
       "EncryptedSymmetricKey",
       json::Base<crypto::jwk::JwkMessage>(),
       json::Member("alg", &EncryptedSymmetricKey::Alg),
@@ -72,7 +72,7 @@ struct EncryptedKeySet {
 
   bool operator==(const EncryptedKeySet&) const = default;
 
-  static constexpr auto kJson = json::Record<EncryptedKeySet>(
+  static constexpr auto kJSON = json::Record<EncryptedKeySet>(
       "EncryptedKeySet",
       json::Member("uuid", &EncryptedKeySet::UUID),
       json::Member("encryptedBy", &EncryptedKeySet::EncryptedBy),
@@ -107,7 +107,7 @@ struct EncryptedKeySets {
   // there is none.
   const EncryptedKeySet* EncryptedByMP() const;
 
-  static constexpr auto kJson = json::Record<EncryptedKeySets>(
+  static constexpr auto kJSON = json::Record<EncryptedKeySets>(
       "EncryptedKeySets",
       json::Member("version", &EncryptedKeySets::Version),
       json::Member("keysets", &EncryptedKeySets::KeySets));

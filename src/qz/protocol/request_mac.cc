@@ -14,7 +14,7 @@ constexpr std::string_view kVersion = "v1";
 
 }  // namespace
 
-Bytes SessionMACKey(std::string_view sessionKey) { return crypto::sha::HmacSha256(sessionKey, build::kMacPhrase); }
+Bytes SessionMACKey(std::string_view sessionKey) { return crypto::sha::HmacSha256(sessionKey, build::kMACPhrase); }
 
 std::string MACMessage(std::string_view sessionID, std::string_view method, std::string_view host,
                        std::string_view decodedPath, std::string_view rawQuery, std::string_view requestID) {

@@ -30,7 +30,7 @@ struct Device {
 
   bool operator==(const Device&) const = default;
 
-  static constexpr auto kJson = json::Record<Device>(
+  static constexpr auto kJSON = json::Record<Device>(
       "Device",
       json::Member("uuid", &Device::UUID),
       json::Member("clientName", &Device::ClientName),
@@ -85,7 +85,7 @@ struct GetAuthResponse {
   std::string ClientVerifyHash() const { return protocol::ClientVerifyHash(AccountKeyUUID, SessionID); }
   std::string ServerVerifyHash() const { return protocol::ServerVerifyHash(SessionID, ClientVerifyHash()); }
 
-  static constexpr auto kJson = json::Record<GetAuthResponse>(
+  static constexpr auto kJSON = json::Record<GetAuthResponse>(
       "GetAuthResponse",
       json::Member("status", &GetAuthResponse::StatusString),
       json::Member("sessionID", &GetAuthResponse::SessionID, json::kOmitEmpty),
@@ -104,7 +104,7 @@ struct SRPRequest {
   std::string SessionID;  // the sign-in session ID
   std::string UserA;      // A
 
-  static constexpr auto kJson = json::Record<SRPRequest>(
+  static constexpr auto kJSON = json::Record<SRPRequest>(
       "SRPRequest",
       json::Member("sessionID", &SRPRequest::SessionID),
       json::Member("userA", &SRPRequest::UserA));
@@ -114,7 +114,7 @@ struct SRPResponse {
   std::string SessionID;
   std::string UserB;  // B
 
-  static constexpr auto kJson = json::Record<SRPResponse>(
+  static constexpr auto kJSON = json::Record<SRPResponse>(
       "SRPResponse",
       json::Member("sessionID", &SRPResponse::SessionID),
       json::Member("userB", &SRPResponse::UserB));
@@ -128,7 +128,7 @@ struct DuoDevice {
   std::string Number;  // the phone number text shown in the menu
   std::vector<std::string> Capabilities;  // "push", "phone", ...
 
-  static constexpr auto kJson = json::Record<DuoDevice>(
+  static constexpr auto kJSON = json::Record<DuoDevice>(
       "DuoDevice",
       json::Member("device", &DuoDevice::Device),
       json::Member("type", &DuoDevice::Type),
@@ -143,7 +143,7 @@ struct DuoPreauthResponse {
   std::string EnrollPortalURL;
   std::vector<DuoDevice> Devices;
 
-  static constexpr auto kJson = json::Record<DuoPreauthResponse>(
+  static constexpr auto kJSON = json::Record<DuoPreauthResponse>(
       "DuoPreauthResponse",
       json::Member("result", &DuoPreauthResponse::Result),
       json::Member("statusMessage", &DuoPreauthResponse::StatusMessage),
@@ -158,7 +158,7 @@ struct DuoPreauth {
   std::string MessageDetail;
   DuoPreauthResponse Response;
 
-  static constexpr auto kJson = json::Record<DuoPreauth>(
+  static constexpr auto kJSON = json::Record<DuoPreauth>(
       "DuoPreauth",
       json::Member("stat", &DuoPreauth::Stat),
       json::Member("code", &DuoPreauth::Code, json::kOmitEmpty),
@@ -173,7 +173,7 @@ struct DuoResponse {
   std::string SigRequest;
   std::optional<DuoPreauth> Preauth;
 
-  static constexpr auto kJson = json::Record<DuoResponse>(
+  static constexpr auto kJSON = json::Record<DuoResponse>(
       "DuoResponse",
       json::Member("enabled", &DuoResponse::Enabled),
       json::Member("host", &DuoResponse::Host),
@@ -189,7 +189,7 @@ struct VerifyRequest {
   std::string Client;  // the client descriptor
   protocol::Device Device;
 
-  static constexpr auto kJson = json::Record<VerifyRequest>(
+  static constexpr auto kJSON = json::Record<VerifyRequest>(
       "VerifyRequest",
       json::Member("sessionID", &VerifyRequest::SessionID),
       json::Member("clientVerifyHash", &VerifyRequest::ClientVerifyHash),
@@ -200,7 +200,7 @@ struct VerifyRequest {
 struct DSecretResponse {
   bool Enabled = false;
 
-  static constexpr auto kJson =
+  static constexpr auto kJSON =
       json::Record<DSecretResponse>("DSecretResponse", json::Member("enabled", &DSecretResponse::Enabled));
 };
 
@@ -208,7 +208,7 @@ struct TOTPResponse {
   bool Enabled = false;
   uint8_t Digits = 0;  // 0 means 6
 
-  static constexpr auto kJson = json::Record<TOTPResponse>(
+  static constexpr auto kJSON = json::Record<TOTPResponse>(
       "TOTPResponse",
       json::Member("enabled", &TOTPResponse::Enabled),
       json::Member("digits", &TOTPResponse::Digits));
@@ -220,7 +220,7 @@ struct MFAResponse {
   std::optional<TOTPResponse> TOTP;
   std::optional<DuoResponse> Duo;
 
-  static constexpr auto kJson = json::Record<MFAResponse>(
+  static constexpr auto kJSON = json::Record<MFAResponse>(
       "MFAResponse",
       json::Member("dsecret", &MFAResponse::DSecret, json::kOmitEmpty),
       json::Member("totp", &MFAResponse::TOTP, json::kOmitEmpty),
@@ -239,7 +239,7 @@ struct VerifyAuthResponse {
   bool SupportsTOTPMFA() const { return MFA && MFA->TOTP; }
   bool SupportsDuoMFA() const { return MFA && MFA->Duo; }
 
-  static constexpr auto kJson = json::Record<VerifyAuthResponse>(
+  static constexpr auto kJSON = json::Record<VerifyAuthResponse>(
       "VerifyAuthResponse",
       json::Member("notifier", &VerifyAuthResponse::Notifier),
       json::Member("accountUuid", &VerifyAuthResponse::AccountUUID),
@@ -252,7 +252,7 @@ struct VerifyAuthResponse {
 struct TOTPRequest {
   std::string Code;  // the digits of the one-time password
 
-  static constexpr auto kJson = json::Record<TOTPRequest>("TOTPRequest", json::Member("code", &TOTPRequest::Code));
+  static constexpr auto kJSON = json::Record<TOTPRequest>("TOTPRequest", json::Member("code", &TOTPRequest::Code));
 };
 
 // POST to MFA.
@@ -262,7 +262,7 @@ struct VerifyMFARequest {
   std::string Client;  // the client descriptor
   protocol::Device Device;
 
-  static constexpr auto kJson = json::Record<VerifyMFARequest>(
+  static constexpr auto kJSON = json::Record<VerifyMFARequest>(
       "VerifyMFARequest",
       json::Member("totp", &VerifyMFARequest::TOTP, json::kOmitEmpty),
       json::Member("sessionID", &VerifyMFARequest::SessionID),
@@ -274,7 +274,7 @@ struct VerifyMFARequest {
 struct MFAVerifyResponse {
   std::string DSecret;
 
-  static constexpr auto kJson =
+  static constexpr auto kJSON =
       json::Record<MFAVerifyResponse>("MFAVerifyResponse", json::Member("dsecret", &MFAVerifyResponse::DSecret));
 };
 
@@ -286,7 +286,7 @@ struct DuoNativeRequest {
   std::string DeviceID;
   std::string Method;  // "push" or "phone"
 
-  static constexpr auto kJson = json::Record<DuoNativeRequest>(
+  static constexpr auto kJSON = json::Record<DuoNativeRequest>(
       "DuoNativeRequest",
       json::Member("deviceID", &DuoNativeRequest::DeviceID),
       json::Member("method", &DuoNativeRequest::Method));
@@ -296,7 +296,7 @@ struct DuoNativeRequest {
 struct DuoNativeResponse {
   std::string TxID;
 
-  static constexpr auto kJson = json::Record<DuoNativeResponse>(
+  static constexpr auto kJSON = json::Record<DuoNativeResponse>(
       "DuoNativeResponse", json::Member("txid", &DuoNativeResponse::TxID));
 };
 
@@ -307,7 +307,7 @@ struct VerifyDuoNativeRequest {
   std::string Client;  // the client descriptor
   protocol::Device Device;
 
-  static constexpr auto kJson = json::Record<VerifyDuoNativeRequest>(
+  static constexpr auto kJSON = json::Record<VerifyDuoNativeRequest>(
       "VerifyDuoNativeRequest",
       json::Member("sessionID", &VerifyDuoNativeRequest::SessionID),
       json::Member("txid", &VerifyDuoNativeRequest::TxID),
@@ -320,7 +320,7 @@ struct VerifyDuoNativeResponse {
   std::string Status;
   std::string Message;
 
-  static constexpr auto kJson = json::Record<VerifyDuoNativeResponse>(
+  static constexpr auto kJSON = json::Record<VerifyDuoNativeResponse>(
       "VerifyDuoNativeResponse",
       json::Member("status", &VerifyDuoNativeResponse::Status),
       json::Member("message", &VerifyDuoNativeResponse::Message));

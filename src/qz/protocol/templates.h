@@ -17,7 +17,7 @@ struct TemplateIcons {
   std::string Source;
   std::string Detail;
 
-  static constexpr auto kJson = json::Record<TemplateIcons>(
+  static constexpr auto kJSON = json::Record<TemplateIcons>(
       "TemplateIcons",
       json::Member("source", &TemplateIcons::Source),
       json::Member("detail", &TemplateIcons::Detail));
@@ -29,7 +29,7 @@ struct TemplateInputTraits {
   std::string Autocapitalization;
   std::string Autocorrection;
 
-  static constexpr auto kJson = json::Record<TemplateInputTraits>(
+  static constexpr auto kJSON = json::Record<TemplateInputTraits>(
       "TemplateInputTraits",
       json::Member("keyboard", &TemplateInputTraits::Keyboard, json::kOmitEmpty),
       json::Member("autocapitalization", &TemplateInputTraits::Autocapitalization, json::kOmitEmpty),
@@ -43,7 +43,7 @@ struct TemplateFieldAttributes {
   std::string Generate;   // "yes": a generator may fill it
   std::string Multiline;  // "yes": text of several lines
 
-  static constexpr auto kJson = json::Record<TemplateFieldAttributes>(
+  static constexpr auto kJSON = json::Record<TemplateFieldAttributes>(
       "TemplateFieldAttributes",
       json::Member("guarded", &TemplateFieldAttributes::Guarded, json::kOmitEmpty),
       json::Member("clipboardFilter", &TemplateFieldAttributes::ClipboardFilter, json::kOmitEmpty),
@@ -60,7 +60,7 @@ struct TemplateField {
   TemplateInputTraits InputTraits;
   TemplateFieldAttributes Attributes;
 
-  static constexpr auto kJson = json::Record<TemplateField>(
+  static constexpr auto kJSON = json::Record<TemplateField>(
       "TemplateField",
       json::Member("name", &TemplateField::Name),
       json::Member("type", &TemplateField::Type),
@@ -79,7 +79,7 @@ struct TemplateContent {
   std::string Disclosed;
   std::vector<TemplateField> Fields;
 
-  static constexpr auto kJson = json::Record<TemplateContent>(
+  static constexpr auto kJSON = json::Record<TemplateContent>(
       "TemplateContent",
       json::Member("set", &TemplateContent::Set),
       json::Member("title", &TemplateContent::Title),
@@ -92,7 +92,7 @@ struct TemplateContent {
 struct TemplateLocalization {
   std::map<std::string, std::string> En;
 
-  static constexpr auto kJson =
+  static constexpr auto kJSON =
       json::Record<TemplateLocalization>("TemplateLocalization", json::Member("en", &TemplateLocalization::En));
 };
 
@@ -108,7 +108,7 @@ struct TemplateAttrs {
   std::vector<TemplateContent> Contents;
   TemplateLocalization Localization;
 
-  static constexpr auto kJson = json::Record<TemplateAttrs>(
+  static constexpr auto kJSON = json::Record<TemplateAttrs>(
       "TemplateAttrs",
       json::Member("uuid", &TemplateAttrs::UUID),
       json::Member("localized", &TemplateAttrs::Localized),
@@ -133,7 +133,7 @@ struct Template {
   int64_t Version = 0;
   TemplateAttrs Attrs;
 
-  static constexpr auto kJson = json::Record<Template>(
+  static constexpr auto kJSON = json::Record<Template>(
       "Template",
       json::Member("uuid", &Template::UUID),
       json::Member("createdAt", &Template::CreatedAt),
@@ -153,7 +153,7 @@ struct Templates {
   int64_t Version = 0;
   std::vector<Template> List;
 
-  static constexpr auto kJson = json::Record<Templates>(
+  static constexpr auto kJSON = json::Record<Templates>(
       "Templates",
       json::Member("version", &Templates::Version),
       json::Member("templates", &Templates::List));

@@ -16,7 +16,7 @@ struct UpdateSource {
 
   bool operator==(const UpdateSource&) const = default;
 
-  static constexpr auto kJson = json::Record<UpdateSource>(
+  static constexpr auto kJSON = json::Record<UpdateSource>(
       "UpdateSource",
       json::Member("name", &UpdateSource::Name),
       json::Member("url", &UpdateSource::URL));
@@ -31,7 +31,7 @@ struct UpdateResponse {
 
   bool operator==(const UpdateResponse&) const = default;
 
-  static constexpr auto kJson = json::Record<UpdateResponse>(
+  static constexpr auto kJSON = json::Record<UpdateResponse>(
       "UpdateResponse",
       json::Member("available", &UpdateResponse::Available),
       json::Member("version", &UpdateResponse::Version),

@@ -40,7 +40,7 @@ struct User {
   std::vector<protocol::VaultAccess> VaultAccess;
   std::vector<GroupMembership> Memberships;
 
-  static constexpr auto kJson = json::Record<User>(
+  static constexpr auto kJSON = json::Record<User>(
       "User",
       json::Member("uuid", &User::UUID),
       json::Member("createdAt", &User::CreatedAt),
@@ -70,7 +70,7 @@ struct PartialUser {
   std::string Email;
   std::string Avatar;
 
-  static constexpr auto kJson = json::Record<PartialUser>(
+  static constexpr auto kJSON = json::Record<PartialUser>(
       "PartialUser",
       json::Member("uuid", &PartialUser::UUID),
       json::Member("firstName", &PartialUser::FirstName),

@@ -4,11 +4,11 @@
 
 namespace qz::protocol {
 
-Result<CarriedObject> CarriedObject::FromJson(const nlohmann::json& j) {
+Result<CarriedObject> CarriedObject::FromJSON(const nlohmann::json& j) {
   return CarriedObject{j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
-void CarriedObject::WriteJson(json::Writer& w) const {
+void CarriedObject::WriteJSON(json::Writer& w) const {
   if (Text.empty()) w.Null();
   else w.Raw(Text);
 }

@@ -55,7 +55,7 @@ struct VaultAccess {
 
   bool operator==(const VaultAccess&) const = default;
 
-  static constexpr auto kJson = json::Record<VaultAccess>(
+  static constexpr auto kJSON = json::Record<VaultAccess>(
       "VaultAccess",
       json::Member("vaultUuid", &VaultAccess::VaultUUID),
       json::Member("accessorType", &VaultAccess::AccessorType),
@@ -73,7 +73,7 @@ struct VaultAccess {
 struct VaultAccessRequest {
   std::vector<VaultAccess> Access;
 
-  static constexpr auto kJson =
+  static constexpr auto kJSON =
       json::Record<VaultAccessRequest>("VaultAccessRequest", json::Member("vaultaccess", &VaultAccessRequest::Access));
 };
 
@@ -82,8 +82,8 @@ struct VaultAccessRequest {
 struct CarriedObject {
   std::string Text;
 
-  static Result<CarriedObject> FromJson(const nlohmann::json& j);
-  void WriteJson(json::Writer& w) const;
+  static Result<CarriedObject> FromJSON(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
 };
 
 struct Vault {
@@ -104,7 +104,7 @@ struct Vault {
   std::optional<VaultAccess> CombinedAccess;
   std::vector<AuditEvent> Activities;
 
-  static constexpr auto kJson = json::Record<Vault>(
+  static constexpr auto kJSON = json::Record<Vault>(
       "Vault",
       json::Member("uuid", &Vault::UUID),
       json::Member("type", &Vault::Type),

@@ -39,7 +39,7 @@ struct VaultItem {
   crypto::jwk::JwkMessage EncOverview;
   std::optional<crypto::jwk::JwkMessage> EncDetails;  // none in overview listings
 
-  static constexpr auto kJson = json::Record<VaultItem>(
+  static constexpr auto kJSON = json::Record<VaultItem>(
       "VaultItem",
       json::Member("uuid", &VaultItem::UUID),
       json::Member("templateUuid", &VaultItem::TemplateUuid),
@@ -60,14 +60,14 @@ struct VaultItem {
 struct VaultItemsResponse {
   uint32_t ContentVersion = 0;
   std::vector<VaultItem> Items;
-  std::vector<std::string> DeletedItemUuids;
+  std::vector<std::string> DeletedItemUUIDs;
   bool BatchComplete = false;
 
-  static constexpr auto kJson = json::Record<VaultItemsResponse>(
+  static constexpr auto kJSON = json::Record<VaultItemsResponse>(
       "VaultItemsResponse",
       json::Member("contentVersion", &VaultItemsResponse::ContentVersion),
       json::Member("items", &VaultItemsResponse::Items, json::kOmitEmpty),
-      json::Member("deletedItemUuids", &VaultItemsResponse::DeletedItemUuids, json::kOmitEmpty),
+      json::Member("deletedItemUuids", &VaultItemsResponse::DeletedItemUUIDs, json::kOmitEmpty),
       json::Member("batchComplete", &VaultItemsResponse::BatchComplete));
 };
 
@@ -76,7 +76,7 @@ struct VaultItemResponse {
   uint32_t ContentVersion = 0;
   VaultItem Item;
 
-  static constexpr auto kJson = json::Record<VaultItemResponse>(
+  static constexpr auto kJSON = json::Record<VaultItemResponse>(
       "VaultItemResponse",
       json::Member("contentVersion", &VaultItemResponse::ContentVersion),
       json::Member("item", &VaultItemResponse::Item));
@@ -93,7 +93,7 @@ struct UpdateVaultItemsResponse {
   std::vector<std::string> UpdatedUUIDs() const;
   std::vector<std::string> FailedUUIDs() const;
 
-  static constexpr auto kJson = json::Record<UpdateVaultItemsResponse>(
+  static constexpr auto kJSON = json::Record<UpdateVaultItemsResponse>(
       "UpdateVaultItemsResponse",
       json::Member("contentVersion", &UpdateVaultItemsResponse::ContentVersion),
       json::Member("updatedItems", &UpdateVaultItemsResponse::UpdatedItems, json::kOmitEmpty),

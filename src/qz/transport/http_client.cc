@@ -10,8 +10,8 @@
 namespace qz::transport {
 
 // Where a request goes: the target, and the proxy in between if any.
-struct HttpClient::Route {
-  HttpURL url;
+struct HTTPClient::Route {
+  HTTPURL url;
   std::optional<ProxyAddress> proxy;
 
   // Requests with equal keys can share a connection.
@@ -23,7 +23,7 @@ struct HttpClient::Route {
     return key;
   }
   // Plain HTTP through a proxy sends absolute-form request targets.
-  bool AbsoluteForm() const { return proxy && !url.IsTls(); }
+  bool AbsoluteForm() const { return proxy && !url.IsTLS(); }
 };
 
 namespace {
@@ -32,7 +32,7 @@ namespace {
 std::string methodForError(std::string_view method) {
   std::string text;
   for (char c : method) {
-    if (!IsHttpToken(std::string_view(&c, 1))) break;
+    if (!IsHTTPToken(std::string_view(&c, 1))) break;
     text += text.empty() ? c : ToLowerAscii(c);
   }
   return text.empty() ? "Request" : text;
@@ -40,10 +40,10 @@ std::string methodForError(std::string_view method) {
 
 }  // namespace
 
-Status ValidateRequest(const HttpRequest& request) {
-  if (!IsHttpToken(request.method)) return Fail("invalid method");
+Status ValidateRequest(const HTTPRequest& request) {
+  if (!IsHTTPToken(request.method)) return Fail("invalid method");
   for (const auto& header : request.headers) {
-    if (!IsHttpToken(header.name)) return Fail("invalid header name");
+    if (!IsHTTPToken(header.name)) return Fail("invalid header name");
     if (!IsValidHeaderValue(header.value))
       return Fail("invalid value for header " + header.name);
     // The client frames the body itself.
@@ -56,7 +56,7 @@ Status ValidateRequest(const HttpRequest& request) {
 
 namespace {
 
-std::string serializeRequest(const HttpRequest& request, const HttpURL& url,
+std::string serializeRequest(const HTTPRequest& request, const HTTPURL& url,
                              const std::optional<ProxyAddress>& proxy, bool absoluteForm) {
   std::string target = absoluteForm ? url.scheme + "://" + url.HostHeader() + url.target
                                     : url.target;
@@ -81,7 +81,7 @@ std::string serializeRequest(const HttpRequest& request, const HttpURL& url,
 
 // Sends a streamed body, which must hold exactly its announced length.
 // `peerStopped` tells a failed write from a failure of the source.
-Status writeStreamedBody(HttpConnection& connection, BodySource& source, bool& peerStopped) {
+Status writeStreamedBody(HTTPConnection& connection, BodySource& source, bool& peerStopped) {
   constexpr size_t kPiece = 256 * 1024;
   std::string buffer(kPiece, '\0');
   uint64_t sent = 0;
@@ -101,13 +101,13 @@ Status writeStreamedBody(HttpConnection& connection, BodySource& source, bool& p
 }
 
 // Opens a tunnel to the target through the proxy's CONNECT method.
-Status connectTunnel(HttpConnection& connection, const HttpURL& url, const ProxyAddress& proxy) {
+Status connectTunnel(HTTPConnection& connection, const HTTPURL& url, const ProxyAddress& proxy) {
   std::string authority = url.Authority();
   std::string text = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
   if (proxy.authorization) text += "Proxy-Authorization: " + *proxy.authorization + "\r\n";
   text += "\r\n";
   QZ_RETURN_IF_ERROR(connection.Write(text));
-  HttpReader reader(connection);
+  HTTPReader reader(connection);
   bool http10 = false;
   auto head = ReadResponseHead(reader, http10);
   if (!head) return Fail("proxyconnect: " + head.error().Message());
@@ -121,31 +121,31 @@ Status connectTunnel(HttpConnection& connection, const HttpURL& url, const Proxy
 
 }  // namespace
 
-HttpClient::HttpClient(ProxySettings proxies) : proxies_(std::move(proxies)) {}
+HTTPClient::HTTPClient(ProxySettings proxies) : proxies_(std::move(proxies)) {}
 
-HttpClient::~HttpClient() {
+HTTPClient::~HTTPClient() {
   connection_.reset();
-  if (tls_) FreeTlsClientContext(tls_);
+  if (tls_) FreeTLSClientContext(tls_);
 }
 
 Error RequestError(std::string_view method, std::string_view url, const Error& reason) {
   return Error(methodForError(method) + " " + QuoteURLForError(url) + ": " + reason.Message());
 }
 
-Result<HttpRequest> NewHttpRequest(std::string method, std::string_view url) {
-  auto parsed = ParseHttpURL(url);
+Result<HTTPRequest> NewHTTPRequest(std::string method, std::string_view url) {
+  auto parsed = ParseHTTPURL(url);
   if (!parsed) return Fail(RequestError(method, url, parsed.error()));
-  return HttpRequest{.method = std::move(method), .url = std::move(*parsed)};
+  return HTTPRequest{.method = std::move(method), .url = std::move(*parsed)};
 }
 
-Result<HttpResponse> HttpClient::Send(const HttpRequest& request, const BodySink* sink) {
+Result<HTTPResponse> HTTPClient::Send(const HTTPRequest& request, const BodySink* sink) {
   SigpipeBlock block;
   auto response = send(request, sink);
   if (!response) return Fail(RequestError(request.method, request.url.String(), response.error()));
   return response;
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink* sink) {
+Result<HTTPResponse> HTTPClient::send(const HTTPRequest& request, const BodySink* sink) {
   QZ_RETURN_IF_ERROR(ValidateRequest(request));
   Route route;
   route.url = request.url;
@@ -161,7 +161,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
       QZ_ASSIGN_OR_RETURN(connection_, open(route));
       connectionKey_ = key;
     }
-    HttpReader reader(*connection_);
+    HTTPReader reader(*connection_);
     uint64_t sentBefore = connection_->Sent();
     auto written = connection_->Write(wire);
     if (written && request.streamedBody) {
@@ -170,14 +170,14 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
       if (!written) {
         // A server that refuses an upload may answer before it has read it
         // all; its answer says more than the broken write.
-        auto early = peerStopped ? ReadHttpResponse(reader, request.maxResponseBodyBytes, sink)
+        auto early = peerStopped ? ReadHTTPResponse(reader, request.maxResponseBodyBytes, sink)
                                  : Result<ReceivedResponse>(Fail(""));
         connection_.reset();
         if (early) return std::move(early->response);
         return std::unexpected(written.error());
       }
     }
-    auto received = written ? ReadHttpResponse(reader, request.maxResponseBodyBytes, sink)
+    auto received = written ? ReadHTTPResponse(reader, request.maxResponseBodyBytes, sink)
                             : Result<ReceivedResponse>(std::unexpected(written.error()));
     if (!received) {
       bool nothingSent = connection_->Sent() == sentBefore;
@@ -199,29 +199,29 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodySink
   }
 }
 
-Result<std::unique_ptr<HttpConnection>> HttpClient::open(const Route& route) {
+Result<std::unique_ptr<HTTPConnection>> HTTPClient::open(const Route& route) {
   if (!route.proxy) {
-    QZ_ASSIGN_OR_RETURN(auto connection, HttpConnection::Dial(route.url.host, route.url.port));
-    if (route.url.IsTls()) {
+    QZ_ASSIGN_OR_RETURN(auto connection, HTTPConnection::Dial(route.url.host, route.url.port));
+    if (route.url.IsTLS()) {
       QZ_ASSIGN_OR_RETURN(SSL_CTX * context, tlsContext());
-      QZ_RETURN_IF_ERROR(connection->StartTls(context, route.url.host));
+      QZ_RETURN_IF_ERROR(connection->StartTLS(context, route.url.host));
     }
     return connection;
   }
-  auto dialed = HttpConnection::Dial(route.proxy->host, route.proxy->port);
+  auto dialed = HTTPConnection::Dial(route.proxy->host, route.proxy->port);
   if (!dialed) return Fail("proxyconnect tcp: " + dialed.error().Message());
-  std::unique_ptr<HttpConnection> connection = std::move(*dialed);
-  if (route.url.IsTls()) {
+  std::unique_ptr<HTTPConnection> connection = std::move(*dialed);
+  if (route.url.IsTLS()) {
     QZ_RETURN_IF_ERROR(connectTunnel(*connection, route.url, *route.proxy));
     QZ_ASSIGN_OR_RETURN(SSL_CTX * context, tlsContext());
-    QZ_RETURN_IF_ERROR(connection->StartTls(context, route.url.host));
+    QZ_RETURN_IF_ERROR(connection->StartTLS(context, route.url.host));
   }
   return connection;
 }
 
-Result<SSL_CTX*> HttpClient::tlsContext() {
+Result<SSL_CTX*> HTTPClient::tlsContext() {
   if (!tls_) {
-    QZ_ASSIGN_OR_RETURN(tls_, NewTlsClientContext());
+    QZ_ASSIGN_OR_RETURN(tls_, NewTLSClientContext());
   }
   return tls_;
 }

@@ -15,7 +15,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 namespace qz::transport {
 
-class HttpConnection;
+class HTTPConnection;
 
 // What sends requests and reads their responses: the HTTP client below, or
 // a test's stand-in. Failures read like `Get "https://host/path": dial tcp:
@@ -25,13 +25,13 @@ class Transport {
   virtual ~Transport() = default;
 
   // Sends the request and reads the whole response, whatever its status.
-  Result<HttpResponse> Do(const HttpRequest& request) { return Send(request, nullptr); }
+  Result<HTTPResponse> Do(const HTTPRequest& request) { return Send(request, nullptr); }
   // The same, but the body of a 200 response goes to `sink` as it arrives;
   // any other response keeps its body in memory.
-  Result<HttpResponse> Do(const HttpRequest& request, const BodySink& sink) { return Send(request, &sink); }
+  Result<HTTPResponse> Do(const HTTPRequest& request, const BodySink& sink) { return Send(request, &sink); }
 
  protected:
-  virtual Result<HttpResponse> Send(const HttpRequest& request, const BodySink* sink) = 0;
+  virtual Result<HTTPResponse> Send(const HTTPRequest& request, const BodySink* sink) = 0;
 };
 
 // Whether the client can send the request as it is: a method and header
@@ -39,40 +39,40 @@ class Transport {
 // header (Content-Length, Transfer-Encoding), which the client writes
 // itself. A caller's text can thus never smuggle headers or requests into
 // the stream.
-Status ValidateRequest(const HttpRequest& request);
+Status ValidateRequest(const HTTPRequest& request);
 
 // A request to the URL text with no headers and no body. A URL that does
 // not parse fails as the transport's errors read:
 // `Get "ftp://host/": unsupported protocol scheme "ftp"`.
-Result<HttpRequest> NewHttpRequest(std::string method, std::string_view url);
+Result<HTTPRequest> NewHTTPRequest(std::string method, std::string_view url);
 
 // The error of a failed request: the method as a word ("Get"), the URL
 // quoted, and the reason.
 Error RequestError(std::string_view method, std::string_view url, const Error& reason);
 
-class HttpClient final : public Transport {
+class HTTPClient final : public Transport {
  public:
-  explicit HttpClient(ProxySettings proxies = ProxySettings::FromEnvironment());
-  ~HttpClient() override;
-  HttpClient(const HttpClient&) = delete;
-  HttpClient& operator=(const HttpClient&) = delete;
+  explicit HTTPClient(ProxySettings proxies = ProxySettings::FromEnvironment());
+  ~HTTPClient() override;
+  HTTPClient(const HTTPClient&) = delete;
+  HTTPClient& operator=(const HTTPClient&) = delete;
 
  protected:
   // Adds Host and, with a body, Content-Length; nothing else. A streamed
   // request body is always sent on a new connection, as it cannot be sent
   // twice.
-  Result<HttpResponse> Send(const HttpRequest& request, const BodySink* sink) override;
+  Result<HTTPResponse> Send(const HTTPRequest& request, const BodySink* sink) override;
 
  private:
   struct Route;
 
-  Result<HttpResponse> send(const HttpRequest& request, const BodySink* sink);
-  Result<std::unique_ptr<HttpConnection>> open(const Route& route);
+  Result<HTTPResponse> send(const HTTPRequest& request, const BodySink* sink);
+  Result<std::unique_ptr<HTTPConnection>> open(const Route& route);
   Result<SSL_CTX*> tlsContext();
 
   ProxySettings proxies_;
   SSL_CTX* tls_ = nullptr;  // made at the first HTTPS connection
-  std::unique_ptr<HttpConnection> connection_;
+  std::unique_ptr<HTTPConnection> connection_;
   std::string connectionKey_;  // the route the kept connection serves
 };
 

@@ -49,7 +49,7 @@ std::string addressText(const sockaddr* address) {
 
 }  // namespace
 
-HttpConnection::~HttpConnection() {
+HTTPConnection::~HTTPConnection() {
   if (ssl_) {
     if (tlsUsable_) {
       // Tell the peer we are done; we do not wait for its answer.
@@ -63,13 +63,13 @@ HttpConnection::~HttpConnection() {
   if (fd_ >= 0) close(fd_);
 }
 
-Result<std::unique_ptr<HttpConnection>> HttpConnection::Dial(const std::string& host,
+Result<std::unique_ptr<HTTPConnection>> HTTPConnection::Dial(const std::string& host,
                                                              uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
-  if (IsIpLiteral(host)) hints.ai_flags |= AI_NUMERICHOST;
+  if (IsIPLiteral(host)) hints.ai_flags |= AI_NUMERICHOST;
   addrinfo* addresses = nullptr;
   std::string service = std::to_string(port);
   int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
@@ -109,7 +109,7 @@ Result<std::unique_ptr<HttpConnection>> HttpConnection::Dial(const std::string& 
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     freeaddrinfo(addresses);
-    return std::unique_ptr<HttpConnection>(new HttpConnection(fd));
+    return std::unique_ptr<HTTPConnection>(new HTTPConnection(fd));
   }
   freeaddrinfo(addresses);
   return Fail(lastError);
@@ -119,18 +119,18 @@ namespace {
 
 // Notes whether the first record the server sent began "HTTP/": a server
 // that speaks plain HTTP answering the handshake with an HTTP reply.
-void notePlainHttpReply(int writing, int, int contentType, const void* bytes, size_t length, SSL*, void* seen) {
+void notePlainHTTPReply(int writing, int, int contentType, const void* bytes, size_t length, SSL*, void* seen) {
   if (writing || contentType != SSL3_RT_HEADER || length < 5) return;
   if (std::string_view(static_cast<const char*>(bytes), 5) == "HTTP/") *static_cast<bool*>(seen) = true;
 }
 
 }  // namespace
 
-Status HttpConnection::StartTls(SSL_CTX* context, const std::string& host) {
+Status HTTPConnection::StartTLS(SSL_CTX* context, const std::string& host) {
   ERR_clear_error();
   ssl_ = SSL_new(context);
   if (!ssl_) return Fail("tls: " + tlsErrorReason());
-  bool address = IsIpLiteral(host);
+  bool address = IsIPLiteral(host);
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
   // Server names go in SNI and are checked against the certificate's DNS
   // names; addresses are checked against its IP entries and not sent as SNI.
@@ -140,9 +140,9 @@ Status HttpConnection::StartTls(SSL_CTX* context, const std::string& host) {
   if (!configured || SSL_set_fd(ssl_, fd_) != 1) return Fail("tls: " + tlsErrorReason());
   X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
 
-  bool plainHttp = false;
-  SSL_set_msg_callback(ssl_, notePlainHttpReply);
-  SSL_set_msg_callback_arg(ssl_, &plainHttp);
+  bool plainHTTP = false;
+  SSL_set_msg_callback(ssl_, notePlainHTTPReply);
+  SSL_set_msg_callback_arg(ssl_, &plainHTTP);
   int result = SSL_connect(ssl_);
   int savedErrno = errno;
   SSL_set_msg_callback(ssl_, nullptr);
@@ -150,7 +150,7 @@ Status HttpConnection::StartTls(SSL_CTX* context, const std::string& host) {
     tlsUsable_ = true;
     return {};
   }
-  if (plainHttp) {
+  if (plainHTTP) {
     ERR_clear_error();
     return Fail("tls: handshake: the server at " + host +
                 " speaks plain HTTP, not HTTPS; write http:// in front of the address");
@@ -169,7 +169,7 @@ Status HttpConnection::StartTls(SSL_CTX* context, const std::string& host) {
   return Fail("tls: handshake: " + tlsErrorReason());
 }
 
-Result<size_t> HttpConnection::Read(char* buffer, size_t size) {
+Result<size_t> HTTPConnection::Read(char* buffer, size_t size) {
   if (!ssl_) {
     while (true) {
       ssize_t count = recv(fd_, buffer, size, 0);
@@ -204,7 +204,7 @@ Result<size_t> HttpConnection::Read(char* buffer, size_t size) {
   }
 }
 
-Status HttpConnection::Write(std::string_view data) {
+Status HTTPConnection::Write(std::string_view data) {
   while (!data.empty()) {
     if (!ssl_) {
       ssize_t count = send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
@@ -244,7 +244,7 @@ Status HttpConnection::Write(std::string_view data) {
   return {};
 }
 
-bool HttpConnection::IsIdleAndOpen() const {
+bool HTTPConnection::IsIdleAndOpen() const {
   if (ssl_ && SSL_pending(ssl_) > 0) return false;
   pollfd entry{fd_, POLLIN, 0};
   int ready;
@@ -256,7 +256,7 @@ bool HttpConnection::IsIdleAndOpen() const {
   return ready == 0;
 }
 
-Result<SSL_CTX*> NewTlsClientContext() {
+Result<SSL_CTX*> NewTLSClientContext() {
   ERR_clear_error();
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) return Fail("tls: " + tlsErrorReason());
@@ -275,7 +275,7 @@ Result<SSL_CTX*> NewTlsClientContext() {
   return context;
 }
 
-void FreeTlsClientContext(SSL_CTX* context) { SSL_CTX_free(context); }
+void FreeTLSClientContext(SSL_CTX* context) { SSL_CTX_free(context); }
 
 SigpipeBlock::SigpipeBlock() {
   sigset_t block;

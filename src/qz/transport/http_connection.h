@@ -24,19 +24,19 @@ class ByteSource {
   virtual Result<size_t> Read(char* buffer, size_t size) = 0;
 };
 
-class HttpConnection : public ByteSource {
+class HTTPConnection : public ByteSource {
  public:
-  ~HttpConnection() override;
-  HttpConnection(const HttpConnection&) = delete;
-  HttpConnection& operator=(const HttpConnection&) = delete;
+  ~HTTPConnection() override;
+  HTTPConnection(const HTTPConnection&) = delete;
+  HTTPConnection& operator=(const HTTPConnection&) = delete;
 
   // Resolves the host with getaddrinfo and connects to the first address
   // that accepts.
-  static Result<std::unique_ptr<HttpConnection>> Dial(const std::string& host, uint16_t port);
+  static Result<std::unique_ptr<HTTPConnection>> Dial(const std::string& host, uint16_t port);
 
   // Runs the TLS handshake over the connection, verifying the peer's
   // certificate chain and that it names `host` (a name or an IP literal).
-  Status StartTls(SSL_CTX* context, const std::string& host);
+  Status StartTLS(SSL_CTX* context, const std::string& host);
 
   Result<size_t> Read(char* buffer, size_t size) override;
   Status Write(std::string_view data);
@@ -48,7 +48,7 @@ class HttpConnection : public ByteSource {
   bool IsIdleAndOpen() const;
 
  private:
-  explicit HttpConnection(int fd) : fd_(fd) {}
+  explicit HTTPConnection(int fd) : fd_(fd) {}
 
   int fd_ = -1;
   SSL* ssl_ = nullptr;
@@ -59,8 +59,8 @@ class HttpConnection : public ByteSource {
 
 // A TLS client context with the platform's certificate store (honouring
 // SSL_CERT_FILE and SSL_CERT_DIR), peer verification and TLS 1.2 or newer.
-Result<SSL_CTX*> NewTlsClientContext();
-void FreeTlsClientContext(SSL_CTX* context);
+Result<SSL_CTX*> NewTLSClientContext();
+void FreeTLSClientContext(SSL_CTX* context);
 
 // Keeps SIGPIPE from killing the process while writing to a socket the peer
 // has closed: blocks it on this thread and discards one raised meanwhile.

@@ -20,13 +20,13 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return EqualsIgnoringAsciiCase(a, b);
 }
 
-std::optional<std::string> FindHeader(const HttpHeaders& headers, std::string_view name) {
+std::optional<std::string> FindHeader(const HTTPHeaders& headers, std::string_view name) {
   for (const auto& header : headers)
     if (EqualsIgnoreCase(header.name, name)) return header.value;
   return std::nullopt;
 }
 
-bool IsHttpToken(std::string_view text) {
+bool IsHTTPToken(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(),
                      [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });

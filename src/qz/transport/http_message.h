@@ -13,16 +13,16 @@
 
 namespace qz::transport {
 
-struct HttpHeader {
+struct HTTPHeader {
   std::string name;
   std::string value;
 };
 
 // Headers in the order they were given or received; names keep their case.
-using HttpHeaders = std::vector<HttpHeader>;
+using HTTPHeaders = std::vector<HTTPHeader>;
 
 // The value of the first header with this name (compared without case).
-std::optional<std::string> FindHeader(const HttpHeaders& headers, std::string_view name);
+std::optional<std::string> FindHeader(const HTTPHeaders& headers, std::string_view name);
 
 // The largest reply body read into memory by default. The biggest record
 // replies (the item overviews of a vault with tens of thousands of items,
@@ -43,10 +43,10 @@ struct BodySource {
 // download).
 using BodySink = std::function<Status(std::string_view piece)>;
 
-struct HttpRequest {
+struct HTTPRequest {
   std::string method = {};  // "GET", "POST", ... as sent on the wire
-  HttpURL url = {};         // where it goes, parsed once (ParseHttpURL)
-  HttpHeaders headers = {};
+  HTTPURL url = {};         // where it goes, parsed once (ParseHTTPURL)
+  HTTPHeaders headers = {};
   // No body sends no Content-Length; an empty body sends "Content-Length: 0".
   std::optional<Bytes> body = {};
   // Instead of `body`: the body comes from here (not owned).
@@ -56,11 +56,11 @@ struct HttpRequest {
   uint64_t maxResponseBodyBytes = kMaxResponseBodyBytes;
 };
 
-struct HttpResponse {
+struct HTTPResponse {
   int status = 0;
   std::string reason;
-  HttpHeaders headers;
-  HttpHeaders trailers;  // sent after a chunked body
+  HTTPHeaders headers;
+  HTTPHeaders trailers;  // sent after a chunked body
   Bytes body;
 
   std::optional<std::string> Header(std::string_view name) const {
@@ -70,7 +70,7 @@ struct HttpResponse {
 
 // Header names are tokens; names and values never hold line breaks, so a
 // caller's text cannot smuggle headers or requests into the stream.
-bool IsHttpToken(std::string_view text);
+bool IsHTTPToken(std::string_view text);
 bool IsValidHeaderValue(std::string_view text);
 
 // ASCII case-insensitive comparison, for header names and schemes.

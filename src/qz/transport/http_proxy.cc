@@ -123,7 +123,7 @@ Result<ProxyAddress> ParseProxyURL(std::string_view text) {
   if (!splitHostPort(text, proxy.host, port) || proxy.host.empty())
     return Fail("proxy: invalid proxy address");
   std::string check = "http://" + BracketHost(proxy.host) + "/";
-  if (!ParseHttpURL(check)) return Fail("proxy: invalid proxy host");
+  if (!ParseHTTPURL(check)) return Fail("proxy: invalid proxy host");
   proxy.port = port.value_or(80);
   return proxy;
 }
@@ -133,7 +133,7 @@ bool NoProxyMatches(std::string_view noProxy, std::string_view host, uint16_t po
   if (name.size() > 2 && name.front() == '[' && name.back() == ']')
     name = name.substr(1, name.size() - 2);
   if (!name.empty() && name.back() == '.') name.pop_back();
-  bool isAddress = IsIpLiteral(name);
+  bool isAddress = IsIPLiteral(name);
 
   while (!noProxy.empty()) {
     auto comma = noProxy.find(',');
@@ -158,8 +158,8 @@ bool NoProxyMatches(std::string_view noProxy, std::string_view host, uint16_t po
   return false;
 }
 
-Result<std::optional<ProxyAddress>> ProxyFor(const ProxySettings& settings, const HttpURL& url) {
-  const std::string& proxy = url.IsTls() ? settings.httpsProxy : settings.httpProxy;
+Result<std::optional<ProxyAddress>> ProxyFor(const ProxySettings& settings, const HTTPURL& url) {
+  const std::string& proxy = url.IsTLS() ? settings.httpsProxy : settings.httpProxy;
   if (trim(proxy).empty() || NoProxyMatches(settings.noProxy, url.host, url.port))
     return std::optional<ProxyAddress>();
   QZ_ASSIGN_OR_RETURN(auto address, ParseProxyURL(proxy));

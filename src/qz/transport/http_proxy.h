@@ -39,6 +39,6 @@ Result<ProxyAddress> ParseProxyURL(std::string_view text);
 bool NoProxyMatches(std::string_view noProxy, std::string_view host, uint16_t port);
 
 // The proxy to use for this URL, or none for a direct connection.
-Result<std::optional<ProxyAddress>> ProxyFor(const ProxySettings& settings, const HttpURL& url);
+Result<std::optional<ProxyAddress>> ProxyFor(const ProxySettings& settings, const HTTPURL& url);
 
 }  // namespace qz::transport

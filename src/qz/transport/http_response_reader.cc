@@ -18,7 +18,7 @@ std::string_view trim(std::string_view text) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "HTTP/1.x SSS reason"; the reason may be missing.
-Status parseStatusLine(std::string_view line, HttpResponse& response, bool& http10) {
+Status parseStatusLine(std::string_view line, HTTPResponse& response, bool& http10) {
   auto bad = [] { return Fail("malformed HTTP status line"); };
   if (line.size() < 12 || !line.starts_with("HTTP/1.") || !isDigit(line[7]) || line[8] != ' ')
     return bad();
@@ -35,8 +35,8 @@ Status parseStatusLine(std::string_view line, HttpResponse& response, bool& http
 }
 
 // Header lines up to the empty line, within the remaining byte budget.
-Status readHeaderLines(HttpReader& reader, size_t& budget, std::string_view eofMessage,
-                       HttpHeaders& headers) {
+Status readHeaderLines(HTTPReader& reader, size_t& budget, std::string_view eofMessage,
+                       HTTPHeaders& headers) {
   while (true) {
     QZ_ASSIGN_OR_RETURN(std::string line, reader.ReadLine(budget, eofMessage, kHeadersTooLong));
     budget -= std::min(budget, line.size() + 2);
@@ -46,14 +46,14 @@ Status readHeaderLines(HttpReader& reader, size_t& budget, std::string_view eofM
     if (colon == std::string::npos) return Fail("malformed HTTP response header");
     std::string_view name(line.data(), colon);
     std::string_view value = trim(std::string_view(line).substr(colon + 1));
-    if (!IsHttpToken(name) || !IsValidHeaderValue(value))
+    if (!IsHTTPToken(name) || !IsValidHeaderValue(value))
       return Fail("malformed HTTP response header");
     headers.push_back({std::string(name), std::string(value)});
   }
 }
 
 // Whether a comma-separated header (all its occurrences) lists the token.
-bool headerHasToken(const HttpHeaders& headers, std::string_view name, std::string_view token) {
+bool headerHasToken(const HTTPHeaders& headers, std::string_view name, std::string_view token) {
   for (const auto& header : headers) {
     if (!EqualsIgnoreCase(header.name, name)) continue;
     std::string_view list = header.value;
@@ -68,7 +68,7 @@ bool headerHasToken(const HttpHeaders& headers, std::string_view name, std::stri
 }
 
 // The body length, if the headers declare one; all declarations must agree.
-Result<std::optional<uint64_t>> contentLength(const HttpHeaders& headers) {
+Result<std::optional<uint64_t>> contentLength(const HTTPHeaders& headers) {
   std::optional<uint64_t> length;
   for (const auto& header : headers) {
     if (!EqualsIgnoreCase(header.name, "Content-Length")) continue;
@@ -97,7 +97,7 @@ Status bodyTooLong(uint64_t limit) {
 // caller's sink.
 class BodyOut {
  public:
-  BodyOut(HttpResponse& response, const BodySink* sink, uint64_t limit)
+  BodyOut(HTTPResponse& response, const BodySink* sink, uint64_t limit)
       : response_(response), sink_(sink), limit_(limit) {}
 
   uint64_t Room() const { return limit_ - size_; }
@@ -114,13 +114,13 @@ class BodyOut {
   }
 
  private:
-  HttpResponse& response_;
+  HTTPResponse& response_;
   const BodySink* sink_;
   uint64_t limit_;
   uint64_t size_ = 0;
 };
 
-Status readChunkedBody(HttpReader& reader, HttpResponse& response, BodyOut& out) {
+Status readChunkedBody(HTTPReader& reader, HTTPResponse& response, BodyOut& out) {
   auto bad = [] { return Fail("malformed chunked encoding"); };
   constexpr std::string_view kTruncated = "unexpected EOF in chunked body";
   while (true) {
@@ -149,7 +149,7 @@ Status readChunkedBody(HttpReader& reader, HttpResponse& response, BodyOut& out)
 
 }  // namespace
 
-Result<bool> HttpReader::fill() {
+Result<bool> HTTPReader::fill() {
   if (start_ > 0 && start_ == buffer_.size()) {
     buffer_.clear();
     start_ = 0;
@@ -166,7 +166,7 @@ Result<bool> HttpReader::fill() {
   return *count > 0;
 }
 
-Result<std::string> HttpReader::ReadLine(size_t limit, std::string_view eofMessage,
+Result<std::string> HTTPReader::ReadLine(size_t limit, std::string_view eofMessage,
                                          std::string_view tooLongMessage) {
   size_t searched = 0;
   while (true) {
@@ -186,7 +186,7 @@ Result<std::string> HttpReader::ReadLine(size_t limit, std::string_view eofMessa
   }
 }
 
-Status HttpReader::ReadExactly(uint64_t count, const BodySink& put) {
+Status HTTPReader::ReadExactly(uint64_t count, const BodySink& put) {
   while (count > 0) {
     if (Buffered() == 0) {
       QZ_ASSIGN_OR_RETURN(bool more, fill());
@@ -200,7 +200,7 @@ Status HttpReader::ReadExactly(uint64_t count, const BodySink& put) {
   return {};
 }
 
-Status HttpReader::ReadToEnd(const BodySink& put) {
+Status HTTPReader::ReadToEnd(const BodySink& put) {
   while (true) {
     QZ_RETURN_IF_ERROR(put(std::string_view(buffer_).substr(start_)));
     start_ = buffer_.size();
@@ -209,10 +209,10 @@ Status HttpReader::ReadToEnd(const BodySink& put) {
   }
 }
 
-Result<HttpResponse> ReadResponseHead(HttpReader& reader, bool& http10) {
+Result<HTTPResponse> ReadResponseHead(HTTPReader& reader, bool& http10) {
   size_t budget = kMaxResponseHeaderBytes;
   while (true) {
-    HttpResponse response;
+    HTTPResponse response;
     std::string_view eofMessage = reader.Received() == 0
                                       ? "server closed the connection without a response"
                                       : "unexpected EOF in response headers";
@@ -227,11 +227,11 @@ Result<HttpResponse> ReadResponseHead(HttpReader& reader, bool& http10) {
   }
 }
 
-Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes, const BodySink* sink) {
+Result<ReceivedResponse> ReadHTTPResponse(HTTPReader& reader, uint64_t maxBodyBytes, const BodySink* sink) {
   ReceivedResponse received;
   bool http10 = false;
   QZ_ASSIGN_OR_RETURN(received.response, ReadResponseHead(reader, http10));
-  HttpResponse& response = received.response;
+  HTTPResponse& response = received.response;
   // Memory grows with the data actually received, not with what the peer
   // announced.
   BodyOut out(response, sink && response.status == 200 ? sink : nullptr, maxBodyBytes);

@@ -18,9 +18,9 @@ namespace qz::transport {
 inline constexpr size_t kMaxResponseHeaderBytes = 64 * 1024;
 
 // Buffers a byte source for line and block reads.
-class HttpReader {
+class HTTPReader {
  public:
-  explicit HttpReader(ByteSource& source) : source_(source) {}
+  explicit HTTPReader(ByteSource& source) : source_(source) {}
 
   // A line without its line break (CR LF, or a bare LF). Fails with
   // `eofMessage` at the end of the stream and with `tooLongMessage` when no
@@ -49,20 +49,20 @@ class HttpReader {
 };
 
 struct ReceivedResponse {
-  HttpResponse response;
+  HTTPResponse response;
   // Whether the connection may carry another request afterwards.
   bool reusable = false;
 };
 
 // Reads the head of the final response (1xx interim responses are skipped):
 // status line and headers, no body.
-Result<HttpResponse> ReadResponseHead(HttpReader& reader, bool& http10);
+Result<HTTPResponse> ReadResponseHead(HTTPReader& reader, bool& http10);
 
 // Reads a whole response to a request (never HEAD), body included; with a
 // sink, the body of a 200 response goes there instead of into the response.
 // A body longer than `maxBodyBytes` is refused; one whose length is
 // announced before any of it is read.
-Result<ReceivedResponse> ReadHttpResponse(HttpReader& reader, uint64_t maxBodyBytes,
+Result<ReceivedResponse> ReadHTTPResponse(HTTPReader& reader, uint64_t maxBodyBytes,
                                           const BodySink* sink = nullptr);
 
 }  // namespace qz::transport

@@ -28,7 +28,7 @@ bool isRegNameChar(unsigned char c) {
 
 }  // namespace
 
-bool IsIpLiteral(std::string_view host) {
+bool IsIPLiteral(std::string_view host) {
   std::string text(host);
   unsigned char buffer[16];
   return inet_pton(AF_INET, text.c_str(), buffer) == 1 ||
@@ -52,20 +52,20 @@ bool ParsePort(std::string_view text, uint16_t& port) {
   return true;
 }
 
-std::string HttpURL::HostHeader() const {
-  uint16_t defaultPort = IsTls() ? 443 : 80;
+std::string HTTPURL::HostHeader() const {
+  uint16_t defaultPort = IsTLS() ? 443 : 80;
   std::string text = BracketHost(host);
   if (port != defaultPort) text += ":" + std::to_string(port);
   return text;
 }
 
-std::string HttpURL::Authority() const { return BracketHost(host) + ":" + std::to_string(port); }
+std::string HTTPURL::Authority() const { return BracketHost(host) + ":" + std::to_string(port); }
 
-Result<HttpURL> ParseHttpURL(std::string_view url) {
+Result<HTTPURL> ParseHTTPURL(std::string_view url) {
   if (hasForbiddenChar(url)) return Fail("invalid URL: control character or space in URL");
   auto schemeEnd = url.find("://");
   if (schemeEnd == std::string_view::npos) return Fail("invalid URL: missing scheme");
-  HttpURL result;
+  HTTPURL result;
   std::string_view scheme = url.substr(0, schemeEnd);
   if (EqualsIgnoreCase(scheme, "http")) {
     result.scheme = "http";
@@ -105,7 +105,7 @@ Result<HttpURL> ParseHttpURL(std::string_view url) {
   }
   if (result.host.empty()) return Fail("invalid URL: missing host");
 
-  result.port = result.IsTls() ? 443 : 80;
+  result.port = result.IsTLS() ? 443 : 80;
   if (!portText.empty() && !ParsePort(portText, result.port))
     return Fail("invalid URL: invalid port \":" + std::string(portText.substr(0, 16)) + "\"");
 

@@ -10,14 +10,14 @@
 
 namespace qz::transport {
 
-struct HttpURL {
+struct HTTPURL {
   std::string scheme;  // "http" or "https"
   std::string host;    // IPv6 literals without their brackets
   uint16_t port = 0;   // the explicit port, else the scheme's default
   std::string target;  // path and query as given, "/" when empty
   std::string origin;  // "scheme://authority" as written, for messages
 
-  bool IsTls() const { return scheme == "https"; }
+  bool IsTLS() const { return scheme == "https"; }
   // The URL as written (without its fragment), for messages.
   std::string String() const { return origin + target; }
   // host[:port] for the Host header: brackets around IPv6, no default port.
@@ -28,10 +28,10 @@ struct HttpURL {
 
 // Splits an absolute URL. User information is refused (credentials do not
 // belong in request URLs); the fragment is dropped.
-Result<HttpURL> ParseHttpURL(std::string_view url);
+Result<HTTPURL> ParseHTTPURL(std::string_view url);
 
 // Whether the text is an IPv4 or IPv6 address (IPv6 without brackets).
-bool IsIpLiteral(std::string_view host);
+bool IsIPLiteral(std::string_view host);
 
 // "[host]" for IPv6 literals, the host itself otherwise.
 std::string BracketHost(std::string_view host);

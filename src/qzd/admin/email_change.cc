@@ -40,14 +40,14 @@ Result<Current> readCurrent(store::Store& store, std::string_view email) {
 // that the new address gives (same algorithm, salt and iterations).
 Result<std::string> rewrapPrimary(const Current& current, const crypto::AccountKey& key,
                                   const EmailChange& change) {
-  QZ_ASSIGN_OR_RETURN(auto encSymKey, json::Decode<EncryptedSymmetricKey>(current.primary.encSymKeyJson));
-  QZ_ASSIGN_OR_RETURN(Bytes oldMuk, crypto::ComputeMUK(encSymKey.Alg, change.oldEmail, change.password, key,
+  QZ_ASSIGN_OR_RETURN(auto encSymKey, json::Decode<EncryptedSymmetricKey>(current.primary.encSymKeyJSON));
+  QZ_ASSIGN_OR_RETURN(Bytes oldMUK, crypto::ComputeMUK(encSymKey.Alg, change.oldEmail, change.password, key,
                                                        encSymKey.Salt(), static_cast<uint32_t>(encSymKey.P2C)));
-  auto symKey = crypto::NewSymmetricKey(protocol::kEncryptedByMP, oldMuk).Decrypt(encSymKey);
+  auto symKey = crypto::NewSymmetricKey(protocol::kEncryptedByMP, oldMUK).Decrypt(encSymKey);
   if (!symKey) return Fail("the master password or secret key is wrong");
-  QZ_ASSIGN_OR_RETURN(Bytes newMuk, crypto::ComputeMUK(encSymKey.Alg, change.newEmail, change.password, key,
+  QZ_ASSIGN_OR_RETURN(Bytes newMUK, crypto::ComputeMUK(encSymKey.Alg, change.newEmail, change.password, key,
                                                        encSymKey.Salt(), static_cast<uint32_t>(encSymKey.P2C)));
-  QZ_ASSIGN_OR_RETURN(auto message, crypto::NewSymmetricKey(protocol::kEncryptedByMP, newMuk).Encrypt(*symKey));
+  QZ_ASSIGN_OR_RETURN(auto message, crypto::NewSymmetricKey(protocol::kEncryptedByMP, newMUK).Encrypt(*symKey));
   EncryptedSymmetricKey rewrapped = encSymKey;
   static_cast<crypto::jwk::JwkMessage&>(rewrapped) = message;
   return json::Encode(rewrapped);
@@ -68,7 +68,7 @@ Status ChangeEmail(store::Store& store, const EmailChange& change, int64_t now) 
   QZ_ASSIGN_OR_RETURN(big::Int oldVerifier,
                       crypto::ComputeVerifier(change.oldEmail, change.password, *key, current.user.auth));
   if (oldVerifier.Hex() != current.user.verifierHex) return Fail("the master password or secret key is wrong");
-  QZ_ASSIGN_OR_RETURN(std::string primaryJson, rewrapPrimary(current, *key, change));
+  QZ_ASSIGN_OR_RETURN(std::string primaryJSON, rewrapPrimary(current, *key, change));
   QZ_ASSIGN_OR_RETURN(big::Int newVerifier,
                       crypto::ComputeVerifier(change.newEmail, change.password, *key, current.user.auth));
 
@@ -88,7 +88,7 @@ Status ChangeEmail(store::Store& store, const EmailChange& change, int64_t now) 
     user.updatedAt = now;
     QZ_RETURN_IF_ERROR(tx.UpdateUser(user));
     store::KeySetRecord primary = current.primary;
-    primary.encSymKeyJson = primaryJson;
+    primary.encSymKeyJSON = primaryJSON;
     QZ_RETURN_IF_ERROR(tx.UpdateKeySet(primary));
     QZ_RETURN_IF_ERROR(tx.PutEmailAlias(change.oldEmail, user.uuid));
 

@@ -9,7 +9,7 @@ namespace qz::qzd::admin {
 namespace {
 
 constexpr char kIssuer[] = "qzd";
-constexpr size_t kTotpSecretBytes = 20;
+constexpr size_t kTOTPSecretBytes = 20;
 constexpr size_t kDuoIDBytes = 12;
 
 // Percent-escapes everything but unreserved characters and "@".
@@ -36,18 +36,18 @@ Result<store::UserRecord> RequireUser(store::ReadTx& tx, std::string_view email)
   return std::move(*user);
 }
 
-std::string OtpauthUrl(std::string_view email, std::string_view secret) {
+std::string OtpauthURL(std::string_view email, std::string_view secret) {
   return "otpauth://totp/" + std::string(kIssuer) + ":" + escapeLabel(email) +
          "?secret=" + base32::Encode(secret) + "&issuer=" + kIssuer + "&digits=6&period=30";
 }
 
-Result<std::string> EnableTotp(store::Store& store, std::string_view email) {
-  QZ_ASSIGN_OR_RETURN(Bytes secret, crypto::RandomBytes(kTotpSecretBytes));
+Result<std::string> EnableTOTP(store::Store& store, std::string_view email) {
+  QZ_ASSIGN_OR_RETURN(Bytes secret, crypto::RandomBytes(kTOTPSecretBytes));
   std::string address;
   QZ_RETURN_IF_ERROR(store.Transact([&](store::Tx& tx) -> Status {
     QZ_ASSIGN_OR_RETURN(auto user, RequireUser(tx, email));
-    address = OtpauthUrl(user.email, secret);
-    return tx.PutTotp(store::TotpRecord{user.uuid, secret, 6, 30, -1});
+    address = OtpauthURL(user.email, secret);
+    return tx.PutTOTP(store::TOTPRecord{user.uuid, secret, 6, 30, -1});
   }));
   return address;
 }

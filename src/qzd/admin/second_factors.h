@@ -13,10 +13,10 @@ namespace qz::qzd::admin {
 
 // Makes a new random 20-byte secret (SHA-1, 6 digits, 30 seconds), replacing
 // any earlier one, and returns its otpauth:// address.
-Result<std::string> EnableTotp(store::Store& store, std::string_view email);
+Result<std::string> EnableTOTP(store::Store& store, std::string_view email);
 
 // otpauth://totp/qzd:<email>?secret=<BASE32>&issuer=qzd&digits=6&period=30
-std::string OtpauthUrl(std::string_view email, std::string_view secret);
+std::string OtpauthURL(std::string_view email, std::string_view secret);
 
 struct NewDuoDevice {
   std::string name;

@@ -159,12 +159,12 @@ std::vector<flag::VerbFlag> UserInviteFlags() {
 std::vector<flag::VerbFlag> InviteListFlags() { return storeFlags({}); }
 std::vector<flag::VerbFlag> InviteRevokeFlags() { return storeFlags({required("id")}); }
 std::vector<flag::VerbFlag> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
-std::vector<flag::VerbFlag> MfaTotpFlags() { return storeFlags({required("email")}); }
-std::vector<flag::VerbFlag> MfaDuoFlags() {
+std::vector<flag::VerbFlag> MFATOTPFlags() { return storeFlags({required("email")}); }
+std::vector<flag::VerbFlag> MFADuoFlags() {
   return storeFlags({required("email"), required("name"), required("number"), required("capabilities"),
                      required("decision")});
 }
-std::vector<flag::VerbFlag> MfaDuoDecisionFlags() {
+std::vector<flag::VerbFlag> MFADuoDecisionFlags() {
   return storeFlags({required("email"), required("device"), required("decision")});
 }
 std::vector<flag::VerbFlag> DeviceListFlags() { return storeFlags({required("email")}); }
@@ -240,16 +240,16 @@ int RunUserSetEmail(const flag::Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunMfaTotp(const flag::Flags& flags, VerbIo io) {
+int RunMFATOTP(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
-  auto address = EnableTotp(**store, flags.Get("email"));
+  auto address = EnableTOTP(**store, flags.Get("email"));
   if (!address) return failed(io, address.error());
   io.out << *address << "\n";
   return 0;
 }
 
-int RunMfaDuo(const flag::Flags& flags, VerbIo io) {
+int RunMFADuo(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   NewDuoDevice device{flags.Get("name"), flags.Get("number"), splitCommas(flags.Get("capabilities")),
@@ -260,7 +260,7 @@ int RunMfaDuo(const flag::Flags& flags, VerbIo io) {
   return 0;
 }
 
-int RunMfaDuoDecision(const flag::Flags& flags, VerbIo io) {
+int RunMFADuoDecision(const flag::Flags& flags, VerbIo io) {
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
   if (!store) return failed(io, store.error());
   Status set = SetDuoDecision(**store, flags.Get("email"), flags.Get("device"), flags.Get("decision"));

@@ -27,9 +27,9 @@ std::vector<flag::VerbFlag> UserInviteFlags();
 std::vector<flag::VerbFlag> InviteListFlags();
 std::vector<flag::VerbFlag> InviteRevokeFlags();
 std::vector<flag::VerbFlag> UserSetEmailFlags();
-std::vector<flag::VerbFlag> MfaTotpFlags();
-std::vector<flag::VerbFlag> MfaDuoFlags();
-std::vector<flag::VerbFlag> MfaDuoDecisionFlags();
+std::vector<flag::VerbFlag> MFATOTPFlags();
+std::vector<flag::VerbFlag> MFADuoFlags();
+std::vector<flag::VerbFlag> MFADuoDecisionFlags();
 std::vector<flag::VerbFlag> DeviceListFlags();
 std::vector<flag::VerbFlag> DeviceRemoveFlags();
 std::vector<flag::VerbFlag> UserListFlags();
@@ -54,9 +54,9 @@ int RunInviteRevoke(const flag::Flags& flags, VerbIo io);
 // user set-email: the master password and the secret key are the first two
 // lines of standard input.
 int RunUserSetEmail(const flag::Flags& flags, VerbIo io);
-int RunMfaTotp(const flag::Flags& flags, VerbIo io);
-int RunMfaDuo(const flag::Flags& flags, VerbIo io);
-int RunMfaDuoDecision(const flag::Flags& flags, VerbIo io);
+int RunMFATOTP(const flag::Flags& flags, VerbIo io);
+int RunMFADuo(const flag::Flags& flags, VerbIo io);
+int RunMFADuoDecision(const flag::Flags& flags, VerbIo io);
 int RunDeviceList(const flag::Flags& flags, VerbIo io);
 int RunDeviceRemove(const flag::Flags& flags, VerbIo io);
 // user list: one line per user, its fields separated by tabs: UUID,

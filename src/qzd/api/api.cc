@@ -45,15 +45,15 @@ struct Route {
 const Route kRoutes[] = {
     {protocol::kLookup, Writes(HandleLookup)},
     {protocol::kLookupForUser, Writes(HandleLookup)},
-    {protocol::kDevice, Writes(HandleRegisterDevice), RequestBody::kJson},
+    {protocol::kDevice, Writes(HandleRegisterDevice), RequestBody::kJSON},
     {protocol::kReauthorize, Writes(HandleReauthorizeDevice)},
-    {protocol::kAuth, Reads(HandleSrpExchange), RequestBody::kJson},
+    {protocol::kAuth, Reads(HandleSRPExchange), RequestBody::kJSON},
     {protocol::kVerify, Writes(HandleVerify), RequestBody::kSealed},
-    {protocol::kMFA, Writes(HandleTotp), RequestBody::kSealed},
+    {protocol::kMFA, Writes(HandleTOTP), RequestBody::kSealed},
     {protocol::kDuo, Writes(HandleDuoPush), RequestBody::kSealed},
     {protocol::kCheckDuo, Writes(HandleDuoCheck), RequestBody::kSealed},
-    {protocol::kJoinInvitation, Writes(HandleJoinInvitation), RequestBody::kJson},
-    {protocol::kJoin, Writes(HandleJoin), RequestBody::kJson},
+    {protocol::kJoinInvitation, Writes(HandleJoinInvitation), RequestBody::kJSON},
+    {protocol::kJoin, Writes(HandleJoin), RequestBody::kJSON},
     {protocol::kChangePassword, Writes(HandleChangePassword), RequestBody::kSealed},
     {protocol::kSignout, Writes(HandleSignout)},
     {protocol::kKeySets, Reads(HandleKeySets)},
@@ -141,7 +141,7 @@ Result<Routed> routeOf(const Request& request) {
 
 }  // namespace
 
-Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings) {
+Result<std::unique_ptr<API>> API::Create(store::Store& store, Settings settings) {
   QZ_ASSIGN_OR_RETURN(Bytes secret, loadOrMakeSecret(store));
   QZ_ASSIGN_OR_RETURN(big::Int decoyVerifier, DecoyVerifier(secret));
   std::unique_ptr<files::FileStorage> files;
@@ -152,11 +152,11 @@ Result<std::unique_ptr<Api>> Api::Create(store::Store& store, Settings settings)
     QZ_ASSIGN_OR_RETURN(auto folder, files::FileFolder::Open(settings.filesFolder));
     files = std::make_unique<files::FileFolder>(std::move(folder));
   }
-  return std::unique_ptr<Api>(
-      new Api(store, std::move(settings), std::move(secret), std::move(decoyVerifier), std::move(files)));
+  return std::unique_ptr<API>(
+      new API(store, std::move(settings), std::move(secret), std::move(decoyVerifier), std::move(files)));
 }
 
-void Api::sweepWhenDue(int64_t now) const {
+void API::sweepWhenDue(int64_t now) const {
   int64_t last = lastSweep_.load();
   int64_t interval = std::min<int64_t>(60, settings_.sessionIdleSeconds);
   if (now - last < interval || !lastSweep_.compare_exchange_strong(last, now)) return;
@@ -173,7 +173,7 @@ void Api::sweepWhenDue(int64_t now) const {
   if (!swept && errorSink_) errorSink_("sweeping sign-in records: " + swept.error().Text());
 }
 
-Response Api::Handle(const Request& request) const {
+Response API::Handle(const Request& request) const {
   // The pages need no store: they are answered before anything else.
   if (auto page = ServeWebPage(request)) return std::move(*page);
   sweepWhenDue(settings_.Now());
@@ -252,7 +252,7 @@ Response Api::Handle(const Request& request) const {
   return response;
 }
 
-std::optional<Response> Api::VetHead(const Request& head, uint64_t bodyBytes) const {
+std::optional<Response> API::VetHead(const Request& head, uint64_t bodyBytes) const {
   auto routed = routeOf(head);
   const Route* route = routed ? routed->route : nullptr;
   // Handle answers what no route checks, once the body is there.

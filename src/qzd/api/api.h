@@ -21,12 +21,12 @@
 
 namespace qz::qzd::api {
 
-class Api {
+class API {
  public:
   // Loads the server secret from the store, making it on first start, and
   // makes the decoy verifier from it; opens where the settings keep files
   // (making the folder when missing).
-  static Result<std::unique_ptr<Api>> Create(store::Store& store, Settings settings);
+  static Result<std::unique_ptr<API>> Create(store::Store& store, Settings settings);
 
   // Never fails: refusals and internal failures become error replies.
   Response Handle(const Request& request) const;
@@ -43,8 +43,8 @@ class Api {
 
   // The download address the update check offers when the settings name
   // none (the server's own base URL). Call before serving.
-  void SetDefaultUpdateUrl(std::string url) {
-    if (settings_.updateUrl.empty()) settings_.updateUrl = std::move(url);
+  void SetDefaultUpdateURL(std::string url) {
+    if (settings_.updateURL.empty()) settings_.updateURL = std::move(url);
   }
 
   const Settings& settings() const { return settings_; }
@@ -52,7 +52,7 @@ class Api {
   const files::FileStorage* files() const { return files_.get(); }
 
  private:
-  Api(store::Store& store, Settings settings, Bytes secret, big::Int decoyVerifier,
+  API(store::Store& store, Settings settings, Bytes secret, big::Int decoyVerifier,
       std::unique_ptr<files::FileStorage> files)
       : store_(store),
         settings_(std::move(settings)),

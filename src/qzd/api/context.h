@@ -37,7 +37,7 @@ using Undo = std::function<void()>;
 // What a route takes as its request body.
 enum class RequestBody {
   kNone,    // nothing: a request that carries a body is refused
-  kJson,    // plain JSON, sent before a session exists
+  kJSON,    // plain JSON, sent before a session exists
   kSealed,  // a JwkMessage under the session's (or the sign-in's SRP) key
   kRaw,     // bytes kept as they came: an upload
 };

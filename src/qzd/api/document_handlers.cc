@@ -106,7 +106,7 @@ namespace {
 // Whether the item's stored references name the file. The references were
 // checked against the file's signing key when the item was stored.
 Result<bool> refersTo(const store::ItemRecord& item, std::string_view fileID) {
-  QZ_ASSIGN_OR_RETURN(auto stored, json::Parse(item.fileReferencesJson));
+  QZ_ASSIGN_OR_RETURN(auto stored, json::Parse(item.fileReferencesJSON));
   std::vector<protocol::FileReference> references;
   QZ_RETURN_IF_ERROR(json::ReadValue(stored, references, "fileReferences"));
   return std::ranges::any_of(references, [&](const auto& r) { return r.FileID == fileID; });

@@ -22,11 +22,11 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
 // protocol::kReauthorize
 Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const RequestPath& path);
 // protocol::kAuth
-Result<Response> HandleSrpExchange(ReadContext& ctx, const Request& request, const RequestPath& path);
+Result<Response> HandleSRPExchange(ReadContext& ctx, const Request& request, const RequestPath& path);
 // protocol::kVerify
 Result<Response> HandleVerify(Context& ctx, const Request& request, const RequestPath& path);
 // protocol::kMFA
-Result<Response> HandleTotp(Context& ctx, const Request& request, const RequestPath& path);
+Result<Response> HandleTOTP(Context& ctx, const Request& request, const RequestPath& path);
 // protocol::kDuo
 Result<Response> HandleDuoPush(Context& ctx, const Request& request, const RequestPath& path);
 // protocol::kCheckDuo

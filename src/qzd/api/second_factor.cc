@@ -25,7 +25,7 @@ protocol::DuoResponse duoOffer(const std::vector<store::DuoDeviceRecord>& device
 
 Result<std::optional<protocol::MFAResponse>> SecondFactorOffer(ReadContext& ctx, const store::UserRecord& user,
                                                                const store::SessionRecord& session) {
-  QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTotp(user.uuid));
+  QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTOTP(user.uuid));
   QZ_ASSIGN_OR_RETURN(auto duoDevices, ctx.tx.ListDuoDevices(user.uuid));
   if (!totp && duoDevices.empty()) return std::optional<protocol::MFAResponse>();
 

@@ -61,7 +61,7 @@ Status CheckFileReferences(store::ReadTx& tx, std::string_view accountUUID, cons
     QZ_ASSIGN_OR_RETURN(auto file, tx.FindFile(accountUUID, reference.FileID));
     bool signedByFile = false;
     if (file) {
-      QZ_ASSIGN_OR_RETURN(auto key, json::Decode<crypto::SymmetricKey>(file->signingKeyJson));
+      QZ_ASSIGN_OR_RETURN(auto key, json::Decode<crypto::SymmetricKey>(file->signingKeyJSON));
       signedByFile = protocol::IsSignedFileReference(reference, file->id, key, item.UUID, item.ItemVersion);
     }
     if (!signedByFile) return Refuse(403, "An item refers to a file it may not use.");

@@ -41,7 +41,7 @@ Result<Response> statusReply(const store::SessionRecord& session, std::string_vi
 
 Result<Response> HandleDuoPush(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session, OpenSessionRequest(ctx, request, SessionUse::kSecondFactor));
-  if (session.state != store::SessionState::kMfaPending) return BadRequest("No second factor is pending.");
+  if (session.state != store::SessionState::kMFAPending) return BadRequest("No second factor is pending.");
   QZ_ASSIGN_OR_RETURN(std::string plaintext, DecryptBody(session, request.body));
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::DuoNativeRequest>(plaintext));
   QZ_ASSIGN_OR_RETURN(auto device, findDuoDevice(ctx, session.userUUID, input.DeviceID));
@@ -69,7 +69,7 @@ Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Requ
   if (!device) return BadRequest("Unknown Duo device.");
 
   if (device->decision == store::kDuoAllow) {
-    if (session.state == store::SessionState::kMfaPending) QZ_RETURN_IF_ERROR(CompleteSignin(ctx, request, session));
+    if (session.state == store::SessionState::kMFAPending) QZ_RETURN_IF_ERROR(CompleteSignin(ctx, request, session));
     return statusReply(session, "allow", "Success. Logging you in...");
   }
   if (device->decision == store::kDuoDeny) return statusReply(session, "deny", "Login request denied.");
@@ -77,20 +77,20 @@ Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const Requ
 }
 
 // The one-time-password step of sign-in.
-Result<Response> HandleTotp(Context& ctx, const Request& request, const RequestPath&) {
+Result<Response> HandleTOTP(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto opened,
-                      OpenEncryptedSignin(ctx, request, store::SessionState::kMfaPending, /*endOnFailure=*/false));
+                      OpenEncryptedSignin(ctx, request, store::SessionState::kMFAPending, /*endOnFailure=*/false));
   store::SessionRecord& session = opened.session;
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::VerifyMFARequest>(opened.plaintext));
   if (input.SessionID != session.id) return BadRequest("Session IDs do not match.");
   if (!input.TOTP) return BadRequest("Missing one-time password.");
-  QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTotp(session.userUUID));
+  QZ_ASSIGN_OR_RETURN(auto totp, ctx.tx.FindTOTP(session.userUUID));
   if (!totp) return BadRequest("One-time passwords are not enabled for this user.");
 
-  TotpCheck check{ctx.now, totp->period, totp->digits, totp->lastStep};
-  std::optional<int64_t> step = MatchTotp(totp->secret, input.TOTP->Code, check);
+  TOTPCheck check{ctx.now, totp->period, totp->digits, totp->lastStep};
+  std::optional<int64_t> step = MatchTOTP(totp->secret, input.TOTP->Code, check);
   if (!step) return RefuseSignin(ctx, request, session, false, kFailedSecondFactor, "Incorrect one-time password.");
-  QZ_RETURN_IF_ERROR(ctx.tx.SetTotpLastStep(session.userUUID, *step));
+  QZ_RETURN_IF_ERROR(ctx.tx.SetTOTPLastStep(session.userUUID, *step));
   QZ_RETURN_IF_ERROR(CompleteSignin(ctx, request, session));
 
   // A device secret the client may keep; this client does not use it.

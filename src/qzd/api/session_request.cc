@@ -37,7 +37,7 @@ int64_t lastUseStep(const Settings& settings) { return std::min<int64_t>(60, set
 
 bool allows(SessionUse use, SessionState state) {
   if (state == SessionState::kActive) return true;
-  return use == SessionUse::kSecondFactor && state == SessionState::kMfaPending;
+  return use == SessionUse::kSecondFactor && state == SessionState::kMFAPending;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct Settings {
   // The newest client version the update check offers (empty: none), and
   // where to get it.
   std::string updateVersion;
-  std::string updateUrl;
+  std::string updateURL;
   // Where uploaded files are kept (files/file_folder.h); without one the
   // server takes no uploads. Larger uploads, and those that do not fit in
   // what is left of the account's quota, are refused with 413.

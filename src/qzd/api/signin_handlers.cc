@@ -110,7 +110,7 @@ Result<Response> HandleLookup(Context& ctx, const Request& request, const Reques
   session.owner = owner;
   session.userUUID = real ? user->uuid : "";
   session.deviceUUID = deviceUUID;
-  session.state = store::SessionState::kSrpPending;
+  session.state = store::SessionState::kSRPPending;
   session.createdAt = ctx.now;
   session.lastUsedAt = ctx.now;
   QZ_RETURN_IF_ERROR(ctx.tx.InsertSession(session));
@@ -146,7 +146,7 @@ Response emptyObject() { return Response{200, "{}"}; }
 
 Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto session,
-                      SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSrpPending));
+                      SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSRPPending));
   QZ_ASSIGN_OR_RETURN(auto device, DecodeBody<protocol::Device>(request.body));
   if (device.UUID.empty() || !fieldsFit(device)) return BadRequest("Malformed device record.");
   if (device.UUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
@@ -174,7 +174,7 @@ Result<Response> HandleRegisterDevice(Context& ctx, const Request& request, cons
 
 Result<Response> HandleReauthorizeDevice(Context& ctx, const Request& request, const RequestPath& path) {
   QZ_ASSIGN_OR_RETURN(auto session,
-                      SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSrpPending));
+                      SigninSession(ctx, request.Header(protocol::kSessionIDHeader), store::SessionState::kSRPPending));
   const std::string& deviceUUID = path.Segment("device");
   if (deviceUUID != session.deviceUUID) return BadRequest("The device is not the one signing in.");
   QZ_ASSIGN_OR_RETURN(auto device, ctx.tx.FindDevice(session.owner, deviceUUID));
@@ -212,11 +212,11 @@ Result<Verifier> verifierFor(ReadContext& ctx, const store::SessionRecord& sessi
 
 }  // namespace
 
-Result<Response> HandleSrpExchange(ReadContext& ctx, const Request& request, const RequestPath&) {
+Result<Response> HandleSRPExchange(ReadContext& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::SRPRequest>(request.body));
   std::string header = request.Header(protocol::kSessionIDHeader);
   if (!header.empty() && header != input.SessionID) return BadRequest("Session IDs do not match.");
-  QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, input.SessionID, store::SessionState::kSrpPending));
+  QZ_ASSIGN_OR_RETURN(auto session, SigninSession(ctx, input.SessionID, store::SessionState::kSRPPending));
   if (!session.key.empty()) return Refuse(409, "The SRP exchange of this session has already run.");
 
   QZ_ASSIGN_OR_RETURN(Verifier verifier, verifierFor(ctx, session));
@@ -247,7 +247,7 @@ Result<Response> HandleSrpExchange(ReadContext& ctx, const Request& request, con
 // its own hash, the user's identity and the second factors still due.
 Result<Response> HandleVerify(Context& ctx, const Request& request, const RequestPath&) {
   QZ_ASSIGN_OR_RETURN(auto opened,
-                      OpenEncryptedSignin(ctx, request, store::SessionState::kSrpPending, /*endOnFailure=*/true));
+                      OpenEncryptedSignin(ctx, request, store::SessionState::kSRPPending, /*endOnFailure=*/true));
   store::SessionRecord& session = opened.session;
   QZ_ASSIGN_OR_RETURN(auto input, DecodeBody<protocol::VerifyRequest>(opened.plaintext));
   // Only a decoy's key is unknown to everyone, so a decoy never gets here.
@@ -273,7 +273,7 @@ Result<Response> HandleVerify(Context& ctx, const Request& request, const Reques
 
   QZ_ASSIGN_OR_RETURN(auto mfa, SecondFactorOffer(ctx, *user, session));
   if (mfa) {
-    session.state = store::SessionState::kMfaPending;
+    session.state = store::SessionState::kMFAPending;
     session.lastUsedAt = ctx.now;
     QZ_RETURN_IF_ERROR(ctx.tx.UpdateSession(session));
   } else {

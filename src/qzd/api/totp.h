@@ -10,9 +10,9 @@
 namespace qz::qzd::api {
 
 // The code for one counter value (time step), zero-padded to `digits`.
-std::string TotpCode(std::string_view secret, int64_t counter, int digits);
+std::string TOTPCode(std::string_view secret, int64_t counter, int digits);
 
-struct TotpCheck {
+struct TOTPCheck {
   int64_t now = 0;         // Unix seconds
   int period = 30;         // seconds per step
   int digits = 6;
@@ -22,6 +22,6 @@ struct TotpCheck {
 // The time step whose code equals `code`, looking one step either side of
 // now; none when no step matches. Steps at or before `lastStep` never
 // match, so each code is accepted once.
-std::optional<int64_t> MatchTotp(std::string_view secret, std::string_view code, const TotpCheck& check);
+std::optional<int64_t> MatchTOTP(std::string_view secret, std::string_view code, const TOTPCheck& check);
 
 }  // namespace qz::qzd::api

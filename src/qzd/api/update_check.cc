@@ -59,7 +59,7 @@ Result<Response> HandleUpdateCheck(ReadContext& ctx, const Request&, const Reque
   reply.Version = s.updateVersion.empty() ? kClientVersion : s.updateVersion;
   reply.Relnotes = available ? "qz " + s.updateVersion + " is available." : std::string();
   reply.Sources.emplace();
-  if (available) reply.Sources->push_back(protocol::UpdateSource{"qzd", s.updateUrl});
+  if (available) reply.Sources->push_back(protocol::UpdateSource{"qzd", s.updateURL});
   return Response{200, json::Encode(reply)};
 }
 

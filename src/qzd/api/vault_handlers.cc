@@ -43,7 +43,7 @@ Result<bool> isGroupEntry(ReadContext& ctx, const std::string& accountUUID, cons
                           std::string_view groupType) {
   QZ_ASSIGN_OR_RETURN(auto group, ctx.tx.FindGroupByType(accountUUID, groupType));
   if (!group || group->uuid != entry.AccessorUUID) return false;
-  auto pubKey = json::Parse(group->pubKeyJson);
+  auto pubKey = json::Parse(group->pubKeyJSON);
   return pubKey && pubKey->is_object() && pubKey->value("kid", "") == entry.EncryptedBy;
 }
 
@@ -89,7 +89,7 @@ Result<Response> HandlePostVault(Context& ctx, const Request& request, const Req
   record.accountUUID = caller.user.accountUUID;
   record.type = vault.Type;
   record.createdAt = record.updatedAt = ctx.now;
-  record.encAttrsJson = json::Encode(*vault.EncAttrs);
+  record.encAttrsJSON = json::Encode(*vault.EncAttrs);
   record.clientAccess = vault.ClientAccess;
   QZ_RETURN_IF_ERROR(ctx.tx.InsertVault(record));
   for (const auto& entry : vault.Access) QZ_RETURN_IF_ERROR(ctx.tx.InsertVaultAccess(replies::VaultAccessRecordOf(entry)));

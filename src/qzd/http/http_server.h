@@ -1,5 +1,5 @@
 // The HTTP(S) front of qzd: it answers each request with the handler (the
-// Api) and logs one line per request on standard error, without the body,
+// API) and logs one line per request on standard error, without the body,
 // the query or any header.
 //
 // The connections are served by one event loop (ServerLoop) that reads each
@@ -22,29 +22,29 @@
 
 namespace qz::qzd::http {
 
-class HttpServer {
+class HTTPServer {
  public:
   // `onAccept` sees each accepted socket (for tests). Each request is
   // logged on standard error in `logFormat`, and then handed to `served`
   // when it is set (for the metrics).
-  static Result<std::unique_ptr<HttpServer>> Create(ServerLoop::Handler handler, const std::optional<TlsFiles>& tls,
+  static Result<std::unique_ptr<HTTPServer>> Create(ServerLoop::Handler handler, const std::optional<TLSFiles>& tls,
                                                     ServerLimits limits = {},
                                                     std::function<void(int fd)> onAccept = nullptr,
                                                     LogFormat logFormat = LogFormat::kText,
                                                     ServerLoop::Logger served = nullptr);
-  ~HttpServer();
+  ~HTTPServer();
 
   // Binds the listening socket; returns the port (the chosen one for 0).
   Result<int> Bind(const ListenAddress& address);
   // "http://host:port" or "https://host:port", once bound.
-  std::string BaseUrl() const;
-  bool UsesTls() const { return tlsFiles_.has_value(); }
+  std::string BaseURL() const;
+  bool UsesTLS() const { return tlsFiles_.has_value(); }
 
   // Reads the certificate and key again from the files the server started
   // with, for the connections that come next. A pair that cannot be used
   // is refused and the one in use kept. Safe from any thread; a plain HTTP
   // server has nothing to reload.
-  Status ReloadTls();
+  Status ReloadTLS();
 
   size_t OpenConnections() const { return loop_->OpenConnections(); }
 
@@ -55,11 +55,11 @@ class HttpServer {
   void Stop();
 
  private:
-  HttpServer(TlsContext tls, std::optional<TlsFiles> files) : tls_(std::move(tls)), tlsFiles_(std::move(files)) {}
+  HTTPServer(TLSContext tls, std::optional<TLSFiles> files) : tls_(std::move(tls)), tlsFiles_(std::move(files)) {}
 
   std::mutex tlsMutex_;  // one reload at a time
-  TlsContext tls_;
-  std::optional<TlsFiles> tlsFiles_;
+  TLSContext tls_;
+  std::optional<TLSFiles> tlsFiles_;
   std::unique_ptr<ServerLoop> loop_;
   std::optional<Listener> listener_;
   std::string host_;

@@ -169,7 +169,7 @@ std::variant<NeedMore, RequestHead, HeadRefusal> ParseRequestHead(std::string_vi
   return head;
 }
 
-api::Request ToApiRequest(const RequestHead& head, std::string body) {
+api::Request ToAPIRequest(const RequestHead& head, std::string body) {
   api::Request out;
   out.method = head.method;
   std::string_view target = head.target;

@@ -42,6 +42,6 @@ std::variant<NeedMore, RequestHead, HeadRefusal> ParseRequestHead(std::string_vi
                                                                   const RequestLimits& limits);
 
 // The api request for a head and its body.
-api::Request ToApiRequest(const RequestHead& head, std::string body);
+api::Request ToAPIRequest(const RequestHead& head, std::string body);
 
 }  // namespace qz::qzd::http

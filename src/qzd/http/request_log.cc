@@ -91,7 +91,7 @@ std::string LoggedPath(std::string_view target) {
 
 Result<LogFormat> ParseLogFormat(std::string_view text) {
   if (text == "text") return LogFormat::kText;
-  if (text == "json") return LogFormat::kJson;
+  if (text == "json") return LogFormat::kJSON;
   return Fail("--log-format must be text or json");
 }
 

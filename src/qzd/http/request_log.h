@@ -27,7 +27,7 @@
 
 namespace qz::qzd::http {
 
-enum class LogFormat { kText, kJson };
+enum class LogFormat { kText, kJSON };
 
 // "text" or "json" (the --log-format flag).
 Result<LogFormat> ParseLogFormat(std::string_view text);

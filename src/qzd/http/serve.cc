@@ -41,7 +41,7 @@ int failed(const Error& error) {
 Result<api::Settings> settingsFrom(const flag::Flags& flags) {
   api::Settings settings;
   settings.updateVersion = flags.Get("update-version");
-  settings.updateUrl = flags.Get("update-url");
+  settings.updateURL = flags.Get("update-url");
   if (flags.Has("session-idle")) {
     QZ_ASSIGN_OR_RETURN(uint64_t v, flag::PositiveNumber("session-idle", flags.Get("session-idle"), 1u << 30));
     settings.sessionIdleSeconds = static_cast<int64_t>(v);
@@ -86,7 +86,7 @@ Result<api::Settings> settingsFrom(const flag::Flags& flags) {
 
 // Uploads go to the file folder as they arrive, within their own limits,
 // once the api has checked their heads.
-Result<SpooledBodies> uploadSpool(const flag::Flags& flags, const api::Api& api) {
+Result<SpooledBodies> uploadSpool(const flag::Flags& flags, const api::API& api) {
   SpooledBodies spooled;
   spooled.applies = [](std::string_view method, std::string_view path) {
     return method == protocol::kUpload.method && path == protocol::kUpload.path;
@@ -106,11 +106,11 @@ Result<SpooledBodies> uploadSpool(const flag::Flags& flags, const api::Api& api)
   return spooled;
 }
 
-Result<std::optional<TlsFiles>> tlsFrom(const flag::Flags& flags) {
+Result<std::optional<TLSFiles>> tlsFrom(const flag::Flags& flags) {
   bool cert = flags.Has("tls-cert"), key = flags.Has("tls-key");
   if (cert != key) return Fail("--tls-cert and --tls-key go together");
-  if (!cert) return std::optional<TlsFiles>();
-  return std::optional<TlsFiles>(TlsFiles{flags.Get("tls-cert"), flags.Get("tls-key")});
+  if (!cert) return std::optional<TLSFiles>();
+  return std::optional<TLSFiles>(TLSFiles{flags.Get("tls-cert"), flags.Get("tls-key")});
 }
 
 // Points standard error, where the request log and every message go, at
@@ -137,15 +137,15 @@ struct Notes {
 
 // SIGHUP: the log file opened again and the certificate read again, each
 // kept as it was when the new one cannot be used.
-void reload(HttpServer& server, const std::string& logFile, const Notes& note) {
+void reload(HTTPServer& server, const std::string& logFile, const Notes& note) {
   if (!logFile.empty()) {
     Status reopened = openLogFile(logFile);
     if (!reopened) note("error", reopened.error().Text() + "; logging on to the old one");
   }
-  Status tls = server.ReloadTls();
+  Status tls = server.ReloadTLS();
   if (!tls)
     note("error", "kept the TLS certificate and key in use: " + tls.error().Text());
-  else if (server.UsesTls())
+  else if (server.UsesTLS())
     note("info", "reloaded the TLS certificate and key");
 }
 
@@ -211,19 +211,19 @@ int RunServe(const flag::Flags& flags) {
   auto upgraded = [&note](const std::string& text) { note("info", text); };
   auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"), store::SchemaUpgrade{true, upgraded});
   if (!store) return failed(store.error());
-  auto api = api::Api::Create(**store, *settings);
+  auto api = api::API::Create(**store, *settings);
   if (!api) return failed(api.error());
   (*api)->SetErrorSink([&note](std::string_view text) { note("error", "internal error: " + std::string(text)); });
 
   raiseOpenFileLimit();
-  const api::Api& handler = **api;
+  const api::API& handler = **api;
   ServerLimits limits;
   auto spooled = uploadSpool(flags, handler);
   if (!spooled) return failed(spooled.error());
   limits.spooled = std::move(*spooled);
   limits.trustedProxies = std::move(trustedProxies);
   Metrics metrics;
-  auto server = HttpServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls,
+  auto server = HTTPServer::Create([&handler](const api::Request& request) { return handler.Handle(request); }, *tls,
                                    limits, nullptr, *logFormat,
                                    [&metrics](const ServedRequest& served) { metrics.Count(served); });
   if (!server) return failed(server.error());
@@ -231,13 +231,13 @@ int RunServe(const flag::Flags& flags) {
   if (!port) return failed(port.error());
   // The metrics have an address of their own, in plain HTTP, which the
   // public port never answers for.
-  std::unique_ptr<HttpServer> metricsServer;
+  std::unique_ptr<HTTPServer> metricsServer;
   if (flags.Has("metrics-listen")) {
     auto metricsAddress = ParseListenAddress(flags.Get("metrics-listen"));
     if (!metricsAddress) return failed(Error("--metrics-listen: " + metricsAddress.error().Text()));
     ServerLimits scrapes;
     scrapes.workers = 1;
-    auto made = HttpServer::Create(
+    auto made = HTTPServer::Create(
         [&](const api::Request& request) { return metrics.Reply(request, **store, (*server)->OpenConnections()); },
         std::nullopt, scrapes, nullptr, *logFormat);
     if (!made) return failed(made.error());
@@ -245,11 +245,11 @@ int RunServe(const flag::Flags& flags) {
     auto metricsPort = metricsServer->Bind(*metricsAddress);
     if (!metricsPort) return failed(Error("--metrics-listen: " + metricsPort.error().Text()));
   }
-  std::string baseUrl = (*server)->BaseUrl();
+  std::string baseURL = (*server)->BaseURL();
   // The update check offers this server itself unless told otherwise.
-  (*api)->SetDefaultUpdateUrl(baseUrl);
-  std::printf("%s\n", baseUrl.c_str());
-  if (metricsServer) std::printf("metrics: %s/metrics\n", metricsServer->BaseUrl().c_str());
+  (*api)->SetDefaultUpdateURL(baseURL);
+  std::printf("%s\n", baseURL.c_str());
+  if (metricsServer) std::printf("metrics: %s/metrics\n", metricsServer->BaseURL().c_str());
   std::fflush(stdout);
 
   auto collect = [&] {

@@ -68,7 +68,7 @@ struct ServerLoop::Connection {
 
 ServerLoop::ServerLoop(Handler handler, SSL_CTX* tls, ServerLimits limits, Logger log,
                        std::function<void(int fd)> onAccept)
-    : handler_(std::move(handler)), usesTls_(tls != nullptr), tls_(tls), limits_(limits), headLimits_(limits.request), log_(std::move(log)),
+    : handler_(std::move(handler)), usesTLS_(tls != nullptr), tls_(tls), limits_(limits), headLimits_(limits.request), log_(std::move(log)),
       onAccept_(std::move(onAccept)) {
   // Which limit a body has depends on the request, so the head's parser
   // takes any length and takeRequest applies the limit.
@@ -90,8 +90,8 @@ void ServerLoop::wake() {
   [[maybe_unused]] ssize_t n = write(wakeWrite_, &byte, 1);  // a full pipe wakes the loop already
 }
 
-void ServerLoop::ReplaceTls(SSL_CTX* tls) {
-  if (!usesTls_ || !tls) return;
+void ServerLoop::ReplaceTLS(SSL_CTX* tls) {
+  if (!usesTLS_ || !tls) return;
   std::lock_guard lock(tlsMutex_);
   tls_ = tls;
 }
@@ -186,22 +186,22 @@ void ServerLoop::accept(const Listener& listener, Clock::time_point now) {
     }
     if (onAccept_) onAccept_(fd);
     std::unique_ptr<ServerStream> stream;
-    if (usesTls_) {
+    if (usesTLS_) {
       // Under the lock, so that a reload cannot free the context while a
       // connection takes its reference to it.
       std::lock_guard lock(tlsMutex_);
-      auto tls = ServerStream::Tls(fd, tls_);
+      auto tls = ServerStream::TLS(fd, tls_);
       if (!tls) continue;
       stream = std::move(*tls);
     } else {
       stream = ServerStream::Plain(fd);
     }
-    uint64_t id = nextId_++;
+    uint64_t id = nextID_++;
     Connection& c = connections_[id];
     c.id = id;
     c.stream = std::move(stream);
     c.peer = PeerAddress(fd);
-    c.phase = usesTls_ ? Phase::kHandshake : Phase::kReading;
+    c.phase = usesTLS_ ? Phase::kHandshake : Phase::kReading;
     c.since = now;
     c.deadline = now + limits_.requestTimeout;
   }
@@ -330,7 +330,7 @@ bool ServerLoop::takeRequest(Connection& c, Clock::time_point now) {
   }
 
   size_t whole = c.head->headBytes + (c.spool ? 0 : c.head->contentLength);
-  api::Request request = ToApiRequest(*c.head, c.received.substr(c.head->headBytes, whole - c.head->headBytes));
+  api::Request request = ToAPIRequest(*c.head, c.received.substr(c.head->headBytes, whole - c.head->headBytes));
   request.remoteAddress = ClientAddress(c.peer, request, limits_.trustedProxies);
   c.client = request.remoteAddress;
   c.received.erase(0, whole);
@@ -382,7 +382,7 @@ bool ServerLoop::spools(const RequestHead& head) const {
 // the store); the connection waits, unread, until afterVetting.
 void ServerLoop::vetHead(Connection& c) {
   c.phase = Phase::kWorking;
-  postToWorker([this, id = c.id, head = ToApiRequest(*c.head, ""), length = c.head->contentLength] {
+  postToWorker([this, id = c.id, head = ToAPIRequest(*c.head, ""), length = c.head->contentLength] {
     std::optional<api::Response> refusal;
     try {
       refusal = limits_.spooled.vetHead(head, length);

@@ -106,7 +106,7 @@ class ServerLoop {
   // on; connections already open keep theirs. Once this returns the loop
   // no longer touches the context it had, which its owner may then free.
   // Safe from any thread; does nothing on a plain HTTP server.
-  void ReplaceTls(SSL_CTX* tls);
+  void ReplaceTLS(SSL_CTX* tls);
 
   // How many connections are open (as of the loop's latest turn).
   size_t OpenConnections() const { return openConnections_.load(std::memory_order_relaxed); }
@@ -161,7 +161,7 @@ class ServerLoop {
   void wake();
 
   Handler handler_;
-  const bool usesTls_;
+  const bool usesTLS_;
   std::mutex tlsMutex_;  // guards tls_, which a reload replaces
   SSL_CTX* tls_;
   ServerLimits limits_;
@@ -170,7 +170,7 @@ class ServerLoop {
   Logger log_;
   std::function<void(int)> onAccept_;
   std::map<uint64_t, Connection> connections_;
-  uint64_t nextId_ = 1;
+  uint64_t nextID_ = 1;
   std::optional<Clock::time_point> acceptPausedUntil_;
   uint64_t spoolSpaceHeld_ = 0;  // by the spooled bodies of all connections
   WorkerPool* pool_ = nullptr;  // while running

@@ -13,7 +13,7 @@ std::unique_ptr<ServerStream> ServerStream::Plain(int fd) {
   return std::unique_ptr<ServerStream>(new ServerStream(fd, nullptr));
 }
 
-Result<std::unique_ptr<ServerStream>> ServerStream::Tls(int fd, SSL_CTX* context) {
+Result<std::unique_ptr<ServerStream>> ServerStream::TLS(int fd, SSL_CTX* context) {
   ERR_clear_error();
   SSL* ssl = SSL_new(context);
   if (!ssl || SSL_set_fd(ssl, fd) != 1) {

@@ -28,7 +28,7 @@ class ServerStream {
 
   // Takes the socket; TLS runs its handshake in Handshake.
   static std::unique_ptr<ServerStream> Plain(int fd);
-  static Result<std::unique_ptr<ServerStream>> Tls(int fd, SSL_CTX* context);
+  static Result<std::unique_ptr<ServerStream>> TLS(int fd, SSL_CTX* context);
   ~ServerStream();
   ServerStream(const ServerStream&) = delete;
   ServerStream& operator=(const ServerStream&) = delete;

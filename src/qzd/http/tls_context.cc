@@ -5,11 +5,11 @@
 
 namespace qz::qzd::http {
 
-void TlsContextFree::operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+void TLSContextFree::operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 
-Result<TlsContext> NewTlsServerContext(const TlsFiles& files) {
+Result<TLSContext> NewTLSServerContext(const TLSFiles& files) {
   ERR_clear_error();
-  TlsContext context(SSL_CTX_new(TLS_server_method()));
+  TLSContext context(SSL_CTX_new(TLS_server_method()));
   bool ok = context && SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) == 1 &&
             SSL_CTX_use_certificate_chain_file(context.get(), files.certificate.c_str()) == 1 &&
             SSL_CTX_use_PrivateKey_file(context.get(), files.privateKey.c_str(), SSL_FILETYPE_PEM) == 1 &&

@@ -11,16 +11,16 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 namespace qz::qzd::http {
 
-struct TlsFiles {
+struct TLSFiles {
   std::string certificate;  // PEM
   std::string privateKey;   // PEM
 };
 
-struct TlsContextFree {
+struct TLSContextFree {
   void operator()(SSL_CTX* context) const;
 };
-using TlsContext = std::unique_ptr<SSL_CTX, TlsContextFree>;
+using TLSContext = std::unique_ptr<SSL_CTX, TLSContextFree>;
 
-Result<TlsContext> NewTlsServerContext(const TlsFiles& files);
+Result<TLSContext> NewTLSServerContext(const TLSFiles& files);
 
 }  // namespace qz::qzd::http

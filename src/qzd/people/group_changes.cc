@@ -37,7 +37,7 @@ Result<std::string> primaryKeySetOf(store::ReadTx& tx, std::string_view userUUID
 Result<std::string> recoveryKeyID(store::ReadTx& tx, std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto recovery, tx.FindGroupByType(accountUUID, store::kGroupTypeRecovery));
   if (!recovery) return Fail("account " + std::string(accountUUID) + " has no recovery group");
-  QZ_ASSIGN_OR_RETURN(auto key, replies::ReadStored<crypto::jwk::PubKeyMsg>(recovery->pubKeyJson));
+  QZ_ASSIGN_OR_RETURN(auto key, replies::ReadStored<crypto::jwk::PubKeyMsg>(recovery->pubKeyJSON));
   return key.kid;
 }
 
@@ -108,8 +108,8 @@ Status CreateGroup(store::Tx& tx, const store::UserRecord& creator, const protoc
   record.name = group.Name;
   record.desc = group.Desc;
   record.state = store::kMembershipActive;
-  record.pubKeyJson = json::Encode(*group.PubKey);
-  record.recoverableKeysetJson = json::Encode(group.RecoverableGroupKeyset);
+  record.pubKeyJSON = json::Encode(*group.PubKey);
+  record.recoverableKeysetJSON = json::Encode(group.RecoverableGroupKeyset);
   record.createdAt = record.updatedAt = now;
   QZ_RETURN_IF_ERROR(tx.InsertGroup(record));
   const protocol::GroupMembership& m = group.Memberships.front();
@@ -126,7 +126,7 @@ Status AddMembers(store::Tx& tx, const Actor& actor, std::string_view groupUUID,
   QZ_RETURN_IF_ERROR(RequireAdministrator(tx, actor));
   QZ_ASSIGN_OR_RETURN(store::GroupRecord group, groupToChange(tx, actor, groupUUID));
   if (memberships.empty()) return Malformed("A membership change needs a membership.");
-  QZ_ASSIGN_OR_RETURN(auto groupKey, replies::ReadStored<crypto::jwk::PubKeyMsg>(group.pubKeyJson));
+  QZ_ASSIGN_OR_RETURN(auto groupKey, replies::ReadStored<crypto::jwk::PubKeyMsg>(group.pubKeyJSON));
   // A refusal keeps what was stored before it: check every membership first.
   for (size_t i = 0; i < memberships.size(); ++i) {
     QZ_RETURN_IF_ERROR(checkNewMember(tx, group, groupKey.kid, memberships[i]));

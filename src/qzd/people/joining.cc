@@ -19,7 +19,7 @@ using protocol::EncryptedKeySet;
 using protocol::JoinGroup;
 using protocol::JoinRequest;
 
-constexpr char kSrpMethod[] = "SRPg-4096";
+constexpr char kSRPMethod[] = "SRPg-4096";
 constexpr char kDerivation[] = "PBES2g-HS256";
 constexpr char kKeyFormat[] = "A3";
 constexpr size_t kSaltBytes = 16;
@@ -76,7 +76,7 @@ bool validPublicKey(const crypto::jwk::PubKeyMsg& key) {
 }
 
 Status checkAuth(const crypto::UserAuth& auth, uint32_t iterations) {
-  if (auth.Method != kSrpMethod || auth.AlgString != kDerivation || !saltOf16(auth.Salt))
+  if (auth.Method != kSRPMethod || auth.AlgString != kDerivation || !saltOf16(auth.Salt))
     return Malformed("The sign-in parameters must be SRPg-4096 and PBES2g-HS256 with a 16-byte salt.");
   if (auth.Iterations != iterations) return Malformed("The sign-in parameters use the wrong iteration count.");
   return {};
@@ -183,8 +183,8 @@ Status storeGroup(store::Tx& tx, const std::string& accountUUID, const std::stri
   record.type = g.Type;
   record.name = std::string(name);
   record.state = "A";
-  record.pubKeyJson = json::Encode(g.PubKey);
-  if (g.RecoverableKeyset) record.recoverableKeysetJson = json::Encode(*g.RecoverableKeyset);
+  record.pubKeyJSON = json::Encode(g.PubKey);
+  if (g.RecoverableKeyset) record.recoverableKeysetJSON = json::Encode(*g.RecoverableKeyset);
   record.createdAt = record.updatedAt = now;
   QZ_RETURN_IF_ERROR(tx.InsertGroup(record));
   QZ_RETURN_IF_ERROR(tx.InsertKeySet(replies::KeySetRecordOf(ownerUUID, g.Keyset, now)));
@@ -235,7 +235,7 @@ Result<protocol::JoinReply> Join(store::Tx& tx, const Joiner& joiner, const Join
   vault.type = "P";
   vault.createdAt = vault.updatedAt = now;
   vault.clientAccess = kAllClients;
-  vault.encAttrsJson = json::Encode(request.Vault.EncAttrs);
+  vault.encAttrsJSON = json::Encode(request.Vault.EncAttrs);
   QZ_RETURN_IF_ERROR(tx.InsertVault(vault));
   store::VaultAccessRecord access;
   access.vaultUUID = vault.uuid;
@@ -244,7 +244,7 @@ Result<protocol::JoinReply> Join(store::Tx& tx, const Joiner& joiner, const Join
   access.acl = kFullAccess;
   access.vaultKeySN = 1;
   access.encryptedBy = request.Keyset.UUID;
-  access.encVaultKeyJson = json::Encode(request.VaultAccess.EncVaultKey);
+  access.encVaultKeyJSON = json::Encode(request.VaultAccess.EncVaultKey);
   QZ_RETURN_IF_ERROR(tx.InsertVaultAccess(access));
 
   if (newAccount) {

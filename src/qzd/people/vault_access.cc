@@ -28,7 +28,7 @@ Result<std::optional<std::string>> currentKeyID(store::ReadTx& tx, std::string_v
   if (entry.AccessorType == protocol::kAccessorGroup) {
     QZ_ASSIGN_OR_RETURN(auto group, tx.FindGroup(entry.AccessorUUID));
     if (!group || group->accountUUID != accountUUID || group->state != store::kGroupStateActive) return std::nullopt;
-    QZ_ASSIGN_OR_RETURN(auto key, replies::ReadStored<crypto::jwk::PubKeyMsg>(group->pubKeyJson));
+    QZ_ASSIGN_OR_RETURN(auto key, replies::ReadStored<crypto::jwk::PubKeyMsg>(group->pubKeyJSON));
     return key.kid;
   }
   return std::nullopt;

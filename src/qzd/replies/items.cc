@@ -18,11 +18,11 @@ Result<protocol::VaultItem> VaultItemOf(const store::ItemRecord& r) {
   item.ChangerUuid = r.changerUUID;
   item.ItemVersion = r.itemVersion;
   item.EncryptedBy = r.encryptedBy;
-  QZ_ASSIGN_OR_RETURN(auto references, json::Parse(r.fileReferencesJson));
+  QZ_ASSIGN_OR_RETURN(auto references, json::Parse(r.fileReferencesJSON));
   QZ_RETURN_IF_ERROR(json::ReadValue(references, item.FileReferences, "fileReferences"));
-  QZ_ASSIGN_OR_RETURN(item.EncOverview, json::Decode<crypto::jwk::JwkMessage>(r.encOverviewJson));
-  if (!r.encDetailsJson.empty()) {
-    QZ_ASSIGN_OR_RETURN(auto details, json::Decode<crypto::jwk::JwkMessage>(r.encDetailsJson));
+  QZ_ASSIGN_OR_RETURN(item.EncOverview, json::Decode<crypto::jwk::JwkMessage>(r.encOverviewJSON));
+  if (!r.encDetailsJSON.empty()) {
+    QZ_ASSIGN_OR_RETURN(auto details, json::Decode<crypto::jwk::JwkMessage>(r.encDetailsJSON));
     item.EncDetails = std::move(details);
   }
   return item;
@@ -38,9 +38,9 @@ store::ItemRecord ItemRecordOf(std::string_view vaultUUID, const protocol::Vault
   r.trashed = item.Trashed;
   r.itemVersion = item.ItemVersion;
   r.encryptedBy = item.EncryptedBy;
-  r.fileReferencesJson = json::Encode(item.FileReferences);
-  r.encOverviewJson = json::Encode(item.EncOverview);
-  r.encDetailsJson = item.EncDetails ? json::Encode(*item.EncDetails) : "";
+  r.fileReferencesJSON = json::Encode(item.FileReferences);
+  r.encOverviewJSON = json::Encode(item.EncOverview);
+  r.encDetailsJSON = item.EncDetails ? json::Encode(*item.EncDetails) : "";
   return r;
 }
 

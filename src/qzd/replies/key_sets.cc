@@ -16,11 +16,11 @@ Result<protocol::EncryptedKeySet> EncryptedKeySetOf(const store::KeySetRecord& r
   k.UUID = r.uuid;
   k.EncryptedBy = r.encryptedBy;
   k.SN = r.sn;
-  QZ_ASSIGN_OR_RETURN(k.EncSymKey, ReadStored<protocol::EncryptedSymmetricKey>(r.encSymKeyJson));
-  QZ_ASSIGN_OR_RETURN(k.EncPriKey, ReadStored<crypto::jwk::JwkMessage>(r.encPriKeyJson));
-  QZ_ASSIGN_OR_RETURN(k.PubKey, ReadStored<crypto::jwk::PubKeyMsg>(r.pubKeyJson));
-  k.EncSPriKey = r.encSPriKeyJson == kNull ? "" : r.encSPriKeyJson;
-  k.SPubKey = r.sPubKeyJson == kNull ? "" : r.sPubKeyJson;
+  QZ_ASSIGN_OR_RETURN(k.EncSymKey, ReadStored<protocol::EncryptedSymmetricKey>(r.encSymKeyJSON));
+  QZ_ASSIGN_OR_RETURN(k.EncPriKey, ReadStored<crypto::jwk::JwkMessage>(r.encPriKeyJSON));
+  QZ_ASSIGN_OR_RETURN(k.PubKey, ReadStored<crypto::jwk::PubKeyMsg>(r.pubKeyJSON));
+  k.EncSPriKey = r.encSPriKeyJSON == kNull ? "" : r.encSPriKeyJSON;
+  k.SPubKey = r.sPubKeyJSON == kNull ? "" : r.sPubKeyJSON;
   return k;
 }
 
@@ -37,11 +37,11 @@ store::KeySetRecord KeySetRecordOf(std::string_view ownerUUID, const protocol::E
   r.uuid = k.UUID;
   r.encryptedBy = k.EncryptedBy;
   r.sn = k.SN;
-  r.encSymKeyJson = json::Encode(k.EncSymKey);
-  r.encPriKeyJson = json::Encode(k.EncPriKey);
-  r.pubKeyJson = json::Encode(k.PubKey);
-  r.encSPriKeyJson = k.EncSPriKey.empty() ? kNull : k.EncSPriKey;
-  r.sPubKeyJson = k.SPubKey.empty() ? kNull : k.SPubKey;
+  r.encSymKeyJSON = json::Encode(k.EncSymKey);
+  r.encPriKeyJSON = json::Encode(k.EncPriKey);
+  r.pubKeyJSON = json::Encode(k.PubKey);
+  r.encSPriKeyJSON = k.EncSPriKey.empty() ? kNull : k.EncSPriKey;
+  r.sPubKeyJSON = k.SPubKey.empty() ? kNull : k.SPubKey;
   r.createdAt = now;
   return r;
 }

@@ -10,7 +10,7 @@ namespace {
 Result<crypto::jwk::PubKeyMsg> primaryPubKey(store::ReadTx& tx, std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto primary, PrimaryKeySet(tx, userUUID));
   if (!primary) return crypto::jwk::PubKeyMsg{};
-  return ReadStored<crypto::jwk::PubKeyMsg>(primary->pubKeyJson);
+  return ReadStored<crypto::jwk::PubKeyMsg>(primary->pubKeyJSON);
 }
 
 Result<std::vector<protocol::GroupMembership>> membershipsOf(store::ReadTx& tx,
@@ -70,9 +70,9 @@ Result<protocol::Group> GroupOf(store::ReadTx& tx, const store::GroupRecord& r, 
   g.AttrVersion = r.attrVersion;
   g.State = r.state;
   g.Permissions = r.permissions;
-  QZ_ASSIGN_OR_RETURN(g.RecoverableGroupKeyset, ReadStored<protocol::EncryptedKeySet>(r.recoverableKeysetJson));
-  if (parts.pubKey && r.pubKeyJson != "null") {
-    QZ_ASSIGN_OR_RETURN(g.PubKey, ReadStored<crypto::jwk::PubKeyMsg>(r.pubKeyJson));
+  QZ_ASSIGN_OR_RETURN(g.RecoverableGroupKeyset, ReadStored<protocol::EncryptedKeySet>(r.recoverableKeysetJSON));
+  if (parts.pubKey && r.pubKeyJSON != "null") {
+    QZ_ASSIGN_OR_RETURN(g.PubKey, ReadStored<crypto::jwk::PubKeyMsg>(r.pubKeyJSON));
   }
   if (parts.memberships) {
     QZ_ASSIGN_OR_RETURN(auto stored, tx.ListGroupMembers(r.uuid));

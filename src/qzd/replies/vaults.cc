@@ -16,7 +16,7 @@ Result<protocol::VaultAccess> VaultAccessOf(const store::VaultAccessRecord& r) {
   a.LeaseTimeout = r.leaseTimeout;
   a.VaultKeySN = r.vaultKeySN;
   a.EncryptedBy = r.encryptedBy;
-  QZ_ASSIGN_OR_RETURN(a.EncVaultKey, ReadStored<crypto::jwk::JwkMessage>(r.encVaultKeyJson));
+  QZ_ASSIGN_OR_RETURN(a.EncVaultKey, ReadStored<crypto::jwk::JwkMessage>(r.encVaultKeyJSON));
   return a;
 }
 
@@ -39,7 +39,7 @@ store::VaultAccessRecord VaultAccessRecordOf(const protocol::VaultAccess& entry)
   a.leaseTimeout = entry.LeaseTimeout;
   a.vaultKeySN = entry.VaultKeySN;
   a.encryptedBy = entry.EncryptedBy;
-  a.encVaultKeyJson = json::Encode(entry.EncVaultKey);
+  a.encVaultKeyJSON = json::Encode(entry.EncVaultKey);
   return a;
 }
 
@@ -52,8 +52,8 @@ Result<protocol::Vault> VaultOf(const store::VaultRecord& r, const std::vector<s
   v.UpdatedAt = TimeOf(r.updatedAt);
   v.AttrVersion = r.attrVersion;
   v.ContentVersion = r.contentVersion;
-  if (!r.encAttrsJson.empty()) {
-    QZ_ASSIGN_OR_RETURN(v.EncAttrs, ReadStored<crypto::jwk::JwkMessage>(r.encAttrsJson));
+  if (!r.encAttrsJSON.empty()) {
+    QZ_ASSIGN_OR_RETURN(v.EncAttrs, ReadStored<crypto::jwk::JwkMessage>(r.encAttrsJSON));
   }
   v.ActiveItemCount = r.activeItemCount;
   v.ClientAccess = r.clientAccess;

@@ -60,11 +60,11 @@ struct KeySetRecord {
   std::string uuid;
   std::string encryptedBy;  // "mp" or the ID of the key set that encrypted it
   int64_t sn = 1;
-  std::string encSymKeyJson;
-  std::string encPriKeyJson;
-  std::string pubKeyJson;
-  std::string encSPriKeyJson = "null";
-  std::string sPubKeyJson = "null";
+  std::string encSymKeyJSON;
+  std::string encPriKeyJSON;
+  std::string pubKeyJSON;
+  std::string encSPriKeyJSON = "null";
+  std::string sPubKeyJSON = "null";
   int64_t createdAt = 0;
 };
 

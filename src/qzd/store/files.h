@@ -27,7 +27,7 @@ struct FileRecord {
   std::string accountUUID;
   std::string uploaderUUID;
   uint64_t size = 0;            // bytes, as uploaded (encrypted by the client)
-  std::string signingKeyJson;   // SymmetricKey that signs references to the file
+  std::string signingKeyJSON;   // SymmetricKey that signs references to the file
   int64_t createdAt = 0;
 
   bool operator==(const FileRecord&) const = default;

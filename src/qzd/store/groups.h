@@ -28,8 +28,8 @@ struct GroupRecord {
   std::string state;  // kGroupStateActive
   uint64_t permissions = 0;
   uint32_t attrVersion = 1;
-  std::string pubKeyJson;                      // PubKeyMsg of the group's key set
-  std::string recoverableKeysetJson = "null";  // the set encrypted to the recovery group
+  std::string pubKeyJSON;                      // PubKeyMsg of the group's key set
+  std::string recoverableKeysetJSON = "null";  // the set encrypted to the recovery group
   int64_t createdAt = 0;
   int64_t updatedAt = 0;
 };

@@ -28,9 +28,9 @@ struct ItemRecord {
   std::string changerUUID;  // the user who stored this version
   uint32_t itemVersion = 1;
   std::string encryptedBy;
-  std::string fileReferencesJson = "[]";  // list of FileReference
-  std::string encOverviewJson;            // JwkMessage under the vault key
-  std::string encDetailsJson;             // the same; empty in overview listings
+  std::string fileReferencesJSON = "[]";  // list of FileReference
+  std::string encOverviewJSON;            // JwkMessage under the vault key
+  std::string encDetailsJSON;             // the same; empty in overview listings
 
   bool operator==(const ItemRecord&) const = default;
 };

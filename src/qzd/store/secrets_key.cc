@@ -38,7 +38,7 @@ Result<Bytes> parseKeyFile(const std::string& path, std::string_view text) {
 }  // namespace
 
 Result<SecretsKey> SecretsKey::FromBytes(std::string_view key) {
-  QZ_ASSIGN_OR_RETURN(crypto::AesGcm cipher, crypto::AesGcm::New(key));
+  QZ_ASSIGN_OR_RETURN(crypto::AESGCM cipher, crypto::AESGCM::New(key));
   return SecretsKey(std::move(cipher));
 }
 
@@ -77,16 +77,16 @@ Result<SecretsKey> SecretsKey::Create(const std::string& path) {
 }
 
 Result<Bytes> SecretsKey::Seal(std::string_view plaintext) const {
-  QZ_ASSIGN_OR_RETURN(Bytes nonce, crypto::RandomBytes(crypto::kGcmNonceSize));
+  QZ_ASSIGN_OR_RETURN(Bytes nonce, crypto::RandomBytes(crypto::kGCMNonceSize));
   QZ_ASSIGN_OR_RETURN(Bytes sealed, cipher_.Seal(nonce, plaintext));
   return std::string(kSealedPrefix) + nonce + sealed;
 }
 
 Result<Bytes> SecretsKey::Open(std::string_view sealed) const {
-  if (!sealed.starts_with(kSealedPrefix) || sealed.size() < kSealedPrefix.size() + crypto::kGcmNonceSize)
+  if (!sealed.starts_with(kSealedPrefix) || sealed.size() < kSealedPrefix.size() + crypto::kGCMNonceSize)
     return Fail("store: a secret is not sealed");
   sealed.remove_prefix(kSealedPrefix.size());
-  auto opened = cipher_.Open(sealed.substr(0, crypto::kGcmNonceSize), sealed.substr(crypto::kGcmNonceSize));
+  auto opened = cipher_.Open(sealed.substr(0, crypto::kGCMNonceSize), sealed.substr(crypto::kGCMNonceSize));
   if (!opened) return Fail("store: a sealed secret does not open with this key file");
   return opened;
 }

@@ -35,9 +35,9 @@ class SecretsKey {
   Result<Bytes> Open(std::string_view sealed) const;
 
  private:
-  explicit SecretsKey(crypto::AesGcm cipher) : cipher_(std::move(cipher)) {}
+  explicit SecretsKey(crypto::AESGCM cipher) : cipher_(std::move(cipher)) {}
 
-  crypto::AesGcm cipher_;
+  crypto::AESGCM cipher_;
 };
 
 }  // namespace qz::qzd::store

@@ -7,8 +7,8 @@ namespace qz::qzd::store {
 namespace {
 
 constexpr std::array<std::pair<SessionState, std::string_view>, 4> kStateNames{{
-    {SessionState::kSrpPending, "srp-pending"},
-    {SessionState::kMfaPending, "mfa-pending"},
+    {SessionState::kSRPPending, "srp-pending"},
+    {SessionState::kMFAPending, "mfa-pending"},
     {SessionState::kActive, "active"},
     {SessionState::kEnded, "ended"},
 }};

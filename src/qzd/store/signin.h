@@ -15,8 +15,8 @@
 namespace qz::qzd::store {
 
 enum class SessionState {
-  kSrpPending,  // looked up; SRP exchange and verification to come
-  kMfaPending,  // verified; a second factor is still due
+  kSRPPending,  // looked up; SRP exchange and verification to come
+  kMFAPending,  // verified; a second factor is still due
   kActive,      // signed in
   kEnded,       // signed out, expired, failed or revoked
 };
@@ -29,7 +29,7 @@ struct SessionRecord {
   std::string owner;       // the user's UUID, or a decoy owner (see api/decoy.h)
   std::string userUUID;    // empty for a decoy sign-in
   std::string deviceUUID;  // the device named in the lookup
-  SessionState state = SessionState::kSrpPending;
+  SessionState state = SessionState::kSRPPending;
   Bytes key;               // SRP session key once the exchange ran
   int64_t createdAt = 0;
   int64_t lastUsedAt = 0;
@@ -63,7 +63,7 @@ struct DeviceRecord {
   int64_t lastSeenAt = 0;
 };
 
-struct TotpRecord {
+struct TOTPRecord {
   std::string userUUID;
   Bytes secret;
   int digits = 6;
@@ -115,7 +115,7 @@ class SigninReads {
                                                          std::string_view uuid) = 0;
   // An owner's devices, oldest first.
   virtual Result<std::vector<DeviceRecord>> ListDevices(std::string_view owner) = 0;
-  virtual Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) = 0;
+  virtual Result<std::optional<TOTPRecord>> FindTOTP(std::string_view userUUID) = 0;
   // A user's Duo devices in the order they were stored.
   virtual Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) = 0;
   virtual Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) = 0;
@@ -175,8 +175,8 @@ class SigninWrites {
   virtual Status ForgetPendingDevicesSeenBefore(int64_t time) = 0;
 
   // Inserts the user's one-time-password secret or replaces it.
-  virtual Status PutTotp(const TotpRecord& totp) = 0;
-  virtual Status SetTotpLastStep(std::string_view userUUID, int64_t step) = 0;
+  virtual Status PutTOTP(const TOTPRecord& totp) = 0;
+  virtual Status SetTOTPLastStep(std::string_view userUUID, int64_t step) = 0;
 
   virtual Status InsertDuoDevice(const DuoDeviceRecord& device) = 0;
   virtual Status SetDuoDecision(std::string_view userUUID, std::string_view deviceID,

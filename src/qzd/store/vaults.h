@@ -21,7 +21,7 @@ struct VaultRecord {
   int64_t updatedAt = 0;
   uint32_t attrVersion = 1;
   uint32_t contentVersion = 1;
-  std::string encAttrsJson;  // JwkMessage under the vault key
+  std::string encAttrsJSON;  // JwkMessage under the vault key
   uint32_t activeItemCount = 0;
   uint64_t clientAccess = 0;
 
@@ -37,7 +37,7 @@ struct VaultAccessRecord {
   uint32_t leaseTimeout = 0;
   uint32_t vaultKeySN = 1;
   std::string encryptedBy;
-  std::string encVaultKeyJson;  // RSA-OAEP JwkMessage of the vault key
+  std::string encVaultKeyJSON;  // RSA-OAEP JwkMessage of the vault key
 };
 
 class VaultReads {

@@ -21,7 +21,7 @@ TEST(JwkMessage, InitParsesAndIgnoresUnknownMembers) {
   EXPECT_EQ(*m, (JwkMessage{.kid = "k", .enc = "RSA-OAEP", .cty = "c", .iv = "", .data = "ZA=="}));
 }
 
-TEST(JwkMessage, InitReportsBadJson) {
+TEST(JwkMessage, InitReportsBadJSON) {
   for (const char* text : {"", "{", "[]", R"({"kid":1})", R"({"data":["x"]})"})
     EXPECT_FALSE(InitJwkMessage(text).has_value()) << text;
   EXPECT_TRUE(InitJwkMessage("null").has_value());

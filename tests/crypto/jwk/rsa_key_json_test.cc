@@ -62,13 +62,13 @@ TEST(PubKeyMsg, KeyReportsTheFirstDecodingError) {
   EXPECT_FALSE(bad_n.Key().has_value());
 }
 
-TEST(PubKeyMsg, DisplayJsonMatchesVector) {
+TEST(PubKeyMsg, DisplayJSONMatchesVector) {
   const std::string expected = Vectors()["public_key_display_json"];
   EXPECT_EQ(PublicMessage().ToJSON(), expected);
   EXPECT_EQ(PairMessage().ToJSON(), expected);
 }
 
-TEST(PubKeyMsg, DisplayJsonNeverHoldsPrivateMembers) {
+TEST(PubKeyMsg, DisplayJSONNeverHoldsPrivateMembers) {
   auto display = json::Parse(PairMessage().ToJSON());
   ASSERT_TRUE(display.has_value());
   const auto& pub = display->at("pubKey");
@@ -77,7 +77,7 @@ TEST(PubKeyMsg, DisplayJsonNeverHoldsPrivateMembers) {
   EXPECT_EQ(display->size(), 2u);
 }
 
-TEST(PubKeyMsg, DisplayJsonLeavesOutAFingerprintThatCannotBeMade) {
+TEST(PubKeyMsg, DisplayJSONLeavesOutAFingerprintThatCannotBeMade) {
   PubKeyMsg bad = PublicMessage();
   bad.n = "!";
   std::string display = bad.ToJSON();

@@ -50,7 +50,7 @@ TEST(RsaOaepAlg, NamesAndHashes) {
   EXPECT_NE(Hash(RsaOaepAlg::kRsaOaep), Hash(RsaOaepAlg::kRsaOaep256));
 }
 
-TEST(RsaOaep, PairJsonRoundTripsForBothAlgorithms) {
+TEST(RsaOaep, PairJSONRoundTripsForBothAlgorithms) {
   const auto& hex = Vectors()["pair_RSA_OAEP"];
   for (auto [name, alg] : {std::pair{"pair_RSA_OAEP", RsaOaepAlg::kRsaOaep},
                            std::pair{"pair_RSA_OAEP_256", RsaOaepAlg::kRsaOaep256}}) {
@@ -143,7 +143,7 @@ TEST(RsaOaep, LargestPlaintextDependsOnTheHash) {
   }
 }
 
-TEST(RsaOaep, KidIsCheckedBeforeAnyOtherStep) {
+TEST(RsaOaep, KIDIsCheckedBeforeAnyOtherStep) {
   RsaOaep pair = VectorPair("pair_RSA_OAEP");
   pair.d = pair.p = "";  // any RSA work would fail on these
   JwkMessage message{.kid = "someone", .enc = "RSA-OAEP", .cty = "", .iv = "", .data = "!!"};
@@ -252,7 +252,7 @@ TEST(RsaOaep, DamagedPrivateKeysNeverCrash) {
   };
   for (const auto& c : cases) {
     RsaOaep damaged = good;
-    damaged.pkey_cache = RsaPkeyCache();
+    damaged.pkey_cache = RSAPkeyCache();
     c.damage(damaged);
     auto got = damaged.Decrypt(*message);
     if (c.error) {
@@ -319,7 +319,7 @@ TEST(RsaOaep, CachedKeyFollowsChangedParts) {
   EXPECT_EQ(copy, pair);
 }
 
-TEST(RsaOaep, NewPairIsWellFormedAndSurvivesItsJson) {
+TEST(RsaOaep, NewPairIsWellFormedAndSurvivesItsJSON) {
   auto pair = NewRsaOaep(RsaOaepAlg::kRsaOaep);
   ASSERT_TRUE(pair.has_value()) << pair.error().Text();
   EXPECT_EQ(pair->alg, RsaOaepAlg::kRsaOaep);

@@ -88,7 +88,7 @@ TEST_F(PeopleVerbsTest, SuspendAndReactivateFollowTheAccountsRules) {
   EXPECT_EQ(nobody.err, "qzd: no user with the e-mail address nobody@example.com\n");
 }
 
-TEST_F(PeopleVerbsTest, EventsPrintsTheNewestAsJsonLines) {
+TEST_F(PeopleVerbsTest, EventsPrintsTheNewestAsJSONLines) {
   for (int i = 0; i < 3; ++i) {
     run(admin::RunUserSuspend, admin::UserStateFlags(), {"--email", member.email});
     run(admin::RunUserReactivate, admin::UserStateFlags(), {"--email", member.email});
@@ -175,7 +175,7 @@ TEST_F(PeopleVerbsTest, SessionListAndEnd) {
     s.createdAt = kNow + 1;
     ASSERT_TRUE(t.InsertSession(s));
     s.id = "PENDING";
-    s.state = store::SessionState::kMfaPending;
+    s.state = store::SessionState::kMFAPending;
     ASSERT_TRUE(t.InsertSession(s));
     s.id = "DECOY";
     s.owner = "decoy";
@@ -201,7 +201,7 @@ TEST_F(PeopleVerbsTest, SessionListAndEnd) {
   tx([&](store::Tx& t) {
     EXPECT_EQ((*t.FindSession("SESSIONA"))->state, store::SessionState::kEnded);
     EXPECT_EQ((*t.FindSession("SESSIONB"))->state, store::SessionState::kActive);
-    EXPECT_EQ((*t.FindSession("PENDING"))->state, store::SessionState::kMfaPending);
+    EXPECT_EQ((*t.FindSession("PENDING"))->state, store::SessionState::kMFAPending);
     auto log = *t.ListAuditEvents(owner.accountUUID);
     EXPECT_EQ(log.back().action, "signout");
     EXPECT_EQ(log.back().objectUUID, "DEVICEA");

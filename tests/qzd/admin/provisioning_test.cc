@@ -27,9 +27,9 @@ EncryptedKeySet keySetOf(const store::KeySetRecord& r) {
   k.UUID = r.uuid;
   k.EncryptedBy = r.encryptedBy;
   k.SN = r.sn;
-  k.EncSymKey = *json::Decode<protocol::EncryptedSymmetricKey>(r.encSymKeyJson);
-  k.EncPriKey = *json::Decode<crypto::jwk::JwkMessage>(r.encPriKeyJson);
-  k.PubKey = *json::Decode<crypto::jwk::PubKeyMsg>(r.pubKeyJson);
+  k.EncSymKey = *json::Decode<protocol::EncryptedSymmetricKey>(r.encSymKeyJSON);
+  k.EncPriKey = *json::Decode<crypto::jwk::JwkMessage>(r.encPriKeyJSON);
+  k.PubKey = *json::Decode<crypto::jwk::PubKeyMsg>(r.pubKeyJSON);
   return k;
 }
 
@@ -95,10 +95,10 @@ TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
     EXPECT_EQ(access[0].accessorUUID, user.uuid);
     EXPECT_EQ(access[0].encryptedBy, primary.KID);
     EXPECT_EQ(access[0].acl, 0x7FFFFFFFu);
-    auto vaultKeyJson = primary.KeyPair.Decrypt(*json::Decode<crypto::jwk::JwkMessage>(access[0].encVaultKeyJson));
-    ASSERT_TRUE(vaultKeyJson);
-    auto vaultKey = *json::Decode<crypto::SymmetricKey>(*vaultKeyJson);
-    auto attrs = vaultKey.Decrypt(*json::Decode<crypto::jwk::JwkMessage>(vaults[0].encAttrsJson));
+    auto vaultKeyJSON = primary.KeyPair.Decrypt(*json::Decode<crypto::jwk::JwkMessage>(access[0].encVaultKeyJSON));
+    ASSERT_TRUE(vaultKeyJSON);
+    auto vaultKey = *json::Decode<crypto::SymmetricKey>(*vaultKeyJSON);
+    auto attrs = vaultKey.Decrypt(*json::Decode<crypto::jwk::JwkMessage>(vaults[0].encAttrsJSON));
     ASSERT_TRUE(attrs);
     EXPECT_EQ(*attrs, R"({"uuid":")" + vaults[0].uuid + R"(","name":"Personal","type":"P","desc":"","color":"","avatar":""})");
 
@@ -119,9 +119,9 @@ TEST_F(ProvisioningTest, OwnerCanProveTheSecretsAndOpenEverything) {
     ASSERT_EQ(groupSets.size(), 2u);
     // A group's public key is its key set's, and the owners group can be
     // recovered through the recovery group.
-    auto ownersPub = *json::Decode<crypto::jwk::PubKeyMsg>(owners.pubKeyJson);
+    auto ownersPub = *json::Decode<crypto::jwk::PubKeyMsg>(owners.pubKeyJSON);
     EXPECT_EQ(ownersPub.kid, groupSets[owners.uuid].KID);
-    auto recoverable = *json::Decode<EncryptedKeySet>(owners.recoverableKeysetJson);
+    auto recoverable = *json::Decode<EncryptedKeySet>(owners.recoverableKeysetJSON);
     auto recovered = recoverable.DecryptWithKeyPairKey(groupSets[recovery.uuid].KeyPair);
     ASSERT_TRUE(recovered);
     EXPECT_EQ(recovered->KID, groupSets[owners.uuid].KID);

@@ -102,11 +102,11 @@ class Harness {
   store::Store& Store() { return *store_; }
   // The SQLite file (where it would be, on PostgreSQL).
   std::string DbPath() const { return location_.Folder() + "/qzd.sqlite"; }
-  const Api& api() const { return *api_; }
+  const API& api() const { return *api_; }
   // Serves the requests from now on through `store`, which passes on to
   // Store() (a test's seam for faults).
   void ServeThrough(store::Store& store) {
-    auto api = Api::Create(store, settings_);
+    auto api = API::Create(store, settings_);
     EXPECT_TRUE(api) << api.error().Text();
     if (api) api_ = std::move(*api);
   }
@@ -186,7 +186,7 @@ class Harness {
     }
     if (!reply.contains("sessionID")) return a;  // redirected to another address
     a.session.id = reply["sessionID"];
-    auto auth = crypto::UserAuth::FromJson(reply["userAuth"]);
+    auto auth = crypto::UserAuth::FromJSON(reply["userAuth"]);
     EXPECT_TRUE(auth);
     auto srp = crypto::NewSRPWithEmailPasswordAccountKeyUserAuthSessionID(email, password, *key, *auth,
                                                                          a.session.id);
@@ -230,7 +230,7 @@ class Harness {
   ::qz::testing::StoreLocation location_;
   Settings settings_;
   std::unique_ptr<store::Store> store_;
-  std::unique_ptr<Api> api_;
+  std::unique_ptr<API> api_;
 };
 
 }  // namespace qz::qzd::api

@@ -11,7 +11,7 @@
 namespace qz::qzd::api {
 namespace {
 
-class DownloadTest : public FileApiTest {
+class DownloadTest : public FileAPITest {
  protected:
   Response download(ClientSession& s, const std::string& item, const std::string& fileID,
                     const std::string& vaultUUID = "") {
@@ -115,7 +115,7 @@ TEST_F(DownloadTest, TheFileGoesOnlyToReadersOfAVaultWhoseItemRefersToIt) {
 TEST_F(DownloadTest, NothingBeforeTheSecondFactor) {
   const auto file = upload(owner, "ciphertext");
   ASSERT_EQ(patch(owner, list({referring("doc", 0, file)})).status, 200);
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   SigninAttempt pending = h.SignInOwner();
   ASSERT_EQ(pending.verify.status, 200);
   EXPECT_EQ(download(pending.session, "doc", file.FileID).status, 401);

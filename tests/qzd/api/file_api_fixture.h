@@ -8,7 +8,7 @@
 
 namespace qz::qzd::api {
 
-class FileApiTest : public VaultApiTest {
+class FileAPITest : public VaultAPITest {
  protected:
   // Uploads the bytes as the session's user.
   protocol::FileUpload upload(ClientSession& s, const std::string& bytes) {

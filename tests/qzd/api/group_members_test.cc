@@ -10,16 +10,16 @@
 namespace qz::qzd::api {
 namespace {
 
-class GroupMembersTest : public VaultApiTest {
+class GroupMembersTest : public VaultAPITest {
  protected:
   void SetUp() override {
-    VaultApiTest::SetUp();
+    VaultAPITest::SetUp();
     tess = addUser("tess@example.com", false, &tessUUID);
     kit = addUser("kit@example.com", true, &kitUUID);
     owners = group("O").first;
     ASSERT_EQ(addMember(owner, owners, kitUUID).status, 200);
     // The owner signs in once more, and has yet to give the second factor.
-    ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+    ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
     SigninAttempt a = h.SignInOwner();
     ASSERT_EQ(a.verify.status, 200) << a.verify.body;
     ASSERT_TRUE(a.verified.contains("mfa"));

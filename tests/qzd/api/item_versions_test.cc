@@ -8,7 +8,7 @@
 namespace qz::qzd::api {
 namespace {
 
-class ItemVersionsTest : public VaultApiTest {
+class ItemVersionsTest : public VaultAPITest {
  protected:
   nlohmann::json stored(const std::string& uuid) {
     return owner.Open(h.SessionCall(owner, "GET", "/api/v1/vault/" + personal + "/item/" + uuid))["item"];

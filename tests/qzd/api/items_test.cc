@@ -9,7 +9,7 @@
 namespace qz::qzd::api {
 namespace {
 
-class ItemsTest : public VaultApiTest {
+class ItemsTest : public VaultAPITest {
  protected:
   Response overviews(ClientSession& s) {
     return h.SessionCall(s, "GET", "/api/v1/vault/" + personal + "/items/overviews");
@@ -113,7 +113,7 @@ TEST_P(ItemsTest, GrantsDecideWhoReadsAndWrites) {
 }
 
 TEST_P(ItemsTest, NothingBeforeTheSecondFactor) {
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
   const uint32_t before = vault(personal).contentVersion;

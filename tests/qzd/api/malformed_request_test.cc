@@ -87,7 +87,7 @@ TEST(UpdateCheckTest, OffersANewerVersionOnly) {
   for (const Case& c : {Case{"0.4", "1"}, Case{"0.3", "0"}, Case{"0.2.9", "0"}, Case{"", "0"}}) {
     Settings s;
     s.updateVersion = c.version;
-    s.updateUrl = "https://downloads.example/qz";
+    s.updateURL = "https://downloads.example/qz";
     Harness h(s, ::qz::testing::Engine::kSqlite, /*provisionAccount=*/false);
     Response r = h.Call("GET", "/check/1/0/CLI/en/030001/N");
     ASSERT_EQ(r.status, 200);

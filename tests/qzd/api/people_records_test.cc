@@ -10,10 +10,10 @@
 namespace qz::qzd::api {
 namespace {
 
-class PeopleRecordsTest : public VaultApiTest {
+class PeopleRecordsTest : public VaultAPITest {
  protected:
   void SetUp() override {
-    VaultApiTest::SetUp();
+    VaultAPITest::SetUp();
     tess = addUser("tess@example.com", false, &tessUUID);
     kit = addUser("kit@example.com", true, &kitUUID);
     ASSERT_EQ(addMember(owner, group("O").first, kitUUID).status, 200);

@@ -96,7 +96,7 @@ std::string rewritten(const std::string& sealed) {
 
 // Captured requests of an administrator sent again, changed where the MAC
 // does not look, after what they did was undone.
-class CapturedRequestTest : public VaultApiTest {
+class CapturedRequestTest : public VaultAPITest {
  protected:
   Captured send(ClientSession& s, const std::string& method, const std::string& target,
                 std::optional<std::string> plaintext = std::nullopt) {

@@ -31,7 +31,7 @@ Request requestFor(const std::string& method, std::string url, const std::string
   return request;
 }
 
-TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
+TEST(RequestMACTest, ServerAcceptsEveryVectorRequest) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
   for (const auto& c : VectorList("request_mac.json", "vectors", "expected_header")) {
@@ -48,7 +48,7 @@ TEST(RequestMacTest, ServerAcceptsEveryVectorRequest) {
 // The path is signed as it decodes. A MAC that is right for the path as
 // sent (escapes and all) is refused: for a path that decodes to other text,
 // and for one that does not decode at all, whatever it is signed as.
-TEST(RequestMacTest, SignsThePathAsItDecodes) {
+TEST(RequestMACTest, SignsThePathAsItDecodes) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
   int escaped = 0;
@@ -71,7 +71,7 @@ TEST(RequestMacTest, SignsThePathAsItDecodes) {
   EXPECT_EQ(escaped, 2);  // one path that decodes, one that does not
 }
 
-TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
+TEST(RequestMACTest, RejectsAnyChangeToTheSignedRequest) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
   const nlohmann::json c = VectorList("request_mac.json", "vectors").at(3);  // upper-case host with port, query with commas
@@ -104,7 +104,7 @@ TEST(RequestMacTest, RejectsAnyChangeToTheSignedRequest) {
   EXPECT_FALSE(CheckRequestMAC(good, sessionID, Bytes(32, 'k')));
 }
 
-TEST(RequestMacTest, HostCaseAndPortDoNotMatter) {
+TEST(RequestMACTest, HostCaseAndPortDoNotMatter) {
   auto v = LoadVectors("request_mac.json");
   Bytes key = FromHex(v["session_key_hex"].get<std::string>());
   const nlohmann::json c = VectorList("request_mac.json", "vectors").at(0);

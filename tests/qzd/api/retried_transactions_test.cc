@@ -47,11 +47,11 @@ class ConflictingOnce final : public store::Store {
   store::Store& store_;
 };
 
-class RetriedTransactionsTest : public VaultApiTest {
+class RetriedTransactionsTest : public VaultAPITest {
  protected:
   void SetUp() override {
     h.ServeThrough(conflicting_);
-    VaultApiTest::SetUp();  // signs in: lookup, SRP exchange (with a later write), verification
+    VaultAPITest::SetUp();  // signs in: lookup, SRP exchange (with a later write), verification
   }
 
   std::vector<std::string> keptFiles() const {

@@ -11,7 +11,7 @@ namespace {
 Bytes totpSecret(Harness& h) {
   Bytes secret;
   Status read = h.Store().Transact([&](store::Tx& tx) -> Status {
-    secret = (*tx.FindTotp(h.account.userUUID))->secret;
+    secret = (*tx.FindTOTP(h.account.userUUID))->secret;
     return {};
   });
   EXPECT_TRUE(read);
@@ -27,9 +27,9 @@ Response sendCode(Harness& h, const ClientSession& s, std::string_view code) {
   return h.Call("POST", "/api/v1/auth/mfa", s.Seal(w.str()), {{protocol::kSessionIDHeader, s.id}});
 }
 
-TEST(TotpSigninTest, CodeCompletesTheSigninOnce) {
+TEST(TOTPSigninTest, CodeCompletesTheSigninOnce) {
   Harness h;
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   Bytes secret = totpSecret(h);
 
   SigninAttempt a = h.SignInOwner();
@@ -38,7 +38,7 @@ TEST(TotpSigninTest, CodeCompletesTheSigninOnce) {
   // Nothing is granted before the second factor.
   EXPECT_EQ(h.SessionCall(a.session, "GET", "/api/v1/account/keysets").status, 401);
 
-  std::string code = TotpCode(secret, h.now / 30, 6);
+  std::string code = TOTPCode(secret, h.now / 30, 6);
   std::string wrong = code == "000000" ? "000001" : "000000";
   Response bad = sendCode(h, a.session, wrong);
   EXPECT_EQ(bad.status, 401);
@@ -51,16 +51,16 @@ TEST(TotpSigninTest, CodeCompletesTheSigninOnce) {
   SigninAttempt b = h.SignInOwner();
   ASSERT_EQ(b.verify.status, 200);
   EXPECT_EQ(sendCode(h, b.session, code).status, 401);
-  EXPECT_EQ(sendCode(h, b.session, TotpCode(secret, h.now / 30 + 1, 6)).status, 200);
+  EXPECT_EQ(sendCode(h, b.session, TOTPCode(secret, h.now / 30 + 1, 6)).status, 200);
 }
 
-TEST(TotpSigninTest, CodeNeedsTheSrpKey) {
+TEST(TOTPSigninTest, CodeNeedsTheSRPKey) {
   Harness h;
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   SigninAttempt a = h.SignInOwner();
   ClientSession forged = a.session;
   forged.key = Bytes(32, 'f');
-  EXPECT_EQ(sendCode(h, forged, TotpCode(totpSecret(h), h.now / 30, 6)).status, 401);
+  EXPECT_EQ(sendCode(h, forged, TOTPCode(totpSecret(h), h.now / 30, 6)).status, 401);
 }
 
 class DuoSigninTest : public ::testing::Test {

@@ -23,7 +23,7 @@ TEST(SecretsAtRestTest, TheDatabaseFileHoldsNoLiveSecretInTheClear) {
   Harness h(withFiles(files.path() + "/files"));
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   Response uploaded = h.Upload(a.session, "encrypted file bytes");
   ASSERT_EQ(uploaded.status, 200) << uploaded.body;
   std::string signingKey = a.session.Open(uploaded)["signingKey"]["k"];
@@ -35,7 +35,7 @@ TEST(SecretsAtRestTest, TheDatabaseFileHoldsNoLiveSecretInTheClear) {
       {"file signing key, base64url", signingKey},
   };
   ASSERT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
-    QZ_ASSIGN_OR_RETURN(auto totp, tx.FindTotp(h.account.userUUID));
+    QZ_ASSIGN_OR_RETURN(auto totp, tx.FindTOTP(h.account.userUUID));
     QZ_ASSIGN_OR_RETURN(auto serverSecret, tx.GetSetting(kServerSecretSetting));
     secrets.push_back({"one-time-password seed", totp->secret});
     secrets.push_back({"server secret", *serverSecret});

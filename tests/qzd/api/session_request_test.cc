@@ -20,7 +20,7 @@ class SessionRequestTest : public ::testing::Test {
   ClientSession session;
 };
 
-TEST_F(SessionRequestTest, MacMustMatch) {
+TEST_F(SessionRequestTest, MACMustMatch) {
   ASSERT_EQ(keySets().status, 200);
   std::string good = "v1|9|" + protocol::RequestMAC(session.key, protocol::MACMessage(session.id, "GET", kHost, "/api/v1/account/keysets",
                                                                    "", "9"));

@@ -79,7 +79,7 @@ TEST_P(SigninTest, WrongSecretKeyFailsLikeAWrongPassword) {
   EXPECT_EQ(a.verify.status, 401);
 }
 
-TEST_P(SigninTest, TheSrpExchangeRunsOncePerSession) {
+TEST_P(SigninTest, TheSRPExchangeRunsOncePerSession) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200);
   json::Writer again;

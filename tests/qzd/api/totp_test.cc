@@ -11,7 +11,7 @@ namespace {
 // RFC 6238's SHA-1 seed.
 const std::string kSecret = "12345678901234567890";
 
-TEST(TotpTest, MatchesPublishedSha1Codes) {
+TEST(TOTPTest, MatchesPublishedSha1Codes) {
   int checked = 0;
   for (const auto& set : testing::VectorList("totp.json", "codes")) {
     if (set["alg"] != "SHA1" || set["period"].get<int>() == 0) continue;
@@ -20,14 +20,14 @@ TEST(TotpTest, MatchesPublishedSha1Codes) {
     int period = set["period"], digits = set["digits"];
     for (const auto& c : set["codes"]) {
       int64_t time = c["time"];
-      EXPECT_EQ(TotpCode(kSecret, time / period, digits), c["expected"].get<std::string>()) << time;
+      EXPECT_EQ(TOTPCode(kSecret, time / period, digits), c["expected"].get<std::string>()) << time;
       ++checked;
     }
   }
   EXPECT_GE(checked, 17);
 }
 
-TEST(TotpTest, AcceptsOneStepEitherSideOnce) {
+TEST(TOTPTest, AcceptsOneStepEitherSideOnce) {
   const int64_t now = 1111111111;  // step 37037037
   const int64_t step = now / 30;
   struct Case {
@@ -47,19 +47,19 @@ TEST(TotpTest, AcceptsOneStepEitherSideOnce) {
       {"older one used", step, step - 1, step},
   };
   for (const auto& c : cases) {
-    TotpCheck check{now, 30, 6, c.lastStep};
-    EXPECT_EQ(MatchTotp(kSecret, TotpCode(kSecret, c.codeStep, 6), check), c.want) << c.name;
+    TOTPCheck check{now, 30, 6, c.lastStep};
+    EXPECT_EQ(MatchTOTP(kSecret, TOTPCode(kSecret, c.codeStep, 6), check), c.want) << c.name;
   }
 }
 
-TEST(TotpTest, RejectsMalformedCodes) {
-  TotpCheck check{59, 30, 6, -1};
-  std::string good = TotpCode(kSecret, 1, 6);
-  ASSERT_TRUE(MatchTotp(kSecret, good, check));
+TEST(TOTPTest, RejectsMalformedCodes) {
+  TOTPCheck check{59, 30, 6, -1};
+  std::string good = TOTPCode(kSecret, 1, 6);
+  ASSERT_TRUE(MatchTOTP(kSecret, good, check));
   for (std::string code : {std::string(), good.substr(1), good + "0", std::string("28708a"),
                            std::string("94287082")})
-    EXPECT_FALSE(MatchTotp(kSecret, code, check)) << code;
-  EXPECT_FALSE(MatchTotp("another secret", good, check));
+    EXPECT_FALSE(MatchTOTP(kSecret, code, check)) << code;
+  EXPECT_FALSE(MatchTOTP("another secret", good, check));
 }
 
 }  // namespace

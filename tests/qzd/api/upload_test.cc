@@ -95,7 +95,7 @@ TEST_F(UploadTest, KeepsTheBytesUnderANewIDWithANewSigningKey) {
   }));
   EXPECT_EQ(stored.uploaderUUID, h.account.userUUID);
   EXPECT_EQ(stored.size, bytes.size());
-  EXPECT_EQ(stored.signingKeyJson, reply->SigningKey->Bytes());
+  EXPECT_EQ(stored.signingKeyJSON, reply->SigningKey->Bytes());
   EXPECT_EQ(storedEvents(), 1);
 
   // A second upload of the same bytes is a file of its own.
@@ -105,7 +105,7 @@ TEST_F(UploadTest, KeepsTheBytesUnderANewIDWithANewSigningKey) {
 }
 
 TEST_F(UploadTest, RefusesWhoIsNotSignedInAndKeepsNothing) {
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   SigninAttempt pending = h.SignInOwner();  // waits for its one-time password
   ASSERT_EQ(pending.verify.status, 200);
   ClientSession stranger{pending.session.id, Bytes(32, 'x')};
@@ -134,7 +134,7 @@ TEST_F(UploadTest, RefusesAnUploadAboveTheLimitNamingIt) {
 TEST_F(UploadTest, VetsTheHeadBeforeTheBody) {
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200);
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   SigninAttempt pending = h.SignInOwner();  // waits for its one-time password
   ASSERT_EQ(pending.verify.status, 200);
   ClientSession& s = a.session;

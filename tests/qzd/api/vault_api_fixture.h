@@ -15,10 +15,10 @@ namespace qz::qzd::api {
 inline const nlohmann::json kSealed = {
     {"kid", "k"}, {"enc", "A256GCM"}, {"cty", "b5+jwk+json"}, {"iv", "aXZpdml2aXZpdml2"}, {"data", "YXR0cnM"}};
 
-class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
+class VaultAPITest : public ::testing::TestWithParam<::qz::testing::Engine> {
  protected:
-  VaultApiTest() = default;
-  explicit VaultApiTest(Settings settings) : h{std::move(settings), ::qz::testing::EngineOf(*this)} {}
+  VaultAPITest() = default;
+  explicit VaultAPITest(Settings settings) : h{std::move(settings), ::qz::testing::EngineOf(*this)} {}
 
   void SetUp() override {
     if (!h.Ready()) return;
@@ -102,7 +102,7 @@ class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
     std::pair<std::string, std::string> out;
     EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
       QZ_ASSIGN_OR_RETURN(auto g, tx.FindGroupByType(h.account.accountUUID, type));
-      out = {g->uuid, nlohmann::json::parse(g->pubKeyJson)["kid"]};
+      out = {g->uuid, nlohmann::json::parse(g->pubKeyJSON)["kid"]};
       return {};
     }));
     return out;
@@ -149,7 +149,7 @@ class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
     std::string groupKey;
     EXPECT_TRUE(h.Store().Transact([&](store::Tx& tx) -> Status {
       QZ_ASSIGN_OR_RETURN(auto g, tx.FindGroup(groupUUID));
-      groupKey = nlohmann::json::parse(g->pubKeyJson)["kid"];
+      groupKey = nlohmann::json::parse(g->pubKeyJSON)["kid"];
       return {};
     }));
     protocol::GroupMembership m;
@@ -174,7 +174,7 @@ class VaultApiTest : public ::testing::TestWithParam<::qz::testing::Engine> {
       a.accessorUUID = userUUID;
       a.acl = acl;
       a.encryptedBy = "robins-key-set";
-      a.encVaultKeyJson = R"({"kid":"robins-key-set","enc":"RSA-OAEP-256","cty":"b5+jwk+json","data":"a2V5"})";
+      a.encVaultKeyJSON = R"({"kid":"robins-key-set","enc":"RSA-OAEP-256","cty":"b5+jwk+json","data":"a2V5"})";
       return tx.InsertVaultAccess(a);
     }));
   }

@@ -12,10 +12,10 @@
 namespace qz::qzd::api {
 namespace {
 
-class VaultManagementTest : public VaultApiTest {
+class VaultManagementTest : public VaultAPITest {
  protected:
   void SetUp() override {
-    VaultApiTest::SetUp();
+    VaultAPITest::SetUp();
     // Ada and Kit were added as administrators by the admin verb: Kit
     // holds the owners group's keys, handed on by the owner's client, Ada
     // does not yet; Pat's owners membership was left pending by the
@@ -60,7 +60,7 @@ class VaultManagementTest : public VaultApiTest {
         QZ_ASSIGN_OR_RETURN(auto entries, tx.ListVaultAccess(v.uuid));
         for (const auto& e : entries) out += "," + e.accessorUUID + "=" + std::to_string(e.acl);
         QZ_ASSIGN_OR_RETURN(auto items, tx.ListItemOverviews(v.uuid));
-        for (const auto& i : items) out += "," + i.uuid + "@" + std::to_string(i.itemVersion) + i.encOverviewJson;
+        for (const auto& i : items) out += "," + i.uuid + "@" + std::to_string(i.itemVersion) + i.encOverviewJSON;
         out += ";";
       }
       QZ_ASSIGN_OR_RETURN(auto groups, tx.ListGroups(h.account.accountUUID));

@@ -9,9 +9,9 @@
 namespace qz::qzd::api {
 namespace {
 
-class VaultsTest : public VaultApiTest {
+class VaultsTest : public VaultAPITest {
  protected:
-  using VaultApiTest::VaultApiTest;
+  using VaultAPITest::VaultAPITest;
 
   size_t storedVaults() {
     size_t n = 0;
@@ -115,7 +115,7 @@ TEST_P(VaultsTest, DeletingNeedsTheGrantToManage) {
 }
 
 TEST_P(VaultsTest, NothingBeforeTheSecondFactor) {
-  ASSERT_TRUE(admin::EnableTotp(h.Store(), h.account.email));
+  ASSERT_TRUE(admin::EnableTOTP(h.Store(), h.account.email));
   SigninAttempt a = h.SignInOwner();
   ASSERT_EQ(a.verify.status, 200) << a.verify.body;
   const size_t before = storedVaults();

@@ -14,7 +14,7 @@
 namespace qz::qzd::api {
 namespace {
 
-class FileCollectorTest : public FileApiTest {
+class FileCollectorTest : public FileAPITest {
  protected:
   // One pass, `later` seconds after the harness's time; how many it removed.
   size_t collect(int64_t later = 0) {

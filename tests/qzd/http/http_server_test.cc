@@ -30,7 +30,7 @@ namespace {
 // which notes whether each accepted socket sends without delay.
 class TestServer {
  public:
-  explicit TestServer(ServerLimits limits = {}, std::optional<TlsFiles> tls = std::nullopt,
+  explicit TestServer(ServerLimits limits = {}, std::optional<TLSFiles> tls = std::nullopt,
                       ServerLoop::Handler handler = echoPath) {
     auto onAccept = [this](int fd) {
       int value = 0;
@@ -39,7 +39,7 @@ class TestServer {
       std::lock_guard lock(mutex_);
       noDelay_.push_back(value != 0);
     };
-    auto server = HttpServer::Create(handler, tls, limits, onAccept);
+    auto server = HTTPServer::Create(handler, tls, limits, onAccept);
     EXPECT_TRUE(server) << server.error().Text();
     server_ = std::move(*server);
     auto port = server_->Bind({"127.0.0.1", 0});
@@ -61,7 +61,7 @@ class TestServer {
     return returned_.wait_for(limit) == std::future_status::ready;
   }
   int Port() const { return port_; }
-  std::string Url() const { return server_->BaseUrl(); }
+  std::string URL() const { return server_->BaseURL(); }
   std::vector<bool> NoDelay() {
     std::lock_guard lock(mutex_);
     return noDelay_;
@@ -71,7 +71,7 @@ class TestServer {
  private:
   static api::Response echoPath(const api::Request& r) { return {200, "{\"path\":\"" + r.rawPath + "\"}"}; }
 
-  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<HTTPServer> server_;
   int port_ = 0;
   std::promise<void> ran_;
   std::future<void> returned_ = ran_.get_future();
@@ -89,18 +89,18 @@ std::string get(const std::string& url, const std::string& path, const std::stri
   return std::to_string(reply->status) + " " + reply->body;
 }
 
-TEST(HttpServerTest, AcceptedConnectionsSendWithoutDelay) {
+TEST(HTTPServerTest, AcceptedConnectionsSendWithoutDelay) {
   testing::TempDir dir;
-  TlsFiles files{dir.path() + "/cert.pem", dir.path() + "/key.pem"};
+  TLSFiles files{dir.path() + "/cert.pem", dir.path() + "/key.pem"};
   ASSERT_TRUE(testing::WriteSelfSignedCertificate(files.certificate, files.privateKey));
   for (bool tls : {false, true}) {
     TestServer server({}, tls ? std::optional(files) : std::nullopt);
-    EXPECT_EQ(get(server.Url(), "/x", tls ? files.certificate : ""), R"(200 {"path":"/x"})") << tls;
+    EXPECT_EQ(get(server.URL(), "/x", tls ? files.certificate : ""), R"(200 {"path":"/x"})") << tls;
     EXPECT_EQ(server.NoDelay(), std::vector<bool>{true}) << (tls ? "https" : "http");
   }
 }
 
-TEST(HttpServerTest, SlowAndIdlePeersDoNotHoldTheWorkers) {
+TEST(HTTPServerTest, SlowAndIdlePeersDoNotHoldTheWorkers) {
   ServerLimits limits;
   limits.workers = 2;
   limits.requestTimeout = std::chrono::hours(1);
@@ -114,7 +114,7 @@ TEST(HttpServerTest, SlowAndIdlePeersDoNotHoldTheWorkers) {
     peers.push_back(std::make_unique<Peer>(server.Port()));
     peers.back()->Send("POST /slow HTTP/1.1\r\nHost: x\r\nContent-Length: 6\r\n\r\n{}");  // part of a body
   }
-  EXPECT_EQ(get(server.Url(), "/normal"), R"(200 {"path":"/normal"})");
+  EXPECT_EQ(get(server.URL(), "/normal"), R"(200 {"path":"/normal"})");
   // The slow peers still wait for their turn; one that finishes is answered.
   for (auto& peer : peers) EXPECT_FALSE(peer->ClosedWithin(0));
   Peer& partBody = *peers[2];
@@ -125,7 +125,7 @@ TEST(HttpServerTest, SlowAndIdlePeersDoNotHoldTheWorkers) {
 
 // The deadline runs on a clock that only the test moves, so that what
 // arrives when does not depend on the machine's speed.
-TEST(HttpServerTest, ARequestMustArriveWholeBeforeItsDeadline) {
+TEST(HTTPServerTest, ARequestMustArriveWholeBeforeItsDeadline) {
   std::atomic<int64_t> clockMs{0};
   ServerLimits limits;
   limits.requestTimeout = std::chrono::seconds(10);
@@ -153,20 +153,20 @@ TEST(HttpServerTest, ARequestMustArriveWholeBeforeItsDeadline) {
     if (!trickle.Send(after == 0 ? "GET /trickle HTTP/1.1\r\n" : "X-Line: " + std::to_string(after) + "\r\n")) break;
   }
   EXPECT_TRUE(trickle.ClosedWithin(20'000));
-  EXPECT_EQ(get(server.Url(), "/after"), R"(200 {"path":"/after"})");
+  EXPECT_EQ(get(server.URL(), "/after"), R"(200 {"path":"/after"})");
 }
 
-TEST(HttpServerTest, AtTheConnectionLimitTheLongestWaitingPeerMakesRoom) {
+TEST(HTTPServerTest, AtTheConnectionLimitTheLongestWaitingPeerMakesRoom) {
   ServerLimits limits;
   limits.maxConnections = 3;
   TestServer server(limits);
   std::vector<std::unique_ptr<Peer>> idle;
   for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<Peer>(server.Port()));
-  EXPECT_EQ(get(server.Url(), "/newest"), R"(200 {"path":"/newest"})");
+  EXPECT_EQ(get(server.URL(), "/newest"), R"(200 {"path":"/newest"})");
   EXPECT_TRUE(idle[0]->ClosedWithin(20'000));
 }
 
-TEST(HttpServerTest, RefusesRequestsBeyondItsLimits) {
+TEST(HTTPServerTest, RefusesRequestsBeyondItsLimits) {
   TestServer server;
   std::string manyLines = "GET / HTTP/1.1\r\n";
   for (int i = 0; i < 101; ++i) manyLines += "X-N: " + std::to_string(i) + "\r\n";
@@ -200,7 +200,7 @@ TEST(HttpServerTest, RefusesRequestsBeyondItsLimits) {
 // front never saw. Such a length is refused, and nothing after it is read,
 // whether the body would be spooled (which takes any length that fits) or
 // held in memory.
-TEST(HttpServerTest, ALengthThatDoesNotFitHidesNoRequest) {
+TEST(HTTPServerTest, ALengthThatDoesNotFitHidesNoRequest) {
   testing::TempDir spool;
   ServerLimits limits;
   limits.spooled.applies = [](std::string_view, std::string_view path) { return path == "/upload"; };
@@ -220,7 +220,7 @@ TEST(HttpServerTest, ALengthThatDoesNotFitHidesNoRequest) {
   }
 }
 
-TEST(HttpServerTest, AnswersRequestsSentTogetherInOrder) {
+TEST(HTTPServerTest, AnswersRequestsSentTogetherInOrder) {
   TestServer server;
   Peer peer(server.Port());
   ASSERT_TRUE(peer.Send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n"
@@ -236,7 +236,7 @@ TEST(HttpServerTest, AnswersRequestsSentTogetherInOrder) {
   EXPECT_TRUE(replies.ends_with("Content-Length: 13\r\nConnection: close\r\n\r\n")) << replies;
 }
 
-TEST(HttpServerTest, StopsAfterAnsweringTheRequestsItHasTaken) {
+TEST(HTTPServerTest, StopsAfterAnsweringTheRequestsItHasTaken) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   auto handler = [&](const api::Request&) {
@@ -262,7 +262,7 @@ TEST(HttpServerTest, StopsAfterAnsweringTheRequestsItHasTaken) {
 
 // However long its connections could still wait, a stopped server closes
 // them and returns at once; one whose reply is leaving closes after it.
-TEST(HttpServerTest, StopsAtOnceWithConnectionsOpen) {
+TEST(HTTPServerTest, StopsAtOnceWithConnectionsOpen) {
   ServerLimits limits;
   limits.requestTimeout = limits.idleTimeout = limits.writeTimeout = std::chrono::hours(1);
   const std::string large(8 << 20, 'x');  // more than the sockets hold while unread

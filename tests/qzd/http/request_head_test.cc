@@ -26,7 +26,7 @@ TEST(RequestHeadTest, ParsesAWholeHeadAndNoMore) {
   EXPECT_EQ(head.target, "/api/v1/auth?x=1");
   EXPECT_EQ(head.contentLength, 2u);
   EXPECT_TRUE(head.keepAlive);
-  api::Request request = ToApiRequest(head, "{}");
+  api::Request request = ToAPIRequest(head, "{}");
   EXPECT_EQ(request.rawPath, "/api/v1/auth");
   EXPECT_EQ(request.rawQuery, "x=1");
   EXPECT_EQ(request.Header("x-quillbrae-session-id"), "abc");

@@ -25,9 +25,9 @@ TEST(RequestLogTest, AFailedSigninAddsItsFixedLine) {
             "2023-11-14T22:13:20Z failed sign-in from ::1: second-factor\n");
 }
 
-TEST(RequestLogTest, JsonIsOneObjectALine) {
+TEST(RequestLogTest, JSONIsOneObjectALine) {
   auto when = std::chrono::system_clock::from_time_t(1700000000);
-  auto json = [&](const ServedRequest& r) { return RequestLogLines(when, r, LogFormat::kJson); };
+  auto json = [&](const ServedRequest& r) { return RequestLogLines(when, r, LogFormat::kJSON); };
   api::LogNotes account{"GET", "/api/v1/vaults", "ACCOUNT1"}, lockout{"GET", "/api/v2/auth/{email}", "", api::kFailedLockout};
   struct Case {
     ServedRequest request;
@@ -46,10 +46,10 @@ TEST(RequestLogTest, JsonIsOneObjectALine) {
        R"("duration_ms":0.000})"},
   };
   for (const Case& c : cases) EXPECT_EQ(json(c.request), std::string(c.line) + "\n");
-  EXPECT_EQ(MessageLogLine(when, "info", "reloaded\nthe key", LogFormat::kJson),
+  EXPECT_EQ(MessageLogLine(when, "info", "reloaded\nthe key", LogFormat::kJSON),
             R"({"time":"2023-11-14T22:13:20Z","level":"info","message":"reloaded the key"})" "\n");
   EXPECT_EQ(MessageLogLine(when, "info", "reloaded", LogFormat::kText), "qzd: reloaded\n");
-  EXPECT_EQ(ParseLogFormat("json").value_or(LogFormat::kText), LogFormat::kJson);
+  EXPECT_EQ(ParseLogFormat("json").value_or(LogFormat::kText), LogFormat::kJSON);
   EXPECT_FALSE(ParseLogFormat("JSON"));
 }
 

@@ -47,7 +47,7 @@ class StreamingServer {
     limits.spooled.maxBytes = maxUpload;
     limits.spooled.maxTotalBytes = maxTotal;
     limits.spooled.folder = spoolDir();
-    auto server = HttpServer::Create([this](const api::Request& r) { return handle(r); }, std::nullopt, limits);
+    auto server = HTTPServer::Create([this](const api::Request& r) { return handle(r); }, std::nullopt, limits);
     EXPECT_TRUE(server);
     server_ = std::move(*server);
     EXPECT_TRUE(server_->Bind({"127.0.0.1", 0}));
@@ -58,8 +58,8 @@ class StreamingServer {
     thread_.join();
   }
 
-  std::string Url() const { return server_->BaseUrl(); }
-  int Port() const { return std::stoi(Url().substr(Url().rfind(':') + 1)); }
+  std::string URL() const { return server_->BaseURL(); }
+  int Port() const { return std::stoi(URL().substr(URL().rfind(':') + 1)); }
   int Handled() {
     std::lock_guard lock(mutex_);
     return handled_;
@@ -92,7 +92,7 @@ class StreamingServer {
   }
 
   testing::TempDir dir_;
-  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<HTTPServer> server_;
   std::thread thread_;
   std::mutex mutex_;
   std::string lastBodyFile_, lastSpooled_;
@@ -102,7 +102,7 @@ class StreamingServer {
 TEST(StreamedBodiesTest, AnUploadArrivesInAFileAndTheFileIsRemovedAfterwards) {
   StreamingServer server(8 << 20);
   std::string body = pattern(3 << 20);  // beyond the 1 MiB of ordinary bodies
-  httplib::Client client(server.Url());
+  httplib::Client client(server.URL());
   client.set_read_timeout(20, 0);
   auto reply = client.Post("/upload", body, "application/octet-stream");
   ASSERT_TRUE(reply);
@@ -116,7 +116,7 @@ TEST(StreamedBodiesTest, AnUploadArrivesInAFileAndTheFileIsRemovedAfterwards) {
 
 TEST(StreamedBodiesTest, EachKindOfBodyHasItsOwnLimit) {
   StreamingServer server(2 << 20);
-  httplib::Client client(server.Url());
+  httplib::Client client(server.URL());
   client.set_read_timeout(20, 0);
   struct Case {
     std::string path;
@@ -144,7 +144,7 @@ TEST(StreamedBodiesTest, AFileReplyArrivesWhole) {
   for (size_t size : {size_t{0}, size_t{5}, size_t{(3 << 20) + 17}}) {
     std::string bytes = pattern(size);
     std::ofstream(server.servedPath(), std::ios::binary | std::ios::trunc) << bytes;
-    httplib::Client client(server.Url());
+    httplib::Client client(server.URL());
     client.set_read_timeout(20, 0);
     auto reply = client.Get("/file");
     ASSERT_TRUE(reply) << size;
@@ -184,7 +184,7 @@ TEST(StreamedBodiesTest, NoByteIsSpooledBeforeTheHeadPasses) {
   StreamingServer server(8 << 20, vet);
   spoolDir = server.spoolDir();
   std::string body = pattern(300000);
-  httplib::Client client(server.Url());
+  httplib::Client client(server.URL());
   client.set_read_timeout(20, 0);
 
   auto refused = client.Post("/upload", body, "application/octet-stream");
@@ -193,7 +193,7 @@ TEST(StreamedBodiesTest, NoByteIsSpooledBeforeTheHeadPasses) {
   EXPECT_EQ(refused->body, R"({"errorCode":102})");
   EXPECT_EQ(server.Handled(), 0);
 
-  httplib::Client signedIn(server.Url());
+  httplib::Client signedIn(server.URL());
   signedIn.set_read_timeout(20, 0);
   signedIn.set_default_headers({{"X-Session", "good"}});
   auto passed = signedIn.Post("/upload", body, "application/octet-stream");
@@ -213,7 +213,7 @@ TEST(StreamedBodiesTest, NoByteIsSpooledBeforeTheHeadPasses) {
 // the total is refused before any of it is written.
 TEST(StreamedBodiesTest, SpooledBodiesShareOneSpace) {
   StreamingServer server(1000, nullptr, 1000);
-  httplib::Client client(server.Url());
+  httplib::Client client(server.URL());
   client.set_read_timeout(20, 0);
   Peer slow(server.Port());
   ASSERT_TRUE(slow.Send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 800\r\n\r\n" + pattern(100)));

@@ -64,14 +64,14 @@ TEST_P(StoreTest, DeletingAUserTakesWhatIsItsOwn) {
     g.accountUUID = "acct";
     ASSERT_TRUE(t.InsertGroup(g));
     ASSERT_TRUE(t.InsertMembership(MembershipRecord{"g", "u1", "R", kMembershipActive, 0, "primary", 1, 1}));
-    ASSERT_TRUE(t.PutTotp(TotpRecord{"u1", "secret", 6, 30, -1}));
+    ASSERT_TRUE(t.PutTOTP(TOTPRecord{"u1", "secret", 6, 30, -1}));
 
     ASSERT_TRUE(t.DeleteUser("u1"));
     EXPECT_FALSE(*t.FindUserByUUID("u1"));
     EXPECT_TRUE(t.ListKeySets("u1")->empty());
     EXPECT_FALSE(*t.FindEmailAlias("old@example.com"));
     EXPECT_TRUE(t.ListGroupMembers("g")->empty());
-    EXPECT_FALSE(*t.FindTotp("u1"));
+    EXPECT_FALSE(*t.FindTOTP("u1"));
     EXPECT_EQ(t.ListKeySets("u2")->size(), 1u) << "another user's rows stay";
     EXPECT_TRUE(*t.FindGroup("g"));
 

@@ -13,8 +13,8 @@ GroupRecord group(std::string uuid, std::string type) {
   g.desc = "they build";
   g.state = "A";
   g.permissions = 7;
-  g.pubKeyJson = R"({"kid":"k"})";
-  g.recoverableKeysetJson = R"({"uuid":"k"})";
+  g.pubKeyJSON = R"({"kid":"k"})";
+  g.recoverableKeysetJSON = R"({"uuid":"k"})";
   g.createdAt = 10;
   g.updatedAt = 11;
   return g;
@@ -31,8 +31,8 @@ TEST_P(StoreTest, GroupsAreFoundWholeAndListedInStoredOrder) {
     EXPECT_EQ(found->name, "Developers");
     EXPECT_EQ(found->desc, "they build");
     EXPECT_EQ(found->permissions, 7u);
-    EXPECT_EQ(found->pubKeyJson, R"({"kid":"k"})");
-    EXPECT_EQ(found->recoverableKeysetJson, R"({"uuid":"k"})");
+    EXPECT_EQ(found->pubKeyJSON, R"({"kid":"k"})");
+    EXPECT_EQ(found->recoverableKeysetJSON, R"({"uuid":"k"})");
     EXPECT_EQ(found->createdAt, 10);
     EXPECT_EQ(found->updatedAt, 11);
     EXPECT_FALSE(*t.FindGroup("g2"));

@@ -31,9 +31,9 @@ class ItemStoreTest : public StoreTest {
     i.changerUUID = "u1";
     i.itemVersion = 1;
     i.encryptedBy = "vk";
-    i.fileReferencesJson = R"([{"fileId":"f","signature":"s"}])";
-    i.encOverviewJson = R"({"kid":"vk","data":"o"})";
-    i.encDetailsJson = R"({"kid":"vk","data":"d"})";
+    i.fileReferencesJSON = R"([{"fileId":"f","signature":"s"}])";
+    i.encOverviewJSON = R"({"kid":"vk","data":"o"})";
+    i.encDetailsJSON = R"({"kid":"vk","data":"d"})";
     return i;
   }
 };
@@ -45,7 +45,7 @@ TEST_P(ItemStoreTest, ItemComesBackWholeAndOverviewsLeaveOutDetails) {
     auto listed = *t.ListItemOverviews("v1");
     ASSERT_EQ(listed.size(), 1u);
     ItemRecord withoutDetails = item("v1", "i1");
-    withoutDetails.encDetailsJson.clear();
+    withoutDetails.encDetailsJSON.clear();
     EXPECT_EQ(listed[0], withoutDetails);
   });
 }
@@ -70,7 +70,7 @@ TEST_P(ItemStoreTest, UpdateKeepsCreationTimeAndListingPlace) {
     changed.updatedAt = 50;
     changed.itemVersion = 2;
     changed.trashed = kItemTrashed;
-    changed.encDetailsJson = R"({"kid":"vk","data":"new"})";
+    changed.encDetailsJSON = R"({"kid":"vk","data":"new"})";
     ASSERT_TRUE(t.UpdateItem(changed));
 
     ItemRecord expected = changed;
@@ -113,7 +113,7 @@ TEST_P(ItemStoreTest, VaultUpdateChangesVersionsAndCount) {
     v.updatedAt = 7;
     v.contentVersion = 5;
     v.activeItemCount = 2;
-    v.encAttrsJson = R"({"kid":"vk"})";
+    v.encAttrsJSON = R"({"kid":"vk"})";
     ASSERT_TRUE(t.UpdateVault(v));
     EXPECT_EQ(**t.FindVault("v2"), v);
     VaultRecord missing;

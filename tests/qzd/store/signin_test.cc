@@ -5,7 +5,7 @@ namespace {
 
 TEST_P(StoreTest, SessionsDevicesAndFailures) {
   tx([](Tx& t) {
-    SessionRecord s{"SID", "owner", "", "dev", SessionState::kSrpPending, "", 10, 10};
+    SessionRecord s{"SID", "owner", "", "dev", SessionState::kSRPPending, "", 10, 10};
     ASSERT_TRUE(t.InsertSession(s));
     s.state = SessionState::kActive;
     s.key = std::string("\0key\xff", 5);
@@ -91,7 +91,7 @@ TEST_P(StoreTest, TouchingAndEndingSessions) {
 
 TEST_P(StoreTest, SessionKeyIsStoredOnce) {
   tx([](Tx& t) {
-    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kSrpPending, "", 10, 10}));
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kSRPPending, "", 10, 10}));
     EXPECT_TRUE(*t.SetSessionKey("SID", "first", 20));
     EXPECT_FALSE(*t.SetSessionKey("SID", "second", 30));
     EXPECT_FALSE(*t.SetSessionKey("MISSING", "key", 30));
@@ -173,12 +173,12 @@ TEST_P(StoreTest, SecondFactors) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertAccount(account()));
     ASSERT_TRUE(t.InsertUser(user("u1", "a@example.com")));
-    ASSERT_TRUE(t.PutTotp(TotpRecord{"u1", std::string("\x01\x00\x02", 3), 6, 30, -1}));
-    ASSERT_TRUE(t.SetTotpLastStep("u1", 42));
-    auto totp = *t.FindTotp("u1");
+    ASSERT_TRUE(t.PutTOTP(TOTPRecord{"u1", std::string("\x01\x00\x02", 3), 6, 30, -1}));
+    ASSERT_TRUE(t.SetTOTPLastStep("u1", 42));
+    auto totp = *t.FindTOTP("u1");
     EXPECT_EQ(totp->secret, std::string("\x01\x00\x02", 3));
     EXPECT_EQ(totp->lastStep, 42);
-    EXPECT_FALSE(t.SetTotpLastStep("nobody", 1));
+    EXPECT_FALSE(t.SetTOTPLastStep("nobody", 1));
 
     ASSERT_TRUE(t.InsertDuoDevice(DuoDeviceRecord{"D1", "u1", "Phone", "XXX-1234", "phone", {"push", "phone"}, kDuoAllow}));
     ASSERT_TRUE(t.SetDuoDecision("u1", "D1", kDuoNever));
@@ -193,7 +193,7 @@ TEST_P(StoreTest, SecondFactors) {
 TEST_P(StoreTest, AUsersSessionsEndAndItsSigninStateGoes) {
   tx([](Tx& t) {
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S1", "u1", "u1", "d1", SessionState::kActive, "k", 1, 1}));
-    ASSERT_TRUE(t.InsertSession(SessionRecord{"S2", "u1", "u1", "d2", SessionState::kMfaPending, "k", 1, 1}));
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"S2", "u1", "u1", "d2", SessionState::kMFAPending, "k", 1, 1}));
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S3", "u1", "u1", "d1", SessionState::kEnded, "k", 1, 1}));
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S4", "u2", "u2", "d1", SessionState::kActive, "k", 1, 1}));
     EXPECT_EQ(*t.EndSessionsOfUser("u1"), 2);

@@ -81,7 +81,7 @@ TEST_P(StoreTest, ConcurrentWritersLoseNothing) {
     vault.uuid = "v";
     vault.accountUUID = "acct";
     ASSERT_TRUE(t.InsertVault(vault));
-    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kSrpPending, "", 1, 1}));
+    ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "owner", "", "dev", SessionState::kSRPPending, "", 1, 1}));
   });
   constexpr int kRounds = 20;
   std::atomic<int> ready{0}, keysStored{0}, requestsRecorded{0};

@@ -11,7 +11,7 @@ VaultAccessRecord entry(std::string vault, std::string type, std::string accesso
   a.accessorUUID = std::move(accessor);
   a.acl = 32;
   a.encryptedBy = "k";
-  a.encVaultKeyJson = "{}";
+  a.encVaultKeyJSON = "{}";
   return a;
 }
 

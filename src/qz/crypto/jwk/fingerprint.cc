@@ -24,7 +24,7 @@ std::string makeLegible(std::string_view data) {
 
 }  // namespace
 
-void Fingerprint::WriteJson(json::Writer& w) const {
+void Fingerprint::WriteJSON(json::Writer& w) const {
   w.BeginObject()
       .Member("kty", kind)
       .Member("kid", kid)
@@ -34,7 +34,7 @@ void Fingerprint::WriteJson(json::Writer& w) const {
       .EndObject();
 }
 
-Result<Fingerprint> Fingerprint::FromJson(const nlohmann::json& j) {
+Result<Fingerprint> Fingerprint::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "Fingerprint"));
   Fingerprint f;
   QZ_RETURN_IF_ERROR(r.Read("kty", f.kind));

@@ -21,8 +21,8 @@ struct Fingerprint {
   std::string owner_uuid;         // "owner": not filled by the fingerprint operations
 
   // Members kty, kid, keyOps, legible, owner.
-  void WriteJson(json::Writer& w) const;
-  static Result<Fingerprint> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<Fingerprint> FromJSON(const nlohmann::json& j);
 
   bool operator==(const Fingerprint&) const = default;
 };

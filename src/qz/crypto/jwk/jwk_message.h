@@ -12,7 +12,7 @@
 namespace qz::crypto::jwk {
 
 // Content type of every message this program writes.
-inline constexpr std::string_view kJwkContentType = "zv+jwk+json";
+inline constexpr std::string_view kJWKContentType = "zv+jwk+json";
 
 struct JwkMessage {
   std::string kid;   // key that encrypted the message
@@ -23,7 +23,7 @@ struct JwkMessage {
 
   bool operator==(const JwkMessage&) const = default;
 
-  static constexpr auto kJson = json::Record<JwkMessage>(
+  static constexpr auto kJSON = json::Record<JwkMessage>(
       "JwkMessage",
       json::Member("kid", &JwkMessage::kid),
       json::Member("enc", &JwkMessage::enc),

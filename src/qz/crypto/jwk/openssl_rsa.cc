@@ -68,7 +68,7 @@ struct Param {
 };
 
 // Builds the key from named BIGNUM parameters (EVP_PKEY_fromdata).
-Result<RsaPkey> FromData(std::initializer_list<Param> params, int selection) {
+Result<RSAPkey> FromData(std::initializer_list<Param> params, int selection) {
   std::vector<Bn> bns;
   for (const auto& p : params) {
     if (p.bytes.size() > kMaxPartBytes) return Fail("crypto/rsa: key too large");
@@ -94,16 +94,16 @@ Result<RsaPkey> FromData(std::initializer_list<Param> params, int selection) {
   if (!ossl_params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
       EVP_PKEY_fromdata(ctx.get(), &pkey, selection, ossl_params.get()) != 1)
     return Fail(OpenSslErrorText("crypto/rsa"));
-  return RsaPkey(pkey, &EVP_PKEY_free);
+  return RSAPkey(pkey, &EVP_PKEY_free);
 }
 
 }  // namespace
 
-Result<RsaPkey> BuildRsaPublicKey(std::string_view n, std::string_view e) {
+Result<RSAPkey> BuildRSAPublicKey(std::string_view n, std::string_view e) {
   return FromData({{OSSL_PKEY_PARAM_RSA_N, n}, {OSSL_PKEY_PARAM_RSA_E, e}}, EVP_PKEY_PUBLIC_KEY);
 }
 
-Result<RsaPkey> BuildRsaPrivateKey(const RsaPrivateParts& parts) {
+Result<RSAPkey> BuildRSAPrivateKey(const RSAPrivateParts& parts) {
   return FromData(
       {
           {OSSL_PKEY_PARAM_RSA_N, parts.n},
@@ -118,7 +118,7 @@ Result<RsaPkey> BuildRsaPrivateKey(const RsaPrivateParts& parts) {
       EVP_PKEY_KEYPAIR);
 }
 
-Bytes RsaPkeyCache::Digest(std::initializer_list<std::string_view> parts) {
+Bytes RSAPkeyCache::Digest(std::initializer_list<std::string_view> parts) {
   // Length-prefixed, so that moving bytes between parts changes the digest.
   Bytes input;
   for (auto part : parts) {
@@ -135,7 +135,7 @@ namespace {
 
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
 
-bool SetOaep(EVP_PKEY_CTX* ctx, const EVP_MD* md) {
+bool SetOAEP(EVP_PKEY_CTX* ctx, const EVP_MD* md) {
   return EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) > 0 &&
          EVP_PKEY_CTX_set_rsa_oaep_md(ctx, md) > 0 && EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, md) > 0;
 }
@@ -146,13 +146,13 @@ const unsigned char* Uchars(std::string_view s) {
 
 }  // namespace
 
-std::unexpected<Error> NoOaepAlgorithm() {
+std::unexpected<Error> NoOAEPAlgorithm() {
   return Fail("crypto/rsa: the key names no RSA-OAEP algorithm");
 }
 
-Result<Bytes> OaepEncrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view plaintext) {
+Result<Bytes> OAEPEncrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view plaintext) {
   const EVP_MD* md = Hash(alg);
-  if (!md) return NoOaepAlgorithm();
+  if (!md) return NoOAEPAlgorithm();
   size_t k = static_cast<size_t>(EVP_PKEY_get_size(key));
   size_t h = static_cast<size_t>(EVP_MD_get_size(md));
   if (k < 2 * h + 2 || plaintext.size() > k - 2 * h - 2)
@@ -161,7 +161,7 @@ Result<Bytes> OaepEncrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view plaint
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr), &EVP_PKEY_CTX_free);
   Bytes out(k, '\0');
   size_t out_len = out.size();
-  if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 || !SetOaep(ctx.get(), md) ||
+  if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 || !SetOAEP(ctx.get(), md) ||
       EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &out_len,
                        Uchars(plaintext), plaintext.size()) != 1)
     return Fail(OpenSslErrorText("crypto/rsa"));
@@ -169,15 +169,15 @@ Result<Bytes> OaepEncrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view plaint
   return out;
 }
 
-Result<Bytes> OaepDecrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view ciphertext) {
+Result<Bytes> OAEPDecrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view ciphertext) {
   const EVP_MD* md = Hash(alg);
-  if (!md) return NoOaepAlgorithm();
+  if (!md) return NoOAEPAlgorithm();
   size_t k = static_cast<size_t>(EVP_PKEY_get_size(key));
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr), &EVP_PKEY_CTX_free);
   Bytes out(k, '\0');
   size_t out_len = out.size();
   if (ciphertext.size() > k || !ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
-      !SetOaep(ctx.get(), md) ||
+      !SetOAEP(ctx.get(), md) ||
       EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &out_len,
                        Uchars(ciphertext), ciphertext.size()) != 1) {
     OPENSSL_cleanse(out.data(), out.size());

@@ -33,39 +33,39 @@ RsaOaepAlg RsaOaepAlgFromName(std::string_view name);
 // OpenSSL RSA keys built from the unsigned big-endian parts of a key value,
 // and a small per-object cache so that a key used many times (a key set
 // opening many vault keys) is assembled once.
-using RsaPkey = std::shared_ptr<EVP_PKEY>;
+using RSAPkey = std::shared_ptr<EVP_PKEY>;
 
 // A public key from modulus and exponent. Fails for an empty or zero
 // modulus and for exponents below 2 or above 2^31 - 1.
-Result<RsaPkey> BuildRsaPublicKey(std::string_view n, std::string_view e);
+Result<RSAPkey> BuildRSAPublicKey(std::string_view n, std::string_view e);
 
-struct RsaPrivateParts {
+struct RSAPrivateParts {
   std::string_view n, e, d, p, q, dp, dq, qi;
 };
 // A private key with CRT values. Every part must be present and non-zero;
 // whether the parts belong together is left to the decryption, which then
 // fails cleanly.
-Result<RsaPkey> BuildRsaPrivateKey(const RsaPrivateParts& parts);
+Result<RSAPkey> BuildRSAPrivateKey(const RSAPrivateParts& parts);
 
 // Holds the key last built for an object, with a digest of the parts it was
 // built from: when the object's parts change, the key is built anew. Copies
 // share the built key. Not part of a key's value: all caches compare equal.
-class RsaPkeyCache {
+class RSAPkeyCache {
  public:
-  RsaPkeyCache() = default;
-  RsaPkeyCache(const RsaPkeyCache& other) : entry_(other.entry_.load()) {}
-  RsaPkeyCache& operator=(const RsaPkeyCache& other) {
+  RSAPkeyCache() = default;
+  RSAPkeyCache(const RSAPkeyCache& other) : entry_(other.entry_.load()) {}
+  RSAPkeyCache& operator=(const RSAPkeyCache& other) {
     entry_.store(other.entry_.load());
     return *this;
   }
-  bool operator==(const RsaPkeyCache&) const { return true; }
+  bool operator==(const RSAPkeyCache&) const { return true; }
 
   // The cached key if `parts` are those it was built from, else `build()`.
   template <class Build>
-  Result<RsaPkey> Get(std::initializer_list<std::string_view> parts, Build build) const {
+  Result<RSAPkey> Get(std::initializer_list<std::string_view> parts, Build build) const {
     Bytes digest = Digest(parts);
     if (auto entry = entry_.load(); entry && entry->digest == digest) return entry->pkey;
-    QZ_ASSIGN_OR_RETURN(RsaPkey pkey, build());
+    QZ_ASSIGN_OR_RETURN(RSAPkey pkey, build());
     entry_.store(std::make_shared<const Entry>(Entry{std::move(digest), pkey}));
     return pkey;
   }
@@ -73,7 +73,7 @@ class RsaPkeyCache {
  private:
   struct Entry {
     Bytes digest;
-    RsaPkey pkey;
+    RSAPkey pkey;
   };
   static Bytes Digest(std::initializer_list<std::string_view> parts);
 
@@ -84,14 +84,14 @@ class RsaPkeyCache {
 // OAEP and MGF1, an empty label.
 // Fails for kNone and for a plaintext longer than the key size in bytes
 // minus twice the hash length minus 2.
-Result<Bytes> OaepEncrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view plaintext);
+Result<Bytes> OAEPEncrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view plaintext);
 
 // Runs with blinding (OpenSSL's default for private-key operations). Every
 // failure gives the one message "crypto/rsa: decryption error", so that
 // nothing tells a wrong key from altered data.
-Result<Bytes> OaepDecrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view ciphertext);
+Result<Bytes> OAEPDecrypt(EVP_PKEY* key, RsaOaepAlg alg, std::string_view ciphertext);
 
 // The message for the variant kNone.
-std::unexpected<Error> NoOaepAlgorithm();
+std::unexpected<Error> NoOAEPAlgorithm();
 
 }  // namespace qz::crypto::jwk

@@ -5,7 +5,7 @@
 
 namespace qz::crypto::jwk {
 
-void PubKeyMsg::WriteJson(json::Writer& w) const {
+void PubKeyMsg::WriteJSON(json::Writer& w) const {
   w.BeginObject()
       .Member("alg", alg)
       .Member("ext", ext)
@@ -17,7 +17,7 @@ void PubKeyMsg::WriteJson(json::Writer& w) const {
       .EndObject();
 }
 
-Result<PubKeyMsg> PubKeyMsg::FromJson(const nlohmann::json& j) {
+Result<PubKeyMsg> PubKeyMsg::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "PubKeyMsg"));
   PubKeyMsg m;
   QZ_RETURN_IF_ERROR(r.Read("alg", m.alg));
@@ -61,13 +61,13 @@ PubKeyMsg PubKeyMsgFromPubKey(const PubKey& key) {
   };
 }
 
-void PubKeyDisplay::WriteJson(json::Writer& w) const {
+void PubKeyDisplay::WriteJSON(json::Writer& w) const {
   w.BeginObject().Member("pubKey", pub_key);
   if (!fingerprint.empty()) w.Member("fingerprint", fingerprint);
   w.EndObject();
 }
 
-void RsaOaepMessage::WriteJson(json::Writer& w) const {
+void RsaOaepMessage::WriteJSON(json::Writer& w) const {
   w.BeginObject()
       .Member("alg", alg)
       .Member("ext", ext)
@@ -85,7 +85,7 @@ void RsaOaepMessage::WriteJson(json::Writer& w) const {
       .EndObject();
 }
 
-Result<RsaOaepMessage> RsaOaepMessage::FromJson(const nlohmann::json& j) {
+Result<RsaOaepMessage> RsaOaepMessage::FromJSON(const nlohmann::json& j) {
   QZ_ASSIGN_OR_RETURN(auto r, json::ObjectReader::Of(j, "RsaOaepMessage"));
   RsaOaepMessage m;
   QZ_RETURN_IF_ERROR(r.Read("alg", m.alg));

@@ -26,8 +26,8 @@ struct PubKeyMsg {
   std::string kid;
 
   // Members alg, ext, e, n, key_ops, kty, kid, all always written.
-  void WriteJson(json::Writer& w) const;
-  static Result<PubKeyMsg> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<PubKeyMsg> FromJSON(const nlohmann::json& j);
 
   // Decodes "e", then "n" (padded or not); unknown alg names give kNone.
   Result<PubKey> Key() const;
@@ -50,7 +50,7 @@ struct PubKeyDisplay {
   PubKeyMsg pub_key;
   std::string fingerprint;  // the legible text; left out when empty
 
-  void WriteJson(json::Writer& w) const;
+  void WriteJSON(json::Writer& w) const;
 };
 
 // The JSON Web Key form of an RSA key pair: the public members of PubKeyMsg
@@ -72,8 +72,8 @@ struct RsaOaepMessage {
   std::string qi;
 
   // Members alg, ext, e, n, key_ops, kty, kid, d, dp, dq, p, q, qi.
-  void WriteJson(json::Writer& w) const;
-  static Result<RsaOaepMessage> FromJson(const nlohmann::json& j);
+  void WriteJSON(json::Writer& w) const;
+  static Result<RsaOaepMessage> FromJSON(const nlohmann::json& j);
   // Compact JSON.
   qz::Bytes Bytes() const;
 

@@ -15,9 +15,9 @@
 namespace qz::crypto::jwk {
 
 Result<JwkMessage> PubKey::Encrypt(std::string_view plaintext) const {
-  if (alg == RsaOaepAlg::kNone) return NoOaepAlgorithm();
-  QZ_ASSIGN_OR_RETURN(auto pkey, pkey_cache.Get({n, e}, [&] { return BuildRsaPublicKey(n, e); }));
-  QZ_ASSIGN_OR_RETURN(auto ciphertext, OaepEncrypt(pkey.get(), alg, plaintext));
+  if (alg == RsaOaepAlg::kNone) return NoOAEPAlgorithm();
+  QZ_ASSIGN_OR_RETURN(auto pkey, pkey_cache.Get({n, e}, [&] { return BuildRSAPublicKey(n, e); }));
+  QZ_ASSIGN_OR_RETURN(auto ciphertext, OAEPEncrypt(pkey.get(), alg, plaintext));
   return RsaOaepEnvelope(kid, alg, ciphertext);
 }
 
@@ -29,7 +29,7 @@ JwkMessage RsaOaepEnvelope(std::string_view kid, RsaOaepAlg alg, std::string_vie
   return JwkMessage{
       .kid = std::string(kid),
       .enc = String(alg),
-      .cty = std::string(kJwkContentType),
+      .cty = std::string(kJWKContentType),
       .iv = "",
       .data = base64::URLEncode(ciphertext),
   };
@@ -69,11 +69,11 @@ Result<Bytes> RsaOaep::Decrypt(const JwkMessage& message) const {
     return Fail("Attempting to decrypt message with KID " + message.kid + " using KID " + kid +
                 ". Client used wrong Key.");
   QZ_ASSIGN_OR_RETURN(auto ciphertext, base64::RawURLDecode(message.data));
-  if (alg == RsaOaepAlg::kNone) return NoOaepAlgorithm();
+  if (alg == RsaOaepAlg::kNone) return NoOAEPAlgorithm();
   QZ_ASSIGN_OR_RETURN(auto pkey, pkey_cache.Get({n, e, d, p, q, dp, dq, qi}, [&] {
-    return BuildRsaPrivateKey({.n = n, .e = e, .d = d, .p = p, .q = q, .dp = dp, .dq = dq, .qi = qi});
+    return BuildRSAPrivateKey({.n = n, .e = e, .d = d, .p = p, .q = q, .dp = dp, .dq = dq, .qi = qi});
   }));
-  return OaepDecrypt(pkey.get(), alg, ciphertext);
+  return OAEPDecrypt(pkey.get(), alg, ciphertext);
 }
 
 jwk::Fingerprint RsaOaep::Fingerprint() const { return NewRSAFingerprint(e, n); }

@@ -20,7 +20,7 @@ struct PubKey {
   Bytes n;  // modulus, unsigned big-endian
 
   // The OpenSSL key built on first use; not part of the value.
-  RsaPkeyCache pkey_cache;
+  RSAPkeyCache pkey_cache;
 
   // RSA-OAEP encryption into a message with kid, enc = the alg's name, no
   // iv, and data in base64url WITH padding.
@@ -51,7 +51,7 @@ struct RsaOaep {
   Bytes qi;  // q^-1 mod p
 
   // The OpenSSL private key built on first use; not part of the value.
-  RsaPkeyCache pkey_cache;
+  RSAPkeyCache pkey_cache;
 
   // The public part: alg, kid, e and n.
   PubKey PublicKey() const;

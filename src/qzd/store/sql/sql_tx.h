@@ -12,9 +12,9 @@
 
 namespace qz::qzd::store::sql {
 
-class SqlTx final : public Tx {
+class SQLTx final : public Tx {
  public:
-  SqlTx(Connection& connection, const SecretsKey& secrets) : db_(connection), secrets_(secrets) {}
+  SQLTx(Connection& connection, const SecretsKey& secrets) : db_(connection), secrets_(secrets) {}
 
   // Settings
   Result<std::optional<Bytes>> GetSetting(std::string_view key) override;
@@ -79,7 +79,7 @@ class SqlTx final : public Tx {
   Result<int64_t> CountActiveSessions() override;
   Result<std::optional<DeviceRecord>> FindDevice(std::string_view owner, std::string_view uuid) override;
   Result<std::vector<DeviceRecord>> ListDevices(std::string_view owner) override;
-  Result<std::optional<TotpRecord>> FindTotp(std::string_view userUUID) override;
+  Result<std::optional<TOTPRecord>> FindTOTP(std::string_view userUUID) override;
   Result<std::vector<DuoDeviceRecord>> ListDuoDevices(std::string_view userUUID) override;
   Result<std::optional<DuoTransactionRecord>> FindDuoTransaction(std::string_view txid) override;
   Result<SigninFailureTally> TallySigninFailures(std::string_view owner, std::string_view source,
@@ -104,8 +104,8 @@ class SqlTx final : public Tx {
   Status ForgetPendingDevicesSeenBefore(int64_t time) override;
   Status SetDeviceState(std::string_view owner, std::string_view uuid, std::string_view state,
                         int64_t time) override;
-  Status PutTotp(const TotpRecord& totp) override;
-  Status SetTotpLastStep(std::string_view userUUID, int64_t step) override;
+  Status PutTOTP(const TOTPRecord& totp) override;
+  Status SetTOTPLastStep(std::string_view userUUID, int64_t step) override;
   Status InsertDuoDevice(const DuoDeviceRecord& device) override;
   Status SetDuoDecision(std::string_view userUUID, std::string_view deviceID,
                         std::string_view decision) override;

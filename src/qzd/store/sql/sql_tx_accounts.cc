@@ -47,11 +47,11 @@ KeySetRecord readKeySet(const Row& row) {
   k.uuid = row.Text("uuid");
   k.encryptedBy = row.Text("encrypted_by");
   k.sn = row.Int("sn");
-  k.encSymKeyJson = row.Text("enc_sym_key");
-  k.encPriKeyJson = row.Text("enc_pri_key");
-  k.pubKeyJson = row.Text("pub_key");
-  k.encSPriKeyJson = row.Text("enc_spri_key");
-  k.sPubKeyJson = row.Text("spub_key");
+  k.encSymKeyJSON = row.Text("enc_sym_key");
+  k.encPriKeyJSON = row.Text("enc_pri_key");
+  k.pubKeyJSON = row.Text("pub_key");
+  k.encSPriKeyJSON = row.Text("enc_spri_key");
+  k.sPubKeyJSON = row.Text("spub_key");
   k.createdAt = row.Int("created_at");
   return k;
 }
@@ -66,49 +66,49 @@ Result<std::optional<UserRecord>> findUser(Connection& db, std::string_view colu
 
 }  // namespace
 
-Result<std::optional<AccountRecord>> SqlTx::FindAccount(std::string_view uuid) {
+Result<std::optional<AccountRecord>> SQLTx::FindAccount(std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT uuid, type, name, state, created_at FROM accounts WHERE uuid = ?"));
   return One(s->Bind(uuid), readAccount);
 }
 
-Result<std::vector<AccountRecord>> SqlTx::ListAccounts() {
+Result<std::vector<AccountRecord>> SQLTx::ListAccounts() {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "SELECT uuid, type, name, state, created_at FROM accounts ORDER BY created_at, uuid"));
   return All(*s, readAccount);
 }
 
-Result<std::optional<UserRecord>> SqlTx::FindUserByEmail(std::string_view email) {
+Result<std::optional<UserRecord>> SQLTx::FindUserByEmail(std::string_view email) {
   return findUser(db_, "email_key", EmailKey(email));
 }
 
-Result<std::optional<UserRecord>> SqlTx::FindUserByUUID(std::string_view uuid) {
+Result<std::optional<UserRecord>> SQLTx::FindUserByUUID(std::string_view uuid) {
   return findUser(db_, "uuid", uuid);
 }
 
-Result<std::vector<UserRecord>> SqlTx::ListUsers(std::string_view accountUUID) {
+Result<std::vector<UserRecord>> SQLTx::ListUsers(std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kUserColumns) +
                                           " FROM users WHERE account_uuid = ? ORDER BY created_at, uuid"));
   return All(s->Bind(accountUUID), readUser);
 }
 
-Result<std::optional<std::string>> SqlTx::FindEmailAlias(std::string_view email) {
+Result<std::optional<std::string>> SQLTx::FindEmailAlias(std::string_view email) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT user_uuid FROM email_aliases WHERE email_key = ?"));
   return One(s->Bind(EmailKey(email)), readUserUUID);
 }
 
-Result<std::vector<KeySetRecord>> SqlTx::ListKeySets(std::string_view ownerUUID) {
+Result<std::vector<KeySetRecord>> SQLTx::ListKeySets(std::string_view ownerUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kKeySetColumns) +
                                           " FROM keysets WHERE owner_uuid = ? ORDER BY id"));
   return All(s->Bind(ownerUUID), readKeySet);
 }
 
-Status SqlTx::InsertAccount(const AccountRecord& a) {
+Status SQLTx::InsertAccount(const AccountRecord& a) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO accounts (uuid, type, name, state, created_at) VALUES (?, ?, ?, ?, ?)"));
   return s->Bind(a.uuid, a.type, a.name, a.state, a.createdAt).Run();
 }
 
-Status SqlTx::InsertUser(const UserRecord& u) {
+Status SQLTx::InsertUser(const UserRecord& u) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO users (" + std::string(kUserColumns) + ", email_key) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -118,7 +118,7 @@ Status SqlTx::InsertUser(const UserRecord& u) {
   return s->Run();
 }
 
-Status SqlTx::UpdateUser(const UserRecord& u) {
+Status SQLTx::UpdateUser(const UserRecord& u) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE users SET email = ?, email_key = ?, state = ?, srp_method = ?, srp_alg = ?, srp_iterations = ?, "
       "srp_salt = ?, verifier = ?, updated_at = ?, last_auth_at = ? WHERE uuid = ?"));
@@ -127,41 +127,41 @@ Status SqlTx::UpdateUser(const UserRecord& u) {
   return s->RunOnExisting("store: no such user");
 }
 
-Status SqlTx::DeleteUser(std::string_view uuid) {
+Status SQLTx::DeleteUser(std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM users WHERE uuid = ?"));
   return s->Bind(uuid).RunOnExisting("store: no such user");
 }
 
-Status SqlTx::PutEmailAlias(std::string_view oldEmail, std::string_view userUUID) {
+Status SQLTx::PutEmailAlias(std::string_view oldEmail, std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO email_aliases (email_key, user_uuid) VALUES (?, ?) "
       "ON CONFLICT (email_key) DO UPDATE SET user_uuid = excluded.user_uuid"));
   return s->Bind(EmailKey(oldEmail), userUUID).Run();
 }
 
-Status SqlTx::DeleteEmailAlias(std::string_view email) {
+Status SQLTx::DeleteEmailAlias(std::string_view email) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM email_aliases WHERE email_key = ?"));
   return s->Bind(EmailKey(email)).Run();
 }
 
-Status SqlTx::InsertKeySet(const KeySetRecord& k) {
+Status SQLTx::InsertKeySet(const KeySetRecord& k) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO keysets (" + std::string(kKeySetColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  s->Bind(k.ownerUUID, k.uuid, k.encryptedBy, k.sn, k.encSymKeyJson, k.encPriKeyJson, k.pubKeyJson,
-          k.encSPriKeyJson, k.sPubKeyJson, k.createdAt);
+  s->Bind(k.ownerUUID, k.uuid, k.encryptedBy, k.sn, k.encSymKeyJSON, k.encPriKeyJSON, k.pubKeyJSON,
+          k.encSPriKeyJSON, k.sPubKeyJSON, k.createdAt);
   return s->Run();
 }
 
-Status SqlTx::UpdateKeySet(const KeySetRecord& k) {
+Status SQLTx::UpdateKeySet(const KeySetRecord& k) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE keysets SET encrypted_by = ?, sn = ?, enc_sym_key = ?, enc_pri_key = ?, pub_key = ?, "
       "enc_spri_key = ?, spub_key = ? WHERE owner_uuid = ? AND uuid = ?"));
-  s->Bind(k.encryptedBy, k.sn, k.encSymKeyJson, k.encPriKeyJson, k.pubKeyJson, k.encSPriKeyJson,
-          k.sPubKeyJson, k.ownerUUID, k.uuid);
+  s->Bind(k.encryptedBy, k.sn, k.encSymKeyJSON, k.encPriKeyJSON, k.pubKeyJSON, k.encSPriKeyJSON,
+          k.sPubKeyJSON, k.ownerUUID, k.uuid);
   return s->RunOnExisting("store: no such key set");
 }
 
-Status SqlTx::DeleteKeySet(std::string_view ownerUUID, std::string_view uuid) {
+Status SQLTx::DeleteKeySet(std::string_view ownerUUID, std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM keysets WHERE owner_uuid = ? AND uuid = ?"));
   return s->Bind(ownerUUID, uuid).RunOnExisting("store: no such key set");
 }

@@ -25,13 +25,13 @@ int64_t readEid(const Row& row) { return row.Int("eid"); }
 
 }  // namespace
 
-Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEvents(std::string_view accountUUID) {
+Result<std::vector<AuditEventRecord>> SQLTx::ListAuditEvents(std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT eid, " + std::string(kEventColumns) +
                                           " FROM audit_events WHERE account_uuid = ? ORDER BY eid"));
   return All(s->Bind(accountUUID), readEvent);
 }
 
-Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEventsBefore(std::string_view accountUUID, int64_t eid,
+Result<std::vector<AuditEventRecord>> SQLTx::ListAuditEventsBefore(std::string_view accountUUID, int64_t eid,
                                                                    int limit) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT eid, " + std::string(kEventColumns) +
                                           " FROM audit_events WHERE account_uuid = ? AND eid < ? "
@@ -39,7 +39,7 @@ Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEventsBefore(std::string_v
   return All(s->Bind(accountUUID, eid, limit), readEvent);
 }
 
-Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEventsAfter(std::string_view accountUUID, int64_t eid,
+Result<std::vector<AuditEventRecord>> SQLTx::ListAuditEventsAfter(std::string_view accountUUID, int64_t eid,
                                                                   int limit) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT eid, " + std::string(kEventColumns) +
                                           " FROM audit_events WHERE account_uuid = ? AND eid > ? "
@@ -47,7 +47,7 @@ Result<std::vector<AuditEventRecord>> SqlTx::ListAuditEventsAfter(std::string_vi
   return All(s->Bind(accountUUID, eid, limit), readEvent);
 }
 
-Result<int64_t> SqlTx::InsertAuditEvent(const AuditEventRecord& e) {
+Result<int64_t> SQLTx::InsertAuditEvent(const AuditEventRecord& e) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO audit_events (" + std::string(kEventColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING eid"));
   s->Bind(e.accountUUID, e.time, e.actorUUID, e.action, e.objectType, e.objectUUID, e.auxInfo, e.auxUUID);

@@ -16,7 +16,7 @@ FileRecord readFile(const Row& row) {
   f.accountUUID = row.Text("account_uuid");
   f.uploaderUUID = row.Text("uploader_uuid");
   f.size = row.Uint64("size");
-  f.signingKeyJson = row.Text("signing_key");
+  f.signingKeyJSON = row.Text("signing_key");
   f.createdAt = row.Int("created_at");
   return f;
 }
@@ -27,41 +27,41 @@ Bytes readChunk(const Row& row) { return row.Blob("bytes"); }
 
 }  // namespace
 
-Result<std::optional<FileRecord>> SqlTx::FindFile(std::string_view accountUUID, std::string_view id) {
+Result<std::optional<FileRecord>> SQLTx::FindFile(std::string_view accountUUID, std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kFileColumns) +
                                           " FROM files WHERE id = ? AND account_uuid = ?"));
   QZ_ASSIGN_OR_RETURN(std::optional<FileRecord> file, One(s->Bind(id, accountUUID), readFile));
   if (file) {
-    QZ_ASSIGN_OR_RETURN(file->signingKeyJson, OpenText(secrets_, file->signingKeyJson));
+    QZ_ASSIGN_OR_RETURN(file->signingKeyJSON, OpenText(secrets_, file->signingKeyJSON));
   }
   return file;
 }
 
-Status SqlTx::InsertFile(const FileRecord& f) {
+Status SQLTx::InsertFile(const FileRecord& f) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO files (id, account_uuid, uploader_uuid, size, signing_key, "
                                           "created_at) VALUES (?, ?, ?, ?, ?, ?)"));
-  QZ_ASSIGN_OR_RETURN(std::string signingKey, SealText(secrets_, f.signingKeyJson));
+  QZ_ASSIGN_OR_RETURN(std::string signingKey, SealText(secrets_, f.signingKeyJSON));
   return s->Bind(f.id, f.accountUUID, f.uploaderUUID, f.size, signingKey, f.createdAt).Run();
 }
 
-Status SqlTx::InsertFileChunk(std::string_view id, int64_t index, std::string_view bytes) {
+Status SQLTx::InsertFileChunk(std::string_view id, int64_t index, std::string_view bytes) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO file_chunks (file_id, chunk, bytes) VALUES (?, ?, ?)"));
   return s->Bind(id, index, AsBlob{bytes}).Run();
 }
 
-Result<std::optional<Bytes>> SqlTx::FindFileChunk(std::string_view id, int64_t index) {
+Result<std::optional<Bytes>> SQLTx::FindFileChunk(std::string_view id, int64_t index) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT bytes FROM file_chunks WHERE file_id = ? AND chunk = ?"));
   return One(s->Bind(id, index), readChunk);
 }
 
-Result<uint64_t> SqlTx::AccountFileBytes(std::string_view accountUUID) {
+Result<uint64_t> SQLTx::AccountFileBytes(std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT CAST(coalesce(sum(size), 0) AS BIGINT) AS n FROM files "
                                           "WHERE account_uuid = ?"));
   QZ_ASSIGN_OR_RETURN(auto bytes, One(s->Bind(accountUUID), readBytes));
   return bytes.value_or(0);
 }
 
-Result<std::pair<uint64_t, uint64_t>> SqlTx::CountFiles() {
+Result<std::pair<uint64_t, uint64_t>> SQLTx::CountFiles() {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n, CAST(coalesce(sum(size), 0) AS BIGINT) AS bytes "
                                           "FROM files"));
   using Counted = std::pair<uint64_t, uint64_t>;
@@ -71,7 +71,7 @@ Result<std::pair<uint64_t, uint64_t>> SqlTx::CountFiles() {
   return counted.value_or(Counted{0, 0});
 }
 
-Result<std::vector<FileRecord>> SqlTx::ListUnreferencedFiles(int64_t uploadedBy, int limit) {
+Result<std::vector<FileRecord>> SQLTx::ListUnreferencedFiles(int64_t uploadedBy, int limit) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "SELECT " + std::string(kFileColumns) + " FROM files WHERE (referenced = 1 OR created_at <= ?) "
       "AND NOT EXISTS (SELECT 1 FROM file_references r WHERE r.file_id = files.id) "
@@ -79,7 +79,7 @@ Result<std::vector<FileRecord>> SqlTx::ListUnreferencedFiles(int64_t uploadedBy,
   return All(s->Bind(uploadedBy, limit), readFile);
 }
 
-Status SqlTx::SetItemFileReferences(std::string_view vaultUUID, std::string_view itemUUID,
+Status SQLTx::SetItemFileReferences(std::string_view vaultUUID, std::string_view itemUUID,
                                     const std::vector<std::string>& fileIDs) {
   QZ_ASSIGN_OR_RETURN(auto forget, db_.Prepare("DELETE FROM file_references WHERE vault_uuid = ? AND item_uuid = ?"));
   QZ_RETURN_IF_ERROR(forget->Bind(vaultUUID, itemUUID).Run());
@@ -93,7 +93,7 @@ Status SqlTx::SetItemFileReferences(std::string_view vaultUUID, std::string_view
   return {};
 }
 
-Result<bool> SqlTx::DeleteUnreferencedFile(std::string_view id) {
+Result<bool> SQLTx::DeleteUnreferencedFile(std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM files WHERE id = ? "
                                           "AND NOT EXISTS (SELECT 1 FROM file_references r WHERE r.file_id = ?)"));
   QZ_RETURN_IF_ERROR(s->Bind(id, id).Run());

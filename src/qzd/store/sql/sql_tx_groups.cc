@@ -21,8 +21,8 @@ GroupRecord readGroup(const Row& row) {
   g.state = row.Text("state");
   g.permissions = row.Uint64("permissions");
   g.attrVersion = row.Uint32("attr_version");
-  g.pubKeyJson = row.Text("pub_key");
-  g.recoverableKeysetJson = row.Text("recoverable_keyset");
+  g.pubKeyJSON = row.Text("pub_key");
+  g.recoverableKeysetJSON = row.Text("recoverable_keyset");
   g.createdAt = row.Int("created_at");
   g.updatedAt = row.Int("updated_at");
   return g;
@@ -43,12 +43,12 @@ MembershipRecord readMembership(const Row& row) {
 
 }  // namespace
 
-Result<std::optional<GroupRecord>> SqlTx::FindGroup(std::string_view uuid) {
+Result<std::optional<GroupRecord>> SQLTx::FindGroup(std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kGroupColumns) + " FROM user_groups WHERE uuid = ?"));
   return One(s->Bind(uuid), readGroup);
 }
 
-Result<std::optional<GroupRecord>> SqlTx::FindGroupByType(std::string_view accountUUID,
+Result<std::optional<GroupRecord>> SQLTx::FindGroupByType(std::string_view accountUUID,
                                                           std::string_view type) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kGroupColumns) +
                                           " FROM user_groups WHERE account_uuid = ? AND type = ? "
@@ -56,45 +56,45 @@ Result<std::optional<GroupRecord>> SqlTx::FindGroupByType(std::string_view accou
   return One(s->Bind(accountUUID, type), readGroup);
 }
 
-Result<std::vector<GroupRecord>> SqlTx::ListGroups(std::string_view accountUUID) {
+Result<std::vector<GroupRecord>> SQLTx::ListGroups(std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kGroupColumns) +
                                           " FROM user_groups WHERE account_uuid = ? ORDER BY seq"));
   return All(s->Bind(accountUUID), readGroup);
 }
 
-Result<std::vector<MembershipRecord>> SqlTx::ListMemberships(std::string_view memberUUID) {
+Result<std::vector<MembershipRecord>> SQLTx::ListMemberships(std::string_view memberUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kMembershipColumns) +
                                           " FROM group_memberships WHERE member_uuid = ? ORDER BY seq"));
   return All(s->Bind(memberUUID), readMembership);
 }
 
-Result<std::vector<MembershipRecord>> SqlTx::ListGroupMembers(std::string_view groupUUID) {
+Result<std::vector<MembershipRecord>> SQLTx::ListGroupMembers(std::string_view groupUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kMembershipColumns) +
                                           " FROM group_memberships WHERE group_uuid = ? ORDER BY seq"));
   return All(s->Bind(groupUUID), readMembership);
 }
 
-Status SqlTx::InsertGroup(const GroupRecord& g) {
+Status SQLTx::InsertGroup(const GroupRecord& g) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO user_groups (" + std::string(kGroupColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-  s->Bind(g.uuid, g.accountUUID, g.type, g.name, g.desc, g.state, g.permissions, g.attrVersion, g.pubKeyJson,
-          g.recoverableKeysetJson, g.createdAt, g.updatedAt);
+  s->Bind(g.uuid, g.accountUUID, g.type, g.name, g.desc, g.state, g.permissions, g.attrVersion, g.pubKeyJSON,
+          g.recoverableKeysetJSON, g.createdAt, g.updatedAt);
   return s->Run();
 }
 
-Status SqlTx::InsertMembership(const MembershipRecord& m) {
+Status SQLTx::InsertMembership(const MembershipRecord& m) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO group_memberships (" + std::string(kMembershipColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
   s->Bind(m.groupUUID, m.memberUUID, m.role, m.state, m.version, m.keysetUUID, m.createdAt, m.updatedAt);
   return s->Run();
 }
 
-Status SqlTx::DeleteMembership(std::string_view groupUUID, std::string_view memberUUID) {
+Status SQLTx::DeleteMembership(std::string_view groupUUID, std::string_view memberUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM group_memberships WHERE group_uuid = ? AND member_uuid = ?"));
   return s->Bind(groupUUID, memberUUID).RunOnExisting("store: no such membership");
 }
 
-Status SqlTx::DeleteGroup(std::string_view uuid) {
+Status SQLTx::DeleteGroup(std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM user_groups WHERE uuid = ?"));
   return s->Bind(uuid).RunOnExisting("store: no such group");
 }

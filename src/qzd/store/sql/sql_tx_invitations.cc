@@ -28,19 +28,19 @@ InvitationRecord readInvitation(const Row& row) {
 
 }  // namespace
 
-Result<std::optional<InvitationRecord>> SqlTx::FindInvitationByTokenHash(std::string_view tokenHash) {
+Result<std::optional<InvitationRecord>> SQLTx::FindInvitationByTokenHash(std::string_view tokenHash) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kInvitationColumns) +
                                           " FROM invitations WHERE token_hash = ?"));
   return One(s->Bind(tokenHash), readInvitation);
 }
 
-Result<std::vector<InvitationRecord>> SqlTx::ListInvitations() {
+Result<std::vector<InvitationRecord>> SQLTx::ListInvitations() {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kInvitationColumns) +
                                           " FROM invitations ORDER BY created_at, id"));
   return All(*s, readInvitation);
 }
 
-Status SqlTx::InsertInvitation(const InvitationRecord& i) {
+Status SQLTx::InsertInvitation(const InvitationRecord& i) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO invitations (" + std::string(kInvitationColumns) +
                                           ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   return s->Bind(i.id, i.tokenHash, i.kind, i.accountUUID, i.email, i.name, int64_t{i.admin ? 1 : 0}, i.iterations, i.createdAt,
@@ -48,14 +48,14 @@ Status SqlTx::InsertInvitation(const InvitationRecord& i) {
       .Run();
 }
 
-Result<bool> SqlTx::UseInvitation(std::string_view id, std::string_view userUUID, int64_t time) {
+Result<bool> SQLTx::UseInvitation(std::string_view id, std::string_view userUUID, int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE invitations SET used_at = ?, user_uuid = ? "
                                           "WHERE id = ? AND used_at = 0 AND revoked_at = 0"));
   QZ_RETURN_IF_ERROR(s->Bind(time, userUUID, id).Run());
   return s->Changes() == 1;
 }
 
-Result<bool> SqlTx::RevokeInvitation(std::string_view id, int64_t time) {
+Result<bool> SQLTx::RevokeInvitation(std::string_view id, int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE invitations SET revoked_at = ? "
                                           "WHERE id = ? AND used_at = 0 AND revoked_at = 0"));
   QZ_RETURN_IF_ERROR(s->Bind(time, id).Run());

@@ -9,7 +9,7 @@ Bytes readValue(const Row& row) { return row.Blob("value"); }
 
 }  // namespace
 
-Result<std::optional<Bytes>> SqlTx::GetSetting(std::string_view key) {
+Result<std::optional<Bytes>> SQLTx::GetSetting(std::string_view key) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT value FROM settings WHERE key = ?"));
   QZ_ASSIGN_OR_RETURN(std::optional<Bytes> sealed, One(s->Bind(key), readValue));
   if (!sealed) return sealed;
@@ -17,7 +17,7 @@ Result<std::optional<Bytes>> SqlTx::GetSetting(std::string_view key) {
   return std::optional<Bytes>(std::move(value));
 }
 
-Status SqlTx::PutSetting(std::string_view key, std::string_view value) {
+Status SQLTx::PutSetting(std::string_view key, std::string_view value) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
   QZ_ASSIGN_OR_RETURN(Bytes sealed, secrets_.Seal(value));

@@ -12,7 +12,7 @@ constexpr char kSessionColumns[] =
 constexpr char kDeviceColumns[] =
     "owner, uuid, client_name, client_version, name, model, os_name, os_version, user_agent, state, "
     "created_at, last_seen_at";
-constexpr char kTotpColumns[] = "user_uuid, secret, digits, period, last_step";
+constexpr char kTOTPColumns[] = "user_uuid, secret, digits, period, last_step";
 constexpr char kDuoDeviceColumns[] = "id, user_uuid, name, number, type, capabilities, decision";
 constexpr char kDuoTransactionColumns[] = "txid, session_id, device_id, method, created_at";
 
@@ -68,8 +68,8 @@ DeviceRecord readDevice(const Row& row) {
   return d;
 }
 
-TotpRecord readTotp(const Row& row) {
-  return TotpRecord{row.Text("user_uuid"), row.Blob("secret"), static_cast<int>(row.Int("digits")),
+TOTPRecord readTOTP(const Row& row) {
+  return TOTPRecord{row.Text("user_uuid"), row.Blob("secret"), static_cast<int>(row.Int("digits")),
                     static_cast<int>(row.Int("period")), row.Int("last_step")};
 }
 
@@ -98,7 +98,7 @@ SigninFailureTally readTally(const Row& row) { return SigninFailureTally{readCou
 
 }  // namespace
 
-Result<std::optional<SessionRecord>> SqlTx::FindSession(std::string_view id) {
+Result<std::optional<SessionRecord>> SQLTx::FindSession(std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kSessionColumns) +
                                           " FROM sessions WHERE id = ?"));
   QZ_ASSIGN_OR_RETURN(std::optional<SessionRecord> session, One(s->Bind(id), readSession));
@@ -108,41 +108,41 @@ Result<std::optional<SessionRecord>> SqlTx::FindSession(std::string_view id) {
   return session;
 }
 
-Result<std::optional<DeviceRecord>> SqlTx::FindDevice(std::string_view owner, std::string_view uuid) {
+Result<std::optional<DeviceRecord>> SQLTx::FindDevice(std::string_view owner, std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDeviceColumns) +
                                           " FROM devices WHERE owner = ? AND uuid = ?"));
   return One(s->Bind(owner, uuid), readDevice);
 }
 
-Result<std::vector<DeviceRecord>> SqlTx::ListDevices(std::string_view owner) {
+Result<std::vector<DeviceRecord>> SQLTx::ListDevices(std::string_view owner) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDeviceColumns) +
                                           " FROM devices WHERE owner = ? ORDER BY created_at, seq"));
   return All(s->Bind(owner), readDevice);
 }
 
-Result<std::optional<TotpRecord>> SqlTx::FindTotp(std::string_view userUUID) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kTotpColumns) +
+Result<std::optional<TOTPRecord>> SQLTx::FindTOTP(std::string_view userUUID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kTOTPColumns) +
                                           " FROM totp_secrets WHERE user_uuid = ?"));
-  QZ_ASSIGN_OR_RETURN(std::optional<TotpRecord> totp, One(s->Bind(userUUID), readTotp));
+  QZ_ASSIGN_OR_RETURN(std::optional<TOTPRecord> totp, One(s->Bind(userUUID), readTOTP));
   if (totp) {
     QZ_ASSIGN_OR_RETURN(totp->secret, secrets_.Open(totp->secret));
   }
   return totp;
 }
 
-Result<std::vector<DuoDeviceRecord>> SqlTx::ListDuoDevices(std::string_view userUUID) {
+Result<std::vector<DuoDeviceRecord>> SQLTx::ListDuoDevices(std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDuoDeviceColumns) +
                                           " FROM duo_devices WHERE user_uuid = ? ORDER BY seq"));
   return All(s->Bind(userUUID), readDuoDevice);
 }
 
-Result<std::optional<DuoTransactionRecord>> SqlTx::FindDuoTransaction(std::string_view txid) {
+Result<std::optional<DuoTransactionRecord>> SQLTx::FindDuoTransaction(std::string_view txid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kDuoTransactionColumns) +
                                           " FROM duo_transactions WHERE txid = ?"));
   return One(s->Bind(txid), readDuoTransaction);
 }
 
-Result<SigninFailureTally> SqlTx::TallySigninFailures(std::string_view owner, std::string_view source,
+Result<SigninFailureTally> SQLTx::TallySigninFailures(std::string_view owner, std::string_view source,
                                                       int64_t since) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n, coalesce(max(time), 0) AS latest "
                                           "FROM signin_failures WHERE owner = ? AND source = ? AND time >= ?"));
@@ -150,7 +150,7 @@ Result<SigninFailureTally> SqlTx::TallySigninFailures(std::string_view owner, st
   return tally.value_or(SigninFailureTally{});
 }
 
-Result<std::vector<SessionRecord>> SqlTx::ListActiveSessions(std::string_view userUUID) {
+Result<std::vector<SessionRecord>> SQLTx::ListActiveSessions(std::string_view userUUID) {
   // A decoy sign-in has no user, and never completes.
   std::string sql = "SELECT " + std::string(kSessionColumns) + " FROM sessions WHERE state = ? AND user_uuid " +
                     (userUUID.empty() ? "<> ?" : "= ?") + " ORDER BY created_at, id";
@@ -161,7 +161,7 @@ Result<std::vector<SessionRecord>> SqlTx::ListActiveSessions(std::string_view us
   return sessions;
 }
 
-Result<int64_t> SqlTx::CountActiveSessions() {
+Result<int64_t> SQLTx::CountActiveSessions() {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n FROM sessions WHERE state = ? AND user_uuid <> ''"));
   QZ_ASSIGN_OR_RETURN(auto n, One<int64_t>(s->Bind(SessionStateName(SessionState::kActive)), [](const Row& row) {
     return row.Int("n");
@@ -169,7 +169,7 @@ Result<int64_t> SqlTx::CountActiveSessions() {
   return n.value_or(0);
 }
 
-Status SqlTx::InsertSession(const SessionRecord& r) {
+Status SQLTx::InsertSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO sessions (" + std::string(kSessionColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
   QZ_ASSIGN_OR_RETURN(Bytes key, sealedSessionKey(secrets_, r.key));
@@ -178,7 +178,7 @@ Status SqlTx::InsertSession(const SessionRecord& r) {
   return s->Run();
 }
 
-Status SqlTx::UpdateSession(const SessionRecord& r) {
+Status SQLTx::UpdateSession(const SessionRecord& r) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE sessions SET state = ?, key = ?, last_used_at = ? WHERE id = ?"));
   QZ_ASSIGN_OR_RETURN(Bytes key, sealedSessionKey(secrets_, r.key));
@@ -186,28 +186,28 @@ Status SqlTx::UpdateSession(const SessionRecord& r) {
   return s->RunOnExisting("store: no such session");
 }
 
-Result<bool> SqlTx::SetSessionKey(std::string_view id, const Bytes& key, int64_t time) {
+Result<bool> SQLTx::SetSessionKey(std::string_view id, const Bytes& key, int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET key = ?, last_used_at = ? "
                                           "WHERE id = ? AND state = ? AND length(key) = 0"));
   QZ_ASSIGN_OR_RETURN(Bytes sealed, sealedSessionKey(secrets_, key));
-  QZ_RETURN_IF_ERROR(s->Bind(AsBlob{sealed}, time, id, SessionStateName(SessionState::kSrpPending)).Run());
+  QZ_RETURN_IF_ERROR(s->Bind(AsBlob{sealed}, time, id, SessionStateName(SessionState::kSRPPending)).Run());
   return s->Changes() == 1;
 }
 
-Result<std::optional<int64_t>> SqlTx::NewestSessionRequest(std::string_view sessionID) {
+Result<std::optional<int64_t>> SQLTx::NewestSessionRequest(std::string_view sessionID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT request_id FROM session_requests WHERE session_id = ? "
                                           "ORDER BY request_id DESC LIMIT 1"));
   return One(s->Bind(sessionID), readRequestID);
 }
 
-Result<bool> SqlTx::HasSessionRequest(std::string_view sessionID, int64_t requestID, std::string_view fingerprint) {
+Result<bool> SQLTx::HasSessionRequest(std::string_view sessionID, int64_t requestID, std::string_view fingerprint) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT request_id FROM session_requests "
                                           "WHERE session_id = ? AND request_id = ? AND fingerprint = ?"));
   QZ_ASSIGN_OR_RETURN(auto found, One(s->Bind(sessionID, requestID, fingerprint), readRequestID));
   return found.has_value();
 }
 
-Result<bool> SqlTx::RecordSessionRequest(std::string_view sessionID, int64_t requestID,
+Result<bool> SQLTx::RecordSessionRequest(std::string_view sessionID, int64_t requestID,
                                          std::string_view fingerprint) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO session_requests (session_id, request_id, fingerprint) "
                                           "VALUES (?, ?, ?) ON CONFLICT (session_id, request_id, fingerprint) "
@@ -216,37 +216,37 @@ Result<bool> SqlTx::RecordSessionRequest(std::string_view sessionID, int64_t req
   return s->Changes() == 1;
 }
 
-Status SqlTx::ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) {
+Status SQLTx::ForgetSessionRequestsBefore(std::string_view sessionID, int64_t requestID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM session_requests WHERE session_id = ? AND request_id < ?"));
   return s->Bind(sessionID, requestID).Run();
 }
 
-Result<bool> SqlTx::HasSessionBody(std::string_view sessionID, std::string_view fingerprint) {
+Result<bool> SQLTx::HasSessionBody(std::string_view sessionID, std::string_view fingerprint) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT count(*) AS n FROM session_bodies "
                                           "WHERE session_id = ? AND fingerprint = ?"));
   QZ_ASSIGN_OR_RETURN(auto count, One(s->Bind(sessionID, fingerprint), readCount));
   return count.value_or(0) > 0;
 }
 
-Result<bool> SqlTx::RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) {
+Result<bool> SQLTx::RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO session_bodies (session_id, fingerprint) VALUES (?, ?) "
                                           "ON CONFLICT (session_id, fingerprint) DO NOTHING"));
   QZ_RETURN_IF_ERROR(s->Bind(sessionID, fingerprint).Run());
   return s->Changes() == 1;
 }
 
-Status SqlTx::EndSession(std::string_view id) {
+Status SQLTx::EndSession(std::string_view id) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE id = ?"));
   return s->Bind(SessionStateName(SessionState::kEnded), id).Run();
 }
 
-Status SqlTx::TouchSession(std::string_view id, int64_t time) {
+Status SQLTx::TouchSession(std::string_view id, int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE sessions SET last_used_at = ? WHERE id = ? AND state <> ? AND last_used_at < ?"));
   return s->Bind(time, id, SessionStateName(SessionState::kEnded), time).Run();
 }
 
-Result<int> SqlTx::EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) {
+Result<int> SQLTx::EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE sessions SET state = ? WHERE owner = ? AND device_uuid = ? AND state <> ?"));
   std::string_view ended = SessionStateName(SessionState::kEnded);
@@ -254,26 +254,26 @@ Result<int> SqlTx::EndSessionsOfDevice(std::string_view owner, std::string_view 
   return static_cast<int>(s->Changes());
 }
 
-Result<int> SqlTx::EndSessionsOfUser(std::string_view userUUID) {
+Result<int> SQLTx::EndSessionsOfUser(std::string_view userUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE user_uuid = ? AND state <> ?"));
   std::string_view ended = SessionStateName(SessionState::kEnded);
   QZ_RETURN_IF_ERROR(s->Bind(ended, userUUID, ended).Run());
   return static_cast<int>(s->Changes());
 }
 
-Result<int> SqlTx::EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) {
+Result<int> SQLTx::EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE user_uuid = ? AND state <> ? AND id <> ?"));
   std::string_view ended = SessionStateName(SessionState::kEnded);
   QZ_RETURN_IF_ERROR(s->Bind(ended, userUUID, ended, keptSessionID).Run());
   return static_cast<int>(s->Changes());
 }
 
-Status SqlTx::DeleteSessionsIdleSince(int64_t time) {
+Status SQLTx::DeleteSessionsIdleSince(int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM sessions WHERE last_used_at < ?"));
   return s->Bind(time).Run();
 }
 
-Status SqlTx::PutDevice(const DeviceRecord& d) {
+Status SQLTx::PutDevice(const DeviceRecord& d) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO devices (" + std::string(kDeviceColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
       "ON CONFLICT (owner, uuid) DO UPDATE SET client_name = excluded.client_name, "
@@ -285,7 +285,7 @@ Status SqlTx::PutDevice(const DeviceRecord& d) {
   return s->Run();
 }
 
-Status SqlTx::SetDeviceState(std::string_view owner, std::string_view uuid, std::string_view state,
+Status SQLTx::SetDeviceState(std::string_view owner, std::string_view uuid, std::string_view state,
                              int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE devices SET state = ?, last_seen_at = CASE WHEN last_seen_at > ? THEN last_seen_at ELSE ? END "
@@ -294,7 +294,7 @@ Status SqlTx::SetDeviceState(std::string_view owner, std::string_view uuid, std:
   return s->RunOnExisting("store: no such device");
 }
 
-Status SqlTx::ForgetPendingDevicesSeenBefore(int64_t time) {
+Status SQLTx::ForgetPendingDevicesSeenBefore(int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto drop, db_.Prepare("DELETE FROM devices WHERE state = ? AND last_seen_at < ?"));
   QZ_RETURN_IF_ERROR(drop->Bind(kDevicePending, time).Run());
   QZ_ASSIGN_OR_RETURN(auto revert,
@@ -302,61 +302,61 @@ Status SqlTx::ForgetPendingDevicesSeenBefore(int64_t time) {
   return revert->Bind(kDeviceRemoved, kDevicePendingReauthorization, time).Run();
 }
 
-Status SqlTx::PutTotp(const TotpRecord& t) {
+Status SQLTx::PutTOTP(const TOTPRecord& t) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
-      "INSERT INTO totp_secrets (" + std::string(kTotpColumns) + ") VALUES (?, ?, ?, ?, ?) "
+      "INSERT INTO totp_secrets (" + std::string(kTOTPColumns) + ") VALUES (?, ?, ?, ?, ?) "
       "ON CONFLICT (user_uuid) DO UPDATE SET secret = excluded.secret, digits = excluded.digits, "
       "period = excluded.period, last_step = excluded.last_step"));
   QZ_ASSIGN_OR_RETURN(Bytes secret, secrets_.Seal(t.secret));
   return s->Bind(t.userUUID, AsBlob{secret}, t.digits, t.period, t.lastStep).Run();
 }
 
-Status SqlTx::SetTotpLastStep(std::string_view userUUID, int64_t step) {
+Status SQLTx::SetTOTPLastStep(std::string_view userUUID, int64_t step) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE totp_secrets SET last_step = ? WHERE user_uuid = ?"));
   s->Bind(step, userUUID);
   return s->RunOnExisting("store: no one-time-password secret for the user");
 }
 
-Status SqlTx::InsertDuoDevice(const DuoDeviceRecord& d) {
+Status SQLTx::InsertDuoDevice(const DuoDeviceRecord& d) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO duo_devices (" + std::string(kDuoDeviceColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?)"));
   return s->Bind(d.id, d.userUUID, d.name, d.number, d.type, joinCapabilities(d.capabilities), d.decision).Run();
 }
 
-Status SqlTx::SetDuoDecision(std::string_view userUUID, std::string_view deviceID, std::string_view decision) {
+Status SQLTx::SetDuoDecision(std::string_view userUUID, std::string_view deviceID, std::string_view decision) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE duo_devices SET decision = ? WHERE user_uuid = ? AND id = ?"));
   s->Bind(decision, userUUID, deviceID);
   return s->RunOnExisting("no such Duo device for this user");
 }
 
-Status SqlTx::InsertDuoTransaction(const DuoTransactionRecord& t) {
+Status SQLTx::InsertDuoTransaction(const DuoTransactionRecord& t) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO duo_transactions (" + std::string(kDuoTransactionColumns) + ") VALUES (?, ?, ?, ?, ?)"));
   return s->Bind(t.txid, t.sessionID, t.deviceID, t.method, t.createdAt).Run();
 }
 
-Status SqlTx::AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) {
+Status SQLTx::AddSigninFailure(std::string_view owner, std::string_view source, int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("INSERT INTO signin_failures (owner, source, time) VALUES (?, ?, ?)"));
   return s->Bind(owner, source, time).Run();
 }
 
-Status SqlTx::ClearSigninFailures(std::string_view owner, std::string_view source) {
+Status SQLTx::ClearSigninFailures(std::string_view owner, std::string_view source) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ? AND source = ?"));
   return s->Bind(owner, source).Run();
 }
 
-Result<int> SqlTx::ClearAllSigninFailures(std::string_view owner) {
+Result<int> SQLTx::ClearAllSigninFailures(std::string_view owner) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE owner = ?"));
   QZ_RETURN_IF_ERROR(s->Bind(owner).Run());
   return static_cast<int>(s->Changes());
 }
 
-Status SqlTx::DeleteSigninFailuresBefore(int64_t time) {
+Status SQLTx::DeleteSigninFailuresBefore(int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM signin_failures WHERE time < ?"));
   return s->Bind(time).Run();
 }
 
-Status SqlTx::DeleteSigninStateOf(std::string_view owner) {
+Status SQLTx::DeleteSigninStateOf(std::string_view owner) {
   for (const char* sql : {"DELETE FROM sessions WHERE owner = ?", "DELETE FROM devices WHERE owner = ?",
                           "DELETE FROM signin_failures WHERE owner = ?"}) {
     QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(sql));

@@ -21,7 +21,7 @@ VaultRecord readVault(const Row& row) {
   v.updatedAt = row.Int("updated_at");
   v.attrVersion = row.Uint32("attr_version");
   v.contentVersion = row.Uint32("content_version");
-  v.encAttrsJson = row.Text("enc_attrs");
+  v.encAttrsJSON = row.Text("enc_attrs");
   v.activeItemCount = row.Uint32("active_item_count");
   v.clientAccess = row.Uint64("client_access");
   return v;
@@ -37,7 +37,7 @@ VaultAccessRecord readVaultAccess(const Row& row) {
   a.leaseTimeout = row.Uint32("lease_timeout");
   a.vaultKeySN = row.Uint32("vault_key_sn");
   a.encryptedBy = row.Text("encrypted_by");
-  a.encVaultKeyJson = row.Text("enc_vault_key");
+  a.encVaultKeyJSON = row.Text("enc_vault_key");
   return a;
 }
 
@@ -45,24 +45,24 @@ int64_t readCount(const Row& row) { return row.Int("n"); }
 
 }  // namespace
 
-Result<std::optional<VaultRecord>> SqlTx::FindVault(std::string_view uuid) {
+Result<std::optional<VaultRecord>> SQLTx::FindVault(std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultColumns) + " FROM vaults WHERE uuid = ?"));
   return One(s->Bind(uuid), readVault);
 }
 
-Result<std::vector<VaultRecord>> SqlTx::ListVaults(std::string_view accountUUID) {
+Result<std::vector<VaultRecord>> SQLTx::ListVaults(std::string_view accountUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultColumns) +
                                           " FROM vaults WHERE account_uuid = ? ORDER BY seq"));
   return All(s->Bind(accountUUID), readVault);
 }
 
-Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccess(std::string_view vaultUUID) {
+Result<std::vector<VaultAccessRecord>> SQLTx::ListVaultAccess(std::string_view vaultUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultAccessColumns) +
                                           " FROM vault_access WHERE vault_uuid = ? ORDER BY seq"));
   return All(s->Bind(vaultUUID), readVaultAccess);
 }
 
-Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccessOf(std::string_view accessorType,
+Result<std::vector<VaultAccessRecord>> SQLTx::ListVaultAccessOf(std::string_view accessorType,
                                                                  std::string_view accessorUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("SELECT " + std::string(kVaultAccessColumns) +
                                           " FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ? "
@@ -70,14 +70,14 @@ Result<std::vector<VaultAccessRecord>> SqlTx::ListVaultAccessOf(std::string_view
   return All(s->Bind(accessorType, accessorUUID), readVaultAccess);
 }
 
-Result<int64_t> SqlTx::CountVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
+Result<int64_t> SQLTx::CountVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "SELECT count(*) AS n FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ?"));
   QZ_ASSIGN_OR_RETURN(auto n, One(s->Bind(accessorType, accessorUUID), readCount));
   return n.value_or(0);
 }
 
-Result<std::vector<VaultRecord>> SqlTx::ListVaultsReachedBy(std::string_view accountUUID,
+Result<std::vector<VaultRecord>> SQLTx::ListVaultsReachedBy(std::string_view accountUUID,
                                                             std::string_view userUUID) {
   // The entries come first and each finds its vault by key, so that the
   // account's other vaults are never read ("CROSS JOIN" keeps SQLite's
@@ -91,44 +91,44 @@ Result<std::vector<VaultRecord>> SqlTx::ListVaultsReachedBy(std::string_view acc
   return All(s->Bind(userUUID, userUUID, accountUUID), readVault);
 }
 
-Status SqlTx::InsertVault(const VaultRecord& v) {
+Status SQLTx::InsertVault(const VaultRecord& v) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO vaults (" + std::string(kVaultColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   s->Bind(v.uuid, v.accountUUID, v.type, v.createdAt, v.updatedAt, v.attrVersion, v.contentVersion,
-          v.encAttrsJson, v.activeItemCount, v.clientAccess);
+          v.encAttrsJSON, v.activeItemCount, v.clientAccess);
   return s->Run();
 }
 
-Status SqlTx::InsertVaultAccess(const VaultAccessRecord& a) {
+Status SQLTx::InsertVaultAccess(const VaultAccessRecord& a) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "INSERT INTO vault_access (" + std::string(kVaultAccessColumns) + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   s->Bind(a.vaultUUID, a.accessorType, a.accessorUUID, a.accessVersion, a.acl, a.leaseTimeout, a.vaultKeySN,
-          a.encryptedBy, a.encVaultKeyJson);
+          a.encryptedBy, a.encVaultKeyJSON);
   return s->Run();
 }
 
-Status SqlTx::UpdateVault(const VaultRecord& v) {
+Status SQLTx::UpdateVault(const VaultRecord& v) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "UPDATE vaults SET created_at = ?, updated_at = ?, attr_version = ?, content_version = ?, enc_attrs = ?, "
       "active_item_count = ?, client_access = ? WHERE uuid = ?"));
-  s->Bind(v.createdAt, v.updatedAt, v.attrVersion, v.contentVersion, v.encAttrsJson, v.activeItemCount,
+  s->Bind(v.createdAt, v.updatedAt, v.attrVersion, v.contentVersion, v.encAttrsJSON, v.activeItemCount,
           v.clientAccess, v.uuid);
   return s->RunOnExisting("store: no such vault");
 }
 
-Status SqlTx::DeleteVault(std::string_view uuid) {
+Status SQLTx::DeleteVault(std::string_view uuid) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM vaults WHERE uuid = ?"));
   return s->Bind(uuid).RunOnExisting("store: no such vault");
 }
 
-Status SqlTx::DeleteVaultAccess(std::string_view vaultUUID, std::string_view accessorType,
+Status SQLTx::DeleteVaultAccess(std::string_view vaultUUID, std::string_view accessorType,
                                 std::string_view accessorUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
       "DELETE FROM vault_access WHERE vault_uuid = ? AND accessor_type = ? AND accessor_uuid = ?"));
   return s->Bind(vaultUUID, accessorType, accessorUUID).RunOnExisting("store: no such vault access entry");
 }
 
-Status SqlTx::DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
+Status SQLTx::DeleteVaultAccessOf(std::string_view accessorType, std::string_view accessorUUID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM vault_access WHERE accessor_type = ? AND accessor_uuid = ?"));
   return s->Bind(accessorType, accessorUUID).Run();
 }

@@ -11,7 +11,7 @@ TransactionOutcome RunTransaction(Connection& connection, std::string_view begin
   if (Status begun = connection.Exec(begin); !begun) return {begun, false};
   Status status;
   try {
-    SqlTx tx(connection, secrets);
+    SQLTx tx(connection, secrets);
     status = work(tx);
   } catch (const std::exception& e) {
     status = Fail(std::string("store: unexpected failure: ") + e.what());

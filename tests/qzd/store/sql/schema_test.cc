@@ -126,10 +126,10 @@ class FileReferencesMigrationTest : public StoreTest {
       refers.uuid = "refers";
       // An item may only name files of its own account; one that names
       // another account's file does not keep it.
-      refers.fileReferencesJson = R"([{"fileId":"used","signature":"s"},{"fileId":"theirs","signature":"s"}])";
+      refers.fileReferencesJSON = R"([{"fileId":"used","signature":"s"},{"fileId":"theirs","signature":"s"}])";
       ItemRecord plain = refers;
       plain.uuid = "plain";
-      plain.fileReferencesJson = "[]";
+      plain.fileReferencesJSON = "[]";
       QZ_RETURN_IF_ERROR(t.InsertItem(refers));
       return t.InsertItem(plain);
     });

@@ -21,7 +21,7 @@ using sqlite::SqliteConnection;
 
 // Secrets long and odd enough that finding one in the file is no chance.
 const Bytes kSessionKey = "session-key:7c0d2a9e41b35f68aa02";
-const Bytes kTotpSeed = "totp-seed:52e1b09dd7c4a3f6";
+const Bytes kTOTPSeed = "totp-seed:52e1b09dd7c4a3f6";
 const std::string kSigningKey = R"({"alg":"A256GCM","k":"signing-key-91f3c27e0b","kid":"f"})";
 const Bytes kServerSecret = "server-secret:0e9b7d31c6a24f58";
 
@@ -40,15 +40,15 @@ class SecretsTest : public StoreTest {
     return all;
   }
   void expectNoSecretIn(const std::string& bytes) {
-    for (const std::string& secret : {kSessionKey, kTotpSeed, std::string("signing-key-91f3c27e0b"), kServerSecret})
+    for (const std::string& secret : {kSessionKey, kTOTPSeed, std::string("signing-key-91f3c27e0b"), kServerSecret})
       EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
   }
   void storeSecrets() {
     tx([](Tx& t) {
       insertOwners(t);
       ASSERT_TRUE(t.InsertSession(SessionRecord{"SID", "u1", "u1", "dev", SessionState::kActive, kSessionKey, 1, 1}));
-      ASSERT_TRUE(t.InsertSession(SessionRecord{"EARLY", "u1", "u1", "dev", SessionState::kSrpPending, "", 1, 1}));
-      ASSERT_TRUE(t.PutTotp(TotpRecord{"u1", kTotpSeed, 6, 30, -1}));
+      ASSERT_TRUE(t.InsertSession(SessionRecord{"EARLY", "u1", "u1", "dev", SessionState::kSRPPending, "", 1, 1}));
+      ASSERT_TRUE(t.PutTOTP(TOTPRecord{"u1", kTOTPSeed, 6, 30, -1}));
       ASSERT_TRUE(t.InsertFile(FileRecord{"file1", "acct", "u1", 10, kSigningKey, 1}));
       ASSERT_TRUE(t.PutSetting("decoy-secret", kServerSecret));
     });
@@ -58,8 +58,8 @@ class SecretsTest : public StoreTest {
     tx([](Tx& t) {
       EXPECT_EQ((*t.FindSession("SID"))->key, kSessionKey);
       EXPECT_EQ((*t.FindSession("EARLY"))->key, "");
-      EXPECT_EQ((*t.FindTotp("u1"))->secret, kTotpSeed);
-      EXPECT_EQ((*t.FindFile("acct", "file1"))->signingKeyJson, kSigningKey);
+      EXPECT_EQ((*t.FindTOTP("u1"))->secret, kTOTPSeed);
+      EXPECT_EQ((*t.FindFile("acct", "file1"))->signingKeyJSON, kSigningKey);
       EXPECT_EQ(**t.GetSetting("decoy-secret"), kServerSecret);
     });
   }
@@ -96,7 +96,7 @@ TEST_F(SecretsTest, AnOlderDatabasesSecretsAreSealedWhenItOpens) {
     ASSERT_TRUE((*db)->Exec("INSERT INTO sessions VALUES ('SID', 'u1', 'u1', 'dev', 'active', CAST('" + kSessionKey +
                             "' AS BLOB), 1, 1);"
                             "INSERT INTO sessions VALUES ('EARLY', 'u1', 'u1', 'dev', 'srp-pending', X'', 1, 1);"
-                            "INSERT INTO totp_secrets VALUES ('u1', CAST('" + kTotpSeed + "' AS BLOB), 6, 30, -1);"
+                            "INSERT INTO totp_secrets VALUES ('u1', CAST('" + kTOTPSeed + "' AS BLOB), 6, 30, -1);"
                             "INSERT INTO files (id, account_uuid, uploader_uuid, size, signing_key, created_at) VALUES ('file1', 'acct', 'u1', 10, '" + kSigningKey + "', 1);"
                             "INSERT INTO settings VALUES ('decoy-secret', CAST('" + kServerSecret + "' AS BLOB));"));
   }
