@@ -32,7 +32,7 @@ constexpr const Endpoint* kEndpoints[] = {
     &kOverviews, &kItem, &kUpdateVaultItems, &kTemplates, &kDownload, &kUpload, &kEvents, &kUser,
     &kUsers, &kSuspend, &kReactivate, &kPerson, &kGroup, &kCreateGroup, &kDeleteGroup,
     &kAddMemberToGroup, &kRemoveMemberFromGroup, &kAddUserVaultAccess, &kRemoveUserVaultAccess,
-    &kUpdateCheck,
+    &kUpdateCheck, &kJoinInvitation, &kJoin, &kChangePassword,
 };
 
 void macHeader(std::string_view input) {

@@ -34,6 +34,13 @@ constexpr char kUsage[] = R"(Usage:
   qzd user add --db STORE --account UUID --email E [--name N] [--admin]
                [--iterations N] [--password-file FILE]
                                                   (else master password on stdin)
+  qzd account invite --db STORE --email E [--name N] --url BASE
+                     [--valid-hours N] [--iterations N]
+                                  (prints a one-time link BASE/join/#TOKEN)
+  qzd user invite --db STORE --account UUID --email E [--name N] [--admin]
+                  --url BASE [--valid-hours N] [--iterations N]
+  qzd invite list --db STORE
+  qzd invite revoke --db STORE --id ID
   qzd user set-email --db STORE --email OLD --new-email NEW
                                    (master password, then secret key, on stdin)
   qzd user list --db STORE [--account UUID]
@@ -77,6 +84,10 @@ const std::vector<Verb>& verbs() {
       {{"serve"}, http::ServeFlags, serve},
       {{"account", "create"}, admin::AccountCreateFlags, admin::RunAccountCreate},
       {{"account", "list"}, admin::AccountListFlags, admin::RunAccountList},
+      {{"account", "invite"}, admin::AccountInviteFlags, admin::RunAccountInvite},
+      {{"user", "invite"}, admin::UserInviteFlags, admin::RunUserInvite},
+      {{"invite", "list"}, admin::InviteListFlags, admin::RunInviteList},
+      {{"invite", "revoke"}, admin::InviteRevokeFlags, admin::RunInviteRevoke},
       {{"user", "add"}, admin::UserAddFlags, admin::RunUserAdd},
       {{"user", "set-email"}, admin::UserSetEmailFlags, admin::RunUserSetEmail},
       {{"user", "list"}, admin::UserListFlags, admin::RunUserList},

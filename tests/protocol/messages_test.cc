@@ -13,6 +13,7 @@
 #include "qz/protocol/account_info.h"
 #include "qz/protocol/signin.h"
 #include "qz/protocol/errors.h"
+#include "qz/protocol/join.h"
 #include "qz/protocol/key_set.h"
 #include "qz/protocol/update_response.h"
 #include "support/vectors.h"
@@ -68,6 +69,10 @@ std::vector<Case> cases() {
       R"({"uuid":"a","encryptedBy":"mp","sn":1,"encSymKey":)" + gcmMessage.substr(0, gcmMessage.size() - 1) +
       R"(,"alg":"PBES2g-HS256","p2c":650000,"p2s":"c2FsdA"},"encPriKey":)" + gcmMessage + R"(,"pubKey":)" +
       publicKey + R"(,"encSPriKey":null,"spubKey":{"kty":"EC","x":[1,2.5]}})";
+  const std::string joinStart = R"({"token":"dG9rZW4","user":{"uuid":"u","firstName":"Robin","lastName":"Lee",)"
+                                R"("keyFormat":"A3","keyId":"ABC123","userAuth":)" + auth +
+                                R"(,"verifier":"ab12"},"keyset":)" + keySet + R"(,"vault":{"uuid":"v","encAttrs":)" +
+                                gcmMessage + R"(},"vaultAccess":{"encVaultKey":)" + oaepMessage + "}";
   const std::string groupKeySet = R"({"uuid":"b","encryptedBy":"a","sn":2,"encSymKey":)" +
                                   oaepMessage.substr(0, oaepMessage.size() - 1) +
                                   R"(,"alg":"","p2c":0,"p2s":""},"encPriKey":)" + gcmMessage + R"(,"pubKey":)" +
@@ -192,6 +197,18 @@ std::vector<Case> cases() {
       message<AccountOverview>("account overview", overview + R"([{"uuid":"v","attrVersion":1,"contentVersion":2,)"
                                                               R"("accessVersion":3}])" + overviewEnd),
       message<AccountOverview>("account overview without vaults", overview + "null" + overviewEnd),
+      message<JoinInvitationRequest>("invitation look-up", R"({"token":"dG9rZW4"})"),
+      message<JoinInvitation>("invitation", R"({"kind":"user","email":"r@example.com","name":"Robin Lee",)"
+                                            R"("accountUuid":"a","iterations":650000})"),
+      message<JoinRequest>("join of a user", joinStart + "}"),
+      message<JoinRequest>("join of an account's owner",
+                           joinStart + R"(,"groups":[{"uuid":"r","type":"R","pubKey":)" + publicKey +
+                               R"(,"keyset":)" + groupKeySet + R"(,"recoverableKeyset":null},{"uuid":"o","type":"O",)"
+                               R"("pubKey":)" + publicKey + R"(,"keyset":)" + groupKeySet +
+                               R"(,"recoverableKeyset":)" + groupKeySet + "}]}"),
+      message<JoinReply>("join reply", R"({"accountUuid":"a","userUuid":"u","email":"r@example.com"})"),
+      message<PasswordChange>("master-password change",
+                              R"({"userAuth":)" + auth + R"(,"verifier":"ab12","keyset":)" + keySet + "}"),
       message<ErrorReply>("error reply", R"({"errorCode":102,"errorMessage":"Not authenticated."})"),
       message<UpdateResponse>("update check reply",
                               R"({"available":"1","version":"0.4","relnotes":"notes","sources":)"

@@ -32,6 +32,10 @@ inline constexpr Endpoint kReauthorize{"PUT", "/api/v1/device/{device}/reauthori
 inline constexpr Endpoint kAuth{"POST", "/api/v1/auth"};
 inline constexpr Endpoint kVerify{"POST", "/api/v2/auth/verify"};
 inline constexpr Endpoint kMFA{"POST", "/api/v1/auth/mfa"};
+// Joining with an invitation's token, before the person has any session:
+// what the invitation is for, then the records that make the person.
+inline constexpr Endpoint kJoinInvitation{"POST", "/api/v1/join/invitation"};
+inline constexpr Endpoint kJoin{"POST", "/api/v1/join"};
 // Session requests, signed with the request MAC.
 inline constexpr Endpoint kDuo{"POST", "/api/v1/auth/duo"};
 inline constexpr Endpoint kCheckDuo{"POST", "/api/v1/auth/duo/check"};
@@ -50,6 +54,7 @@ inline constexpr Endpoint kDownload{"GET", "/api/v2/file/{vault}/{item}/{documen
 inline constexpr Endpoint kUpload{"POST", "/api/v2/file"};
 inline constexpr Endpoint kEvents{"GET", "/api/v1/auditevents/{event}/{direction}"};
 inline constexpr Endpoint kUser{"GET", "/api/v1/user/{user}", {"attrs"}};
+inline constexpr Endpoint kChangePassword{"PUT", "/api/v1/user/password"};
 inline constexpr Endpoint kUsers{"GET", "/api/v1/users", {"state", "type", "email"}};
 inline constexpr Endpoint kSuspend{"PUT", "/api/v1/people/suspend/{user}"};
 inline constexpr Endpoint kReactivate{"PUT", "/api/v1/people/reactivate/{user}"};

@@ -1,14 +1,17 @@
-// Creating accounts and users on the server's machine, doing what a client
-// does at registration: a new secret key, the SRP verifier, a primary key
-// set encrypted with the master unlock key, a personal vault, and for a new
-// account its recovery and owners groups. The password and the secret key
-// are used here and never stored.
+// Creating accounts and users on the server's machine, doing what a
+// person's browser does when they join with an invitation: a new secret
+// key, the SRP verifier, a primary key set encrypted with the master unlock
+// key, a personal vault, and for a new account its recovery and owners
+// groups. The records go through the same checks and store path as a join
+// (people/joining.h). The password and the secret key are used here and
+// never stored.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "qz/error.h"
+#include "qz/protocol/join.h"
 #include "qzd/store/store.h"
 
 namespace qz::qzd::admin {

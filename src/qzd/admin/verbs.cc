@@ -7,6 +7,7 @@
 
 #include "qzd/admin/devices.h"
 #include "qzd/admin/email_change.h"
+#include "qzd/admin/invitations.h"
 #include "qzd/admin/password_input.h"
 #include "qzd/admin/people.h"
 #include "qzd/admin/provisioning.h"
@@ -87,6 +88,49 @@ std::vector<std::string> splitCommas(std::string_view text) {
   return out;
 }
 
+Result<NewInvitation> invitationFrom(const flag::Flags& flags, const char* kind) {
+  NewInvitation invitation;
+  invitation.kind = kind;
+  invitation.accountUUID = flags.Get("account");
+  invitation.email = flags.Get("email");
+  invitation.name = flags.Get("name");
+  invitation.admin = flags.Has("admin");
+  invitation.baseURL = flags.Get("url");
+  invitation.iterations = api::kDefaultIterations;
+  if (flags.Has("iterations")) {
+    QZ_ASSIGN_OR_RETURN(uint64_t n, flag::PositiveNumber("iterations", flags.Get("iterations"), 0x7FFFFFFF));
+    invitation.iterations = static_cast<uint32_t>(n);
+  }
+  uint64_t hours = kDefaultInvitationHours;
+  if (flags.Has("valid-hours")) {
+    QZ_ASSIGN_OR_RETURN(hours, flag::PositiveNumber("valid-hours", flags.Get("valid-hours"), 24 * 365));
+  }
+  invitation.validSeconds = static_cast<int64_t>(hours) * 3600;
+  return invitation;
+}
+
+std::string timeText(int64_t seconds) { return json::Time(seconds, 0).FormatRFC3339(); }
+
+int runInvite(const flag::Flags& flags, VerbIo io, const char* kind) {
+  auto invitation = invitationFrom(flags, kind);
+  if (!invitation) return failed(io, invitation.error());
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  auto invited = Invite(**store, *invitation, now());
+  if (!invited) return failed(io, invited.error());
+  // The link is shown this once: the store keeps only its token's hash.
+  io.out << "invitation: " << invited->id << "\n"
+         << "email: " << invitation->email << "\n"
+         << "expires: " << timeText(invited->expiresAt) << "\n"
+         << "link: " << invited->link << "\n";
+  // Only an owner's client can hand on the owners group's keys.
+  if (invitation->admin)
+    io.out << "administrator once joined and an owner runs: qz add " << invitation->email << " "
+           << invited->ownersGroupUUID << "\n";
+  io.out.flush();
+  return 0;
+}
+
 // Every verb opens the store: its --db, and --key-file when the key that
 // seals its secrets is not beside it.
 std::vector<flag::VerbFlag> storeFlags(std::initializer_list<flag::VerbFlag> more) {
@@ -104,6 +148,16 @@ std::vector<flag::VerbFlag> UserAddFlags() {
   return storeFlags({required("account"), required("email"), optional("name"), toggle("admin"),
                      optional("iterations"), optional("password-file")});
 }
+std::vector<flag::VerbFlag> AccountInviteFlags() {
+  return storeFlags({required("email"), optional("name"), required("url"), optional("valid-hours"),
+                     optional("iterations")});
+}
+std::vector<flag::VerbFlag> UserInviteFlags() {
+  return storeFlags({required("account"), required("email"), optional("name"), toggle("admin"), required("url"),
+                     optional("valid-hours"), optional("iterations")});
+}
+std::vector<flag::VerbFlag> InviteListFlags() { return storeFlags({}); }
+std::vector<flag::VerbFlag> InviteRevokeFlags() { return storeFlags({required("id")}); }
 std::vector<flag::VerbFlag> UserSetEmailFlags() { return storeFlags({required("email"), required("new-email")}); }
 std::vector<flag::VerbFlag> MFATOTPFlags() { return storeFlags({required("email")}); }
 std::vector<flag::VerbFlag> MFADuoFlags() {
@@ -144,6 +198,31 @@ int RunUserAdd(const flag::Flags& flags, VerbIo io) {
   // Only an owner's client can hand on the owners group's keys.
   if (user->admin)
     io.out << "administrator once an owner runs: qz add " << made->email << " " << made->ownersGroupUUID << "\n";
+  return 0;
+}
+
+int RunAccountInvite(const flag::Flags& flags, VerbIo io) { return runInvite(flags, io, store::kInvitationAccount); }
+
+int RunUserInvite(const flag::Flags& flags, VerbIo io) { return runInvite(flags, io, store::kInvitationUser); }
+
+int RunInviteList(const flag::Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  auto invitations = ListInvitations(**store);
+  if (!invitations) return failed(io, invitations.error());
+  const int64_t at = now();
+  for (const auto& i : *invitations)
+    io.out << i.id << "\t" << i.kind << "\t" << printable(i.email) << "\t"
+           << (i.accountUUID.empty() ? "-" : i.accountUUID) << "\t" << InvitationState(i, at) << "\t"
+           << timeText(i.expiresAt) << "\n";
+  return 0;
+}
+
+int RunInviteRevoke(const flag::Flags& flags, VerbIo io) {
+  auto store = store::OpenStore(flags.Get("db"), flags.Get("key-file"));
+  if (!store) return failed(io, store.error());
+  Status revoked = RevokeInvitation(**store, flags.Get("id"), now());
+  if (!revoked) return failed(io, revoked.error());
   return 0;
 }
 

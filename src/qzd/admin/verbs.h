@@ -22,6 +22,10 @@ struct VerbIo {
 // The flags each verb accepts.
 std::vector<flag::VerbFlag> AccountCreateFlags();
 std::vector<flag::VerbFlag> UserAddFlags();
+std::vector<flag::VerbFlag> AccountInviteFlags();
+std::vector<flag::VerbFlag> UserInviteFlags();
+std::vector<flag::VerbFlag> InviteListFlags();
+std::vector<flag::VerbFlag> InviteRevokeFlags();
 std::vector<flag::VerbFlag> UserSetEmailFlags();
 std::vector<flag::VerbFlag> MFATOTPFlags();
 std::vector<flag::VerbFlag> MFADuoFlags();
@@ -40,6 +44,13 @@ std::vector<flag::VerbFlag> SessionEndFlags();
 int RunAccountCreate(const flag::Flags& flags, VerbIo io);
 // user add: the master password comes as for account create.
 int RunUserAdd(const flag::Flags& flags, VerbIo io);
+// Invitations: print the link once (admin/invitations.h).
+int RunAccountInvite(const flag::Flags& flags, VerbIo io);
+int RunUserInvite(const flag::Flags& flags, VerbIo io);
+// One line per invitation: ID, kind, e-mail, account ("-" for a new one),
+// state and expiry, tab-separated, oldest first.
+int RunInviteList(const flag::Flags& flags, VerbIo io);
+int RunInviteRevoke(const flag::Flags& flags, VerbIo io);
 // user set-email: the master password and the secret key are the first two
 // lines of standard input.
 int RunUserSetEmail(const flag::Flags& flags, VerbIo io);

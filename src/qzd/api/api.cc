@@ -12,6 +12,7 @@
 #include "qzd/api/handlers.h"
 #include "qzd/api/health_handler.h"
 #include "qzd/api/path.h"
+#include "qzd/api/web_pages.h"
 #include "qzd/files/database_files.h"
 #include "qzd/files/file_folder.h"
 
@@ -51,6 +52,9 @@ const Route kRoutes[] = {
     {protocol::kMFA, Writes(HandleTOTP), RequestBody::kSealed},
     {protocol::kDuo, Writes(HandleDuoPush), RequestBody::kSealed},
     {protocol::kCheckDuo, Writes(HandleDuoCheck), RequestBody::kSealed},
+    {protocol::kJoinInvitation, Writes(HandleJoinInvitation), RequestBody::kJSON},
+    {protocol::kJoin, Writes(HandleJoin), RequestBody::kJSON},
+    {protocol::kChangePassword, Writes(HandleChangePassword), RequestBody::kSealed},
     {protocol::kSignout, Writes(HandleSignout)},
     {protocol::kKeySets, Reads(HandleKeySets)},
     {protocol::kAccountInfo, Reads(HandleAccountInfo)},
@@ -170,6 +174,8 @@ void API::sweepWhenDue(int64_t now) const {
 }
 
 Response API::Handle(const Request& request) const {
+  // The pages need no store: they are answered before anything else.
+  if (auto page = ServeWebPage(request)) return std::move(*page);
   sweepWhenDue(settings_.Now());
   auto routed = routeOf(request);
   if (!routed) return ErrorReply(400, "Malformed request path.");

@@ -31,6 +31,17 @@ Result<Response> HandleTOTP(Context& ctx, const Request& request, const RequestP
 Result<Response> HandleDuoPush(Context& ctx, const Request& request, const RequestPath& path);
 // protocol::kCheckDuo
 Result<Response> HandleDuoCheck(Context& ctx, const Request& request, const RequestPath& path);
+// protocol::kJoinInvitation: what an invitation is for. Unknown tokens
+// count as failed sign-ins of their sender's address.
+Result<Response> HandleJoinInvitation(Context& ctx, const Request& request, const RequestPath& path);
+// protocol::kJoin: the person's records, stored with the invitation used.
+Result<Response> HandleJoin(Context& ctx, const Request& request, const RequestPath& path);
+// protocol::kChangePassword: only in a session signed in within the last
+// ten minutes; ends the user's other sessions.
+Result<Response> HandleChangePassword(Context& ctx, const Request& request, const RequestPath& path);
+// The SHA-256 of an invitation's token in lower-case hex: what the store
+// keeps instead of the token.
+std::string InvitationTokenHash(std::string_view token);
 // protocol::kSignout
 Result<Response> HandleSignout(Context& ctx, const Request& request, const RequestPath& path);
 // protocol::kKeySets

@@ -66,6 +66,7 @@ struct Response {
   // When set, the body is this file's bytes instead.
   std::shared_ptr<const FileBody> file = nullptr;
   std::string contentType = {};  // of `body`; "application/json" when empty
+  Headers headers = {};          // further headers of the reply (the pages' policies)
   LogNotes log = {};
 };
 

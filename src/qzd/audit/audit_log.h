@@ -28,6 +28,8 @@ inline constexpr char kRemove[] = "remove";
 inline constexpr char kSuspend[] = "suspend";
 inline constexpr char kReactivate[] = "reactivate";
 inline constexpr char kChangeEmail[] = "change-email";
+// A user set a new master password (the secret key stays).
+inline constexpr char kChangePassword[] = "change-password";
 // The server's operator let a user whose failed sign-ins made it wait sign
 // in again at once.
 inline constexpr char kUnlock[] = "unlock";

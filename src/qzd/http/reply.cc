@@ -6,6 +6,7 @@ namespace {
 std::string_view reasonPhrase(int status) {
   switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -28,12 +29,14 @@ std::string_view reasonPhrase(int status) {
 
 }  // namespace
 
-std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close, std::string_view contentType) {
+std::string ReplyBytes(int status, std::string_view body, bool withBody, bool close, std::string_view contentType,
+                       std::string_view headerLines) {
   std::string out = "HTTP/1.1 " + std::to_string(status) + " ";
   out += reasonPhrase(status);
   out += "\r\nContent-Type: ";
   out += contentType.empty() ? "application/json" : contentType;
   out += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  out += headerLines;
   if (close) out += "Connection: close\r\n";
   out += "\r\n";
   if (withBody) out += body;

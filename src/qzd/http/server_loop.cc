@@ -517,7 +517,10 @@ void ServerLoop::collectFinished(Clock::time_point now) {
       c.fileSent = 0;
       startReply(c, FileReplyHead(size, close), close, now);
     } else {
-      startReply(c, ReplyBytes(response.status, response.body, withBody, close, response.contentType), close, now);
+      std::string headerLines;
+      for (const auto& [name, value] : response.headers) headerLines += name + ": " + value + "\r\n";
+      startReply(c, ReplyBytes(response.status, response.body, withBody, close, response.contentType, headerLines),
+                 close, now);
     }
   }
 }

@@ -94,7 +94,8 @@ class AccountWrites {
   virtual Status InsertAccount(const AccountRecord& account) = 0;
   // Fails when another user has the e-mail address in any case.
   virtual Status InsertUser(const UserRecord& user) = 0;
-  // Replaces e-mail, state, verifier, updated and last-auth times of the user.
+  // Replaces e-mail, state, SRP parameters and salt, verifier, updated and
+  // last-auth times of the user.
   virtual Status UpdateUser(const UserRecord& user) = 0;
   // Deletes the user, and with it its key sets, earlier e-mail addresses,
   // group memberships and second factors. Fails when there is no such user.

@@ -160,6 +160,8 @@ class SigninWrites {
   virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
   // Ends every live session of a user; returns how many.
   virtual Result<int> EndSessionsOfUser(std::string_view userUUID) = 0;
+  // Ends every live session of a user but the one named; returns how many.
+  virtual Result<int> EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) = 0;
   // Deletes sessions unused since the given time.
   virtual Status DeleteSessionsIdleSince(int64_t time) = 0;
 

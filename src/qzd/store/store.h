@@ -17,6 +17,7 @@
 #include "qzd/store/audit_events.h"
 #include "qzd/store/files.h"
 #include "qzd/store/groups.h"
+#include "qzd/store/invitations.h"
 #include "qzd/store/items.h"
 #include "qzd/store/settings.h"
 #include "qzd/store/signin.h"
@@ -32,7 +33,8 @@ class ReadTx : public SettingReads,
                public ItemReads,
                public SigninReads,
                public FileReads,
-               public AuditEventReads {};
+               public AuditEventReads,
+               public InvitationReads {};
 
 // A transaction that reads and writes.
 class Tx : public ReadTx,
@@ -43,7 +45,8 @@ class Tx : public ReadTx,
            public ItemWrites,
            public SigninWrites,
            public FileWrites,
-           public AuditEventWrites {};
+           public AuditEventWrites,
+           public InvitationWrites {};
 
 // Transactions behave as if writers took turns: each sees the store as the
 // writers before it left it, so a read, a check and a write in one

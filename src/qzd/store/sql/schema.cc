@@ -435,6 +435,27 @@ CREATE TABLE file_chunks (
 );
 )sql";
 
+// Invitations to join, kept by the SHA-256 of their token (never the token
+// itself). A used or revoked invitation stays, for the operator's list.
+constexpr char kInvitations[] = R"sql(
+CREATE TABLE invitations (
+  id TEXT PRIMARY KEY,
+  token_hash TEXT NOT NULL UNIQUE,
+  kind TEXT NOT NULL,
+  account_uuid TEXT NOT NULL,
+  email TEXT NOT NULL,
+  name TEXT NOT NULL,
+  admin BIGINT NOT NULL,
+  iterations BIGINT NOT NULL,
+  created_at BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL,
+  used_at BIGINT NOT NULL,
+  revoked_at BIGINT NOT NULL,
+  user_uuid TEXT NOT NULL
+);
+CREATE INDEX invitations_by_creation ON invitations(created_at, id);
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SchemaMigrations() {
@@ -449,6 +470,7 @@ const std::vector<Migration>& SchemaMigrations() {
       {8, kFileReferences},
       {9, kAccessByAccessor},
       {10, kFileChunks},
+      {11, kInvitations},
   };
   return migrations;
 }

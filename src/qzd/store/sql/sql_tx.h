@@ -98,6 +98,7 @@ class SQLTx final : public Tx {
   Status TouchSession(std::string_view id, int64_t time) override;
   Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
   Result<int> EndSessionsOfUser(std::string_view userUUID) override;
+  Result<int> EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) override;
   Status DeleteSessionsIdleSince(int64_t time) override;
   Status PutDevice(const DeviceRecord& device) override;
   Status ForgetPendingDevicesSeenBefore(int64_t time) override;
@@ -134,6 +135,13 @@ class SQLTx final : public Tx {
   Result<std::vector<AuditEventRecord>> ListAuditEventsAfter(std::string_view accountUUID, int64_t eid,
                                                              int limit) override;
   Result<int64_t> InsertAuditEvent(const AuditEventRecord& event) override;
+
+  // Invitations
+  Result<std::optional<InvitationRecord>> FindInvitationByTokenHash(std::string_view tokenHash) override;
+  Result<std::vector<InvitationRecord>> ListInvitations() override;
+  Status InsertInvitation(const InvitationRecord& invitation) override;
+  Result<bool> UseInvitation(std::string_view id, std::string_view userUUID, int64_t time) override;
+  Result<bool> RevokeInvitation(std::string_view id, int64_t time) override;
 
  private:
   Connection& db_;

@@ -120,9 +120,10 @@ Status SQLTx::InsertUser(const UserRecord& u) {
 
 Status SQLTx::UpdateUser(const UserRecord& u) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare(
-      "UPDATE users SET email = ?, email_key = ?, state = ?, verifier = ?, updated_at = ?, "
-      "last_auth_at = ? WHERE uuid = ?"));
-  s->Bind(u.email, EmailKey(u.email), u.state, u.verifierHex, u.updatedAt, u.lastAuthAt, u.uuid);
+      "UPDATE users SET email = ?, email_key = ?, state = ?, srp_method = ?, srp_alg = ?, srp_iterations = ?, "
+      "srp_salt = ?, verifier = ?, updated_at = ?, last_auth_at = ? WHERE uuid = ?"));
+  s->Bind(u.email, EmailKey(u.email), u.state, u.auth.Method, u.auth.AlgString, u.auth.Iterations, u.auth.Salt,
+          u.verifierHex, u.updatedAt, u.lastAuthAt, u.uuid);
   return s->RunOnExisting("store: no such user");
 }
 

@@ -261,6 +261,13 @@ Result<int> SQLTx::EndSessionsOfUser(std::string_view userUUID) {
   return static_cast<int>(s->Changes());
 }
 
+Result<int> SQLTx::EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) {
+  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE user_uuid = ? AND state <> ? AND id <> ?"));
+  std::string_view ended = SessionStateName(SessionState::kEnded);
+  QZ_RETURN_IF_ERROR(s->Bind(ended, userUUID, ended, keptSessionID).Run());
+  return static_cast<int>(s->Changes());
+}
+
 Status SQLTx::DeleteSessionsIdleSince(int64_t time) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("DELETE FROM sessions WHERE last_used_at < ?"));
   return s->Bind(time).Run();
