@@ -81,9 +81,11 @@ Result<Response> HandleJoin(Context& ctx, const Request& request, const RequestP
                         invitation.name, invitation.admin,       invitation.iterations};
   QZ_ASSIGN_OR_RETURN(protocol::JoinReply reply, people::Join(ctx.tx, joiner, input, ctx.now));
   // In the same transaction: the records and the used invitation go
-  // together, or neither does.
+  // together, or neither does. A second join with the same token that ran
+  // at the same moment (several qzd on one database) loses here, and its
+  // records are rolled back with the refusal.
   QZ_ASSIGN_OR_RETURN(bool used, ctx.tx.UseInvitation(invitation.id, reply.UserUUID, ctx.now));
-  if (!used) return Fail("invitation " + invitation.id + " changed while it was used");
+  if (!used) return Refuse(410, "this invitation has already been used");
   return Response{200, json::Encode(reply)};
 }
 
