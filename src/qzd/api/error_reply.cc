@@ -19,6 +19,10 @@ Response ReplyForError(const Error& error) {
     return ErrorReply(400, "The request holds text that cannot be stored: a NUL character or bytes not UTF-8.");
   if (error.Kind() == ErrorKind::kUnavailable)
     return ErrorReply(503, "The server's database is not answering; try again later.");
+  // A change that kept colliding with concurrent ones (the store ran it
+  // again until it gave up) changed nothing and may well pass later.
+  if (error.Kind() == ErrorKind::kConflict)
+    return ErrorReply(503, "The server is busy with other changes to the same records; try again.");
   if (error.Kind() == ErrorKind::kNoSpace)
     return ErrorReply(507, "The server has no room left to store this; try again later.");
   return ErrorReply(500, "Internal server error.");

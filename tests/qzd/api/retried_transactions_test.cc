@@ -31,6 +31,9 @@ class ConflictingOnce final : public store::Store {
   Result<int> SchemaVersion() override { return store_.SchemaVersion(); }
 
   int rolledBack = 0;
+  // Every transaction conflicts, as when the store gives up on one that
+  // kept colliding with others.
+  bool giveUp = false;
 
  private:
   template <typename Tx, typename Begin>
@@ -39,7 +42,7 @@ class ConflictingOnce final : public store::Store {
       QZ_RETURN_IF_ERROR(work(tx));
       return std::unexpected(Error("a concurrent transaction conflicted", ErrorKind::kConflict));
     });
-    if (first || first.error().Kind() != ErrorKind::kConflict) return first;
+    if (first || first.error().Kind() != ErrorKind::kConflict || giveUp) return first;
     ++rolledBack;
     return begin(work);
   }
@@ -87,6 +90,17 @@ TEST_F(RetriedTransactionsTest, AChangeIsMadeOnce) {
                                                   R"(,"updatedItems":{"first":1}})"));
   EXPECT_EQ(vault(personal).contentVersion, before + 1);
   EXPECT_EQ(auditEvents("create", "item"), 1);
+}
+
+TEST_F(RetriedTransactionsTest, AChangeThatKeepsConflictingIsRefusedAsBusyAndChangesNothing) {
+  const uint32_t before = vault(personal).contentVersion;
+  conflicting_.giveUp = true;
+  Response r = patch(owner, list({item("first", 0)}));
+  conflicting_.giveUp = false;
+  EXPECT_EQ(r.status, 503) << r.body;
+  EXPECT_NE(r.body.find("try again"), std::string::npos) << r.body;
+  EXPECT_EQ(vault(personal).contentVersion, before);
+  EXPECT_EQ(auditEvents("create", "item"), 0);
 }
 
 // The bytes of an upload, in memory or spooled to a file, are kept once:
