@@ -156,7 +156,7 @@ TEST(UserInputTest, DuoMenuWithoutPushOrPhone) {
 
 TEST(UserInputTest, SecureReadNeedsATerminal) {
   FakeTerminal t("secret\n");
-  auto line = readSecurely(t.Io().in, t.Io().prompts, "Password: ");
+  auto line = ReadSecurely(t.Io().in, t.Io().prompts, "Password: ");
   ASSERT_FALSE(line.has_value());
   EXPECT_EQ(line.error().Text(), "inappropriate ioctl for device");
   EXPECT_EQ(t.Prompts(), "Password: \n");
@@ -170,7 +170,7 @@ TEST(UserInputTest, SecureReadTurnsEchoOffAndBackOn) {
   std::FILE* prompts = std::tmpfile();
 
   Result<SecretBytes> line = Fail("not read");
-  std::thread reader([&] { line = readSecurely(pty.slave(), fileno(prompts), "Password: "); });
+  std::thread reader([&] { line = ReadSecurely(pty.slave(), fileno(prompts), "Password: "); });
   // Type only once echo is off, as a person would after the prompt.
   qz::testing::WaitFor([&] { return !pty.Echoes(); }, std::chrono::seconds(30), "the reader to turn echo off");
   const char typed[] = "s3cr\bet\n";
@@ -191,7 +191,7 @@ TEST(UserInputTest, SecureReadRestoresEchoAtTheEndOfInput) {
   qz::testing::PseudoTerminal pty;
   if (!pty.ok()) GTEST_SKIP() << pty.Unavailable();
   Result<SecretBytes> line = SecretBytes("not read");
-  std::thread reader([&] { line = readSecurely(pty.slave(), pty.slave(), ""); });
+  std::thread reader([&] { line = ReadSecurely(pty.slave(), pty.slave(), ""); });
   qz::testing::WaitFor([&] { return !pty.Echoes(); }, std::chrono::seconds(30), "the reader to turn echo off");
   const char eof = 4;  // Ctrl-D on an empty line
   ASSERT_EQ(write(pty.master(), &eof, 1), 1);

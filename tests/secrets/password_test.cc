@@ -65,7 +65,7 @@ TEST(PasswordMemory, ATypedPasswordLeavesNoCopy) {
   int prompts = open("/dev/null", O_WRONLY | O_CLOEXEC);
   FreedMemoryWatch watch({kStart});
   {
-    auto password = readSecurely(pty.slave(), prompts, "Password: ");
+    auto password = ReadSecurely(pty.slave(), prompts, "Password: ");
     ASSERT_TRUE(password.has_value()) << password.error().Text();
     EXPECT_EQ(*password, kPassword);
   }

@@ -51,7 +51,7 @@ Status checkDuoTxStatus(API& api, std::string_view txid) {
   return Fail("Duo request timed out");
 }
 
-Status duoSecondFactor(API& api, const protocol::DuoResponse& offer, const SigninMFADuoFunc& choose) {
+Status DuoSecondFactor(API& api, const protocol::DuoResponse& offer, const SigninMFADuoFunc& choose) {
   if (!offer.Preauth) return Fail("Login failed. The server offered Duo authentication without a device list.");
   const protocol::DuoPreauthResponse& preauth = offer.Preauth->Response;
   if (preauth.Result == "enroll") return Fail(preauth.StatusMessage + ": " + preauth.EnrollPortalURL);

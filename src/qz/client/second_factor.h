@@ -45,6 +45,6 @@ Status checkDuoTxStatus(API& api, std::string_view txid);
 // The Duo second factor of a verification reply's offer: enrolment check,
 // the user's choice, the request and the wait for its approval, as session
 // requests of `api`.
-Status duoSecondFactor(API& api, const protocol::DuoResponse& offer, const SigninMFADuoFunc& choose);
+Status DuoSecondFactor(API& api, const protocol::DuoResponse& offer, const SigninMFADuoFunc& choose);
 
 }  // namespace qz::client

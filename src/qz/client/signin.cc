@@ -126,7 +126,7 @@ Result<SigninSuccess> SigninWithCredentials(const Services& services, const Sign
     } else if (!verified.SupportsDuoMFA()) {
       return Fail("Login failed. MultiFactor authentication required, but no TOTP support found");
     } else {
-      QZ_RETURN_IF_ERROR(duoSecondFactor(sessionAPI, *verified.MFA->Duo, chooseDuo));
+      QZ_RETURN_IF_ERROR(DuoSecondFactor(sessionAPI, *verified.MFA->Duo, chooseDuo));
     }
   }
 

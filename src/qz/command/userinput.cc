@@ -152,12 +152,12 @@ Result<SecretBytes> ReadPassword(std::string_view email, std::string_view addres
 
 Result<SecretBytes> ReadSecurelyFromTTY(std::string_view prompt) {
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  auto line = readSecurely(STDIN_FILENO, tty >= 0 ? tty : STDERR_FILENO, prompt);
+  auto line = ReadSecurely(STDIN_FILENO, tty >= 0 ? tty : STDERR_FILENO, prompt);
   if (tty >= 0) close(tty);
   return line;
 }
 
-Result<SecretBytes> readSecurely(int in, int prompts, std::string_view prompt) {
+Result<SecretBytes> ReadSecurely(int in, int prompts, std::string_view prompt) {
   writeAll(prompts, prompt);
   EchoGuard guard;
   Result<SecretBytes> line = Fail("no terminal");

@@ -38,7 +38,7 @@ Result<SecretBytes> ReadPassword(std::string_view email, std::string_view addres
 Result<SecretBytes> ReadSecurelyFromTTY(std::string_view prompt);
 // The same with given descriptors: the line is read from `in`, which must
 // be a terminal; its settings are restored afterwards, also on failure.
-Result<SecretBytes> readSecurely(int in, int prompts, std::string_view prompt);
+Result<SecretBytes> ReadSecurely(int in, int prompts, std::string_view prompt);
 
 // Writes the prompt to standard error and returns the first non-empty line
 // of standard input; empty at the end of input or for a line over 64 KiB.
