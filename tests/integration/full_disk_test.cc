@@ -20,6 +20,7 @@
 #include "integration/signin_support.h"
 #include "qz/json/reader.h"
 #include "support/qzd_fixture.h"
+#include "support/refused_port.h"
 
 namespace qz::testing {
 namespace {
@@ -54,19 +55,6 @@ class SmallDisk {
   std::string error_;
 };
 
-// A port that nothing listens on just now.
-int unusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 nlohmann::json parsed(const RunResult& r) {
   auto j = json::Parse(r.out);
   return j ? *j : nlohmann::json();
@@ -99,7 +87,7 @@ class FullDiskTest : public ::testing::Test {
 // database and gives back once, saying so in its log and its metrics.
 TEST_F(FullDiskTest, QzdRefusesWhatDoesNotFitAndCarriesOn) {
   QzdOptions options;
-  const int metricsPort = unusedPort();
+  const int metricsPort = testing::UnusedPort();
   options.serveArgs = {"--metrics-listen=127.0.0.1:" + std::to_string(metricsPort)};
   QzdServer server(options);
   SmallDisk disk(server.Dir(), "16m");

@@ -13,6 +13,7 @@
 
 #include "qzd_test_client.h"
 #include "support/qzd_fixture.h"
+#include "support/refused_port.h"
 
 namespace qz::qzdtest {
 namespace {
@@ -35,23 +36,10 @@ std::map<std::string, double> parse(const std::string& text) {
   return samples;
 }
 
-// A port that nothing listens on just now.
-int unusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 class QzdMetricsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    metricsURL_ = "http://127.0.0.1:" + std::to_string(unusedPort());
+    metricsURL_ = "http://127.0.0.1:" + std::to_string(testing::UnusedPort());
     QzdOptions options;
     options.serveArgs = {"--metrics-listen=" + metricsURL_.substr(7)};
     server_ = std::make_unique<QzdServer>(options);

@@ -39,4 +39,8 @@ class RefusedPort {
   uint16_t port_ = 0;
 };
 
+// A port that nothing listens on just now, for a server a test starts
+// next: the reservation ends as it returns.
+inline int UnusedPort() { return RefusedPort().port(); }
+
 }  // namespace qz::testing
