@@ -27,17 +27,6 @@ Bytes Xor(std::string_view a, std::string_view b) {
   return out;
 }
 
-std::string LowerHex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
 EVP_KDF* HKDFAlgorithm() {
   static EVP_KDF* kdf = EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr);
   return kdf;
@@ -184,7 +173,7 @@ Result<big::Int> pbes2_hs256ComputeX(std::string_view email, std::string_view pr
                                      const UserAuth& auth) {
   QZ_ASSIGN_OR_RETURN(const SecretBytes passwordKey, PBKDF2(preparedPassword, salt, auth.Iterations));
   const SecretBytes mixed = Xor(passwordKey, accountKeySecret);
-  const SecretBytes mixedHex = LowerHex(mixed);
+  const SecretBytes mixedHex = sha::LowerHex(mixed);
   SecretBytes hashed = unicode::ToLower(email) + ":";
   hashed.Append(mixedHex);
   const SecretBytes h = sha::Sha1(hashed);

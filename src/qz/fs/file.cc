@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,6 +203,12 @@ Status MakeDirs(const std::string& path, mode_t mode) {
     if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return SystemError("mkdir", partial, errno);
   }
   return {};
+}
+
+std::optional<uint64_t> FreeBytes(const std::string& folder) {
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+  return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
 }
 
 }  // namespace qz::fs

@@ -2,7 +2,9 @@
 // truncated file behind; the last writer wins.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -61,5 +63,9 @@ Result<std::string> ReadFileHead(const std::string& path, size_t maxBytes);
 
 // Creates the folder and its missing parents with `mode`.
 Status MakeDirs(const std::string& path, mode_t mode);
+
+// The bytes an unprivileged process may still write on the disk that holds
+// `folder`; none when the disk cannot be asked.
+std::optional<uint64_t> FreeBytes(const std::string& folder);
 
 }  // namespace qz::fs

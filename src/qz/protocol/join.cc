@@ -9,17 +9,13 @@
 #include "qz/crypto/random.h"
 #include "qz/crypto/symmetric_key.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/group.h"
 #include "qz/uuid/uuid.h"
 
 namespace qz::protocol {
 namespace {
 
 constexpr size_t kSaltBytes = 16;
-constexpr char kSRPMethod[] = "SRPg-4096";
-constexpr char kDerivation[] = "PBES2g-HS256";
-// The store's group types of a new account's groups.
-constexpr char kRecoveryGroup[] = "R";
-constexpr char kOwnersGroup[] = "O";
 
 Result<std::string> newID() {
   QZ_ASSIGN_OR_RETURN(uuid::UUID id, uuid::New());
@@ -30,7 +26,7 @@ Result<std::string> newID() {
 Result<std::pair<crypto::UserAuth, std::string>> newSignin(std::string_view email, std::string_view password,
                                                            const crypto::AccountKey& accountKey, uint32_t iterations) {
   QZ_ASSIGN_OR_RETURN(Bytes salt, crypto::RandomBytes(kSaltBytes));
-  crypto::UserAuth auth{kSRPMethod, kDerivation, iterations, base64::RawURLEncode(salt)};
+  crypto::UserAuth auth{kJoinSRPMethod, kJoinDerivation, iterations, base64::RawURLEncode(salt)};
   // The same x the client derives at sign-in, so the verifier matches it.
   QZ_ASSIGN_OR_RETURN(big::Int verifier, crypto::ComputeVerifier(email, password, accountKey, auth));
   return std::pair{auth, verifier.Hex()};
@@ -41,10 +37,10 @@ Result<EncryptedKeySet> sealPrimary(std::string_view email, std::string_view pas
                                     const crypto::AccountKey& accountKey, const crypto::KeySet& primary,
                                     uint32_t iterations) {
   QZ_ASSIGN_OR_RETURN(Bytes salt, crypto::RandomBytes(kSaltBytes));
-  QZ_ASSIGN_OR_RETURN(Bytes muk, crypto::ComputeMUK(kDerivation, email, password, accountKey, salt, iterations));
+  QZ_ASSIGN_OR_RETURN(Bytes muk, crypto::ComputeMUK(kJoinDerivation, email, password, accountKey, salt, iterations));
   QZ_ASSIGN_OR_RETURN(EncryptedKeySet set,
                       EncryptKeySetWithSymmetricKey(primary, crypto::NewSymmetricKey(kEncryptedByMP, muk)));
-  set.EncSymKey.Alg = kDerivation;
+  set.EncSymKey.Alg = kJoinDerivation;
   set.EncSymKey.P2C = iterations;
   set.EncSymKey.P2S = base64::RawURLEncode(salt);
   return set;
@@ -101,8 +97,8 @@ Result<MadeJoin> MakeJoinRequest(const NewPerson& person) {
   if (person.kind == kJoinAccount) {
     QZ_ASSIGN_OR_RETURN(crypto::KeySet recoveryKeys, crypto::NewRandomKeySet());
     QZ_ASSIGN_OR_RETURN(crypto::KeySet ownersKeys, crypto::NewRandomKeySet());
-    QZ_ASSIGN_OR_RETURN(JoinGroup recovery, makeGroup(kRecoveryGroup, recoveryKeys, primary));
-    QZ_ASSIGN_OR_RETURN(JoinGroup owners, makeGroup(kOwnersGroup, ownersKeys, primary));
+    QZ_ASSIGN_OR_RETURN(JoinGroup recovery, makeGroup(kGroupTypeRecovery, recoveryKeys, primary));
+    QZ_ASSIGN_OR_RETURN(JoinGroup owners, makeGroup(kGroupTypeOwners, ownersKeys, primary));
     // The owners group's key set can be recovered through the recovery group.
     QZ_ASSIGN_OR_RETURN(owners.RecoverableKeyset,
                         EncryptKeySetWithPubKey(ownersKeys, recoveryKeys.KeyPair.PublicKey()));

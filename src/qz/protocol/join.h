@@ -27,6 +27,11 @@ namespace qz::protocol {
 inline constexpr char kJoinAccount[] = "account";
 inline constexpr char kJoinUser[] = "user";
 
+// What a joining user signs in with: the only SRP group and key derivation
+// that new users get, made so and required so.
+inline constexpr char kJoinSRPMethod[] = "SRPg-4096";
+inline constexpr char kJoinDerivation[] = "PBES2g-HS256";
+
 // The body of kJoinInvitation.
 struct JoinInvitationRequest {
   std::string Token;

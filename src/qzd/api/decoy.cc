@@ -15,21 +15,11 @@ Bytes keyed(std::string_view secret, std::string_view purpose, std::string_view 
   return crypto::sha::HmacSha256(secret, std::string(purpose) + "|" + std::string(value));
 }
 
-std::string hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string DecoyOwner(std::string_view secret, std::string_view email) {
   Bytes mac = keyed(secret, "owner", store::EmailKey(email));
-  return kDecoyOwnerPrefix + hex(std::string_view(mac).substr(0, 16));
+  return kDecoyOwnerPrefix + crypto::sha::LowerHex(std::string_view(mac).substr(0, 16));
 }
 
 bool IsDecoyOwner(std::string_view owner) { return owner.starts_with(kDecoyOwnerPrefix); }

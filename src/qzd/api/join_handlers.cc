@@ -57,13 +57,7 @@ constexpr int64_t kFreshSessionSeconds = 10 * 60;
 }  // namespace
 
 std::string InvitationTokenHash(std::string_view token) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : crypto::sha::Sha256(token)) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
+  return crypto::sha::LowerHex(crypto::sha::Sha256(token));
 }
 
 Result<Response> HandleJoinInvitation(Context& ctx, const Request& request, const RequestPath&) {

@@ -4,13 +4,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 
+#include "qz/fs/file.h"
 #include "qzd/api/error_reply.h"
 #include "qzd/http/body_spool.h"
 #include "qzd/http/reply.h"
@@ -417,9 +417,8 @@ constexpr std::string_view kNoRoom = "The server has no room left to store this 
 // Whether the disk of `folder` has `bytes` and `keepFree` more.
 bool roomFor(const std::string& folder, uint64_t bytes, uint64_t keepFree) {
   if (keepFree == 0) return true;
-  struct statvfs disk {};
-  if (statvfs(folder.c_str(), &disk) != 0) return true;  // the spool's own failure tells
-  return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize >= bytes + keepFree;
+  std::optional<uint64_t> free = fs::FreeBytes(folder);
+  return !free || *free >= bytes + keepFree;  // unknown: the spool's own failure tells
 }
 
 }  // namespace

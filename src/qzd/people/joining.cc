@@ -6,6 +6,7 @@
 #include "qz/big/int.h"
 #include "qz/crypto/derivation.h"
 #include "qz/json/writer.h"
+#include "qz/protocol/vault.h"
 #include "qz/srp/srp.h"
 #include "qz/uuid/uuid.h"
 #include "qzd/audit/audit_log.h"
@@ -19,14 +20,10 @@ using protocol::EncryptedKeySet;
 using protocol::JoinGroup;
 using protocol::JoinRequest;
 
-constexpr char kSRPMethod[] = "SRPg-4096";
-constexpr char kDerivation[] = "PBES2g-HS256";
 constexpr char kKeyFormat[] = "A3";
 constexpr size_t kSaltBytes = 16;
 constexpr uint32_t kMaxIterations = 0x7FFFFFFF;
 constexpr size_t kMaxName = 256;
-// Every permission bit of a vault: the owner's entry of its personal vault.
-constexpr uint64_t kFullAccess = 0x7FFFFFFF;
 // Every client kind may open the vault.
 constexpr uint64_t kAllClients = 0xFFFFFFFF;
 
@@ -76,7 +73,7 @@ bool validPublicKey(const crypto::jwk::PubKeyMsg& key) {
 }
 
 Status checkAuth(const crypto::UserAuth& auth, uint32_t iterations) {
-  if (auth.Method != kSRPMethod || auth.AlgString != kDerivation || !saltOf16(auth.Salt))
+  if (auth.Method != protocol::kJoinSRPMethod || auth.AlgString != protocol::kJoinDerivation || !saltOf16(auth.Salt))
     return Malformed("The sign-in parameters must be SRPg-4096 and PBES2g-HS256 with a 16-byte salt.");
   if (auth.Iterations != iterations) return Malformed("The sign-in parameters use the wrong iteration count.");
   return {};
@@ -99,7 +96,7 @@ Result<std::string> checkVerifier(const crypto::UserAuth& auth, std::string_view
 Status checkPrimaryKeySet(const EncryptedKeySet& set, uint32_t iterations, int64_t sn = 1) {
   const auto& sym = set.EncSymKey;
   if (!shortID(set.UUID) || set.EncryptedBy != protocol::kEncryptedByMP || set.SN != sn ||
-      !sealedBy(sym, protocol::kEncryptedByMP) || sym.iv.empty() || sym.Alg != kDerivation ||
+      !sealedBy(sym, protocol::kEncryptedByMP) || sym.iv.empty() || sym.Alg != protocol::kJoinDerivation ||
       sym.P2C != static_cast<int64_t>(iterations) || !saltOf16(sym.P2S) || !sealedBy(set.EncPriKey, set.UUID) ||
       set.PubKey.kid != set.UUID || !validPublicKey(set.PubKey))
     return Malformed("Malformed primary key set.");
@@ -241,7 +238,7 @@ Result<protocol::JoinReply> Join(store::Tx& tx, const Joiner& joiner, const Join
   access.vaultUUID = vault.uuid;
   access.accessorType = "user";
   access.accessorUUID = user.uuid;
-  access.acl = kFullAccess;
+  access.acl = protocol::kAclAll;  // the owner's entry of the personal vault
   access.vaultKeySN = 1;
   access.encryptedBy = request.Keyset.UUID;
   access.encVaultKeyJSON = json::Encode(request.VaultAccess.EncVaultKey);

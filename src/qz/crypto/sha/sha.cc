@@ -43,4 +43,15 @@ Bytes Sha256Stream::Finish() {
   return Bytes(reinterpret_cast<char*>(out), len);
 }
 
+std::string LowerHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
 }  // namespace qz::crypto::sha

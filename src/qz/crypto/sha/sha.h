@@ -1,6 +1,7 @@
 // Digests used across the program (OpenSSL underneath).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <openssl/types.h>
@@ -15,6 +16,9 @@ Bytes Sha256(std::string_view bytes);
 Bytes Sha1(std::string_view bytes);
 // HMAC-SHA256 of the message under the key: 32 bytes.
 Bytes HmacSha256(std::string_view key, std::string_view message);
+
+// Bytes (a digest, say) as lower-case hex, two digits a byte.
+std::string LowerHex(std::string_view bytes);
 
 // SHA-256 of bytes that come in pieces (a document as it moves).
 class Sha256Stream {

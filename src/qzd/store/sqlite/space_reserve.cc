@@ -1,13 +1,14 @@
 #include "qzd/store/sqlite/space_reserve.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include "qz/fs/file.h"
 
 namespace qz::qzd::store::sqlite {
 namespace {
@@ -18,12 +19,6 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The bytes an unprivileged process may still write on the disk of `path`.
-uint64_t freeBytes(const std::string& path) {
-  struct statvfs disk {};
-  if (statvfs(folderOf(path).c_str(), &disk) != 0) return 0;
-  return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
-}
 
 // Allocates the file's blocks: with fallocate where the filesystem has it,
 // else by writing zeros (a sparse file would hold no room).
@@ -49,7 +44,7 @@ bool SpaceReserve::Remake() {
   // With less room than twice the reserve, taking it would leave the disk
   // as full as when it was given back: the next write would give it back
   // again.
-  if (freeBytes(path_) < 2 * kBytes) return false;
+  if (fs::FreeBytes(folderOf(path_)).value_or(0) < 2 * kBytes) return false;
   int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool made = allocate(fd, kBytes);
