@@ -90,7 +90,7 @@ Result<Response> HandleChangePassword(Context& ctx, const Request& request, cons
   QZ_ASSIGN_OR_RETURN(std::string body, DecryptBody(caller.session, request.body));
   QZ_ASSIGN_OR_RETURN(auto change, DecodeBody<protocol::PasswordChange>(body, "Malformed password change."));
   QZ_RETURN_IF_ERROR(people::ChangePassword(ctx.tx, caller.user, change, ctx.now));
-  QZ_ASSIGN_OR_RETURN(int ended, ctx.tx.EndOtherSessionsOfUser(caller.user.uuid, caller.session.id));
+  QZ_ASSIGN_OR_RETURN(int ended, ctx.tx.EndSessionsOfUser(caller.user.uuid, caller.session.id));
   (void)ended;
   return EncryptedReply(caller.session, "{}");
 }

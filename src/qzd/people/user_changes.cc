@@ -33,7 +33,7 @@ Status SuspendUser(store::Tx& tx, const Actor& actor, std::string_view userUUID,
   QZ_ASSIGN_OR_RETURN(auto user, userToRemove(tx, actor, userUUID, "suspend", "suspended"));
   if (user.state == store::kUserStateSuspended) return {};
   QZ_RETURN_IF_ERROR(setState(tx, user, store::kUserStateSuspended, now));
-  QZ_ASSIGN_OR_RETURN(int ended, tx.EndSessionsOfUser(user.uuid));
+  QZ_ASSIGN_OR_RETURN(int ended, tx.EndSessionsOfUser(user.uuid, ""));
   (void)ended;
   return audit::Record(tx, user.accountUUID, actor.UUID(), now, {audit::kSuspend, audit::kUser, user.uuid});
 }

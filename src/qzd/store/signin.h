@@ -158,10 +158,9 @@ class SigninWrites {
   virtual Result<bool> RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) = 0;
   // Ends the live sessions that signed in from a device; returns how many.
   virtual Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) = 0;
-  // Ends every live session of a user; returns how many.
-  virtual Result<int> EndSessionsOfUser(std::string_view userUUID) = 0;
-  // Ends every live session of a user but the one named; returns how many.
-  virtual Result<int> EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) = 0;
+  // Ends every live session of a user but the one `keptSessionID` names
+  // (none when empty); returns how many.
+  virtual Result<int> EndSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) = 0;
   // Deletes sessions unused since the given time.
   virtual Status DeleteSessionsIdleSince(int64_t time) = 0;
 

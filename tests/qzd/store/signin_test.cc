@@ -196,7 +196,7 @@ TEST_P(StoreTest, AUsersSessionsEndAndItsSigninStateGoes) {
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S2", "u1", "u1", "d2", SessionState::kMFAPending, "k", 1, 1}));
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S3", "u1", "u1", "d1", SessionState::kEnded, "k", 1, 1}));
     ASSERT_TRUE(t.InsertSession(SessionRecord{"S4", "u2", "u2", "d1", SessionState::kActive, "k", 1, 1}));
-    EXPECT_EQ(*t.EndSessionsOfUser("u1"), 2);
+    EXPECT_EQ(*t.EndSessionsOfUser("u1", ""), 2);
     for (const char* id : {"S1", "S2"}) EXPECT_EQ((*t.FindSession(id))->state, SessionState::kEnded) << id;
     EXPECT_EQ((*t.FindSession("S4"))->state, SessionState::kActive);
 

@@ -97,8 +97,7 @@ class SQLTx final : public Tx {
   Result<bool> RecordSessionBody(std::string_view sessionID, std::string_view fingerprint) override;
   Status TouchSession(std::string_view id, int64_t time) override;
   Result<int> EndSessionsOfDevice(std::string_view owner, std::string_view deviceUUID) override;
-  Result<int> EndSessionsOfUser(std::string_view userUUID) override;
-  Result<int> EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) override;
+  Result<int> EndSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) override;
   Status DeleteSessionsIdleSince(int64_t time) override;
   Status PutDevice(const DeviceRecord& device) override;
   Status ForgetPendingDevicesSeenBefore(int64_t time) override;

@@ -254,14 +254,8 @@ Result<int> SQLTx::EndSessionsOfDevice(std::string_view owner, std::string_view 
   return static_cast<int>(s->Changes());
 }
 
-Result<int> SQLTx::EndSessionsOfUser(std::string_view userUUID) {
-  QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE user_uuid = ? AND state <> ?"));
-  std::string_view ended = SessionStateName(SessionState::kEnded);
-  QZ_RETURN_IF_ERROR(s->Bind(ended, userUUID, ended).Run());
-  return static_cast<int>(s->Changes());
-}
-
-Result<int> SQLTx::EndOtherSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) {
+// A session ID is never empty, so an empty one keeps none.
+Result<int> SQLTx::EndSessionsOfUser(std::string_view userUUID, std::string_view keptSessionID) {
   QZ_ASSIGN_OR_RETURN(auto s, db_.Prepare("UPDATE sessions SET state = ? WHERE user_uuid = ? AND state <> ? AND id <> ?"));
   std::string_view ended = SessionStateName(SessionState::kEnded);
   QZ_RETURN_IF_ERROR(s->Bind(ended, userUUID, ended, keptSessionID).Run());
